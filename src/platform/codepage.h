@@ -1,0 +1,32 @@
+// Text encodings: UTF-8 (the program's text), UTF-16 (the hives, shell
+// links) and the ANSI code page of the machine (files the CAD programs and
+// the product read). The code page is HKLM\System\CurrentControlSet\Control\
+// Nls\CodePage "ACP" of the current machine (1252 when unset).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tvk::platform {
+
+int AnsiCodePage();
+// UTF-8 -> ANSI bytes; a character the code page cannot hold becomes '?'.
+std::string ToAnsi(std::string_view utf8);
+std::string ToAnsi(std::string_view utf8, int codePage);
+// ANSI bytes -> UTF-8.
+std::string FromAnsi(std::string_view ansi);
+std::string FromAnsi(std::string_view ansi, int codePage);
+
+// Lossless for valid input; an invalid UTF-8 byte becomes U+FFFD, a lone
+// surrogate is encoded as its three-byte form (WTF-8) so it round-trips.
+std::u16string Utf8ToUtf16(std::string_view utf8);
+std::string Utf16ToUtf8(std::u16string_view utf16);
+
+// Letters A to Z (only) to lower case / upper case; everything else kept.
+std::string AsciiLower(std::string_view text);
+std::string AsciiUpper(std::string_view text);
+// Case-insensitive comparison of UTF-8 texts as Windows compares names
+// (Unicode simple case folding per UTF-16 unit).
+bool SameTextNoCase(std::string_view a, std::string_view b);
+
+}  // namespace tvk::platform

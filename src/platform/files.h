@@ -1,0 +1,145 @@
+// Files and folders of the machine prefix, addressed by Windows paths.
+//
+// Contract
+// - A Windows path ("C:\...", any letter case, '/' accepted as separator)
+//   resolves through dosdevices/<drive>: links, component by component; an
+//   existing component is found without regard to case, a missing tail is
+//   kept as written.
+// - Win32 style: operations return false (or an empty result) and set the
+//   calling thread's last error (a Win32 error code) on failure; the File
+//   class raises IoError instead, as the program's unforeseen failures do.
+// - Read-only is the absence of every write bit; hidden and system live in
+//   Wine's user.DOSATTRIB extended attribute ("0x2", "0x4", "0x6"), and a
+//   name starting with '.' counts as hidden.
+// - The machine's FaultModel is honoured: read-only folders refuse every
+//   change below them (ERROR_ACCESS_DENIED) and the write budget makes
+//   writes fail with ERROR_DISK_FULL.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tvk::platform {
+
+// Win32 error codes that this layer reports.
+inline constexpr std::uint32_t kErrorSuccess = 0;
+inline constexpr std::uint32_t kErrorFileNotFound = 2;
+inline constexpr std::uint32_t kErrorPathNotFound = 3;
+inline constexpr std::uint32_t kErrorAccessDenied = 5;
+inline constexpr std::uint32_t kErrorSharingViolation = 32;
+inline constexpr std::uint32_t kErrorFileExists = 80;
+inline constexpr std::uint32_t kErrorDiskFull = 112;
+inline constexpr std::uint32_t kErrorInvalidName = 123;
+inline constexpr std::uint32_t kErrorDirNotEmpty = 145;
+inline constexpr std::uint32_t kErrorAlreadyExists = 183;
+inline constexpr std::uint32_t kErrorBadExeFormat = 193;
+
+std::uint32_t LastError();
+void SetLastError(std::uint32_t code);
+// The system's text for an error code, in Polish as a Polish Windows gives
+// it (e.g. 5 -> "Odmowa dostępu.").
+std::string SystemErrorMessage(std::uint32_t code);
+
+// Unforeseen file failure: a file that cannot be opened or created, a
+// failing write. Carries the Win32 code and a message naming the file.
+class IoError : public std::runtime_error {
+ public:
+  IoError(std::uint32_t code, const std::string& message)
+      : std::runtime_error(message), code_(code) {}
+  std::uint32_t code() const { return code_; }
+ private:
+  std::uint32_t code_;
+};
+
+// A Windows path that names no drive of the prefix, or a host path that no
+// drive reaches.
+class PathError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Windows path -> host path (raises PathError for a relative path or a
+// missing drive). Relative paths are not resolved here.
+std::filesystem::path HostPath(std::string_view windowsPath);
+// Host path -> Windows path through the drive that holds it (the most
+// specific one; z: for "/"); nullopt when no drive reaches it.
+std::optional<std::string> WindowsPath(const std::filesystem::path& hostPath);
+
+inline constexpr std::uint32_t kAttrReadOnly = 0x1;
+inline constexpr std::uint32_t kAttrHidden = 0x2;
+inline constexpr std::uint32_t kAttrSystem = 0x4;
+inline constexpr std::uint32_t kAttrDirectory = 0x10;
+inline constexpr std::uint32_t kAttrArchive = 0x20;
+inline constexpr std::uint32_t kAttrNormal = 0x80;
+inline constexpr std::uint32_t kInvalidAttributes = 0xFFFFFFFF;
+
+std::uint32_t GetFileAttributes(std::string_view path);  // kInvalidAttributes when missing
+bool SetFileAttributes(std::string_view path, std::uint32_t attributes);
+bool FileExists(std::string_view path);       // a file, not a folder
+bool DirectoryExists(std::string_view path);  // a folder
+bool PathExists(std::string_view path);       // either
+
+bool CreateDirectory(std::string_view path);  // one level; false if it exists
+bool CreateDirectoryTree(std::string_view path);  // all levels; true if it exists
+bool RemoveDirectory(std::string_view path);  // empty folder only
+bool DeleteFile(std::string_view path);
+bool MoveFile(std::string_view from, std::string_view to);  // rename; fails if `to` exists
+// The system copy: data, times and attributes of the source.
+bool CopyFile(std::string_view from, std::string_view to, bool failIfExists);
+// Deletes a folder and everything in it without following links; a link is
+// removed, never its target. True when nothing remains.
+bool DeleteTree(std::string_view path);
+
+struct FindData {
+  std::string name;  // UTF-8
+  std::uint32_t attributes = 0;
+  std::uint64_t size = 0;
+  std::int64_t lastWriteUnixNs = 0;
+};
+// Entries of a folder as FindFirstFile("*.*") lists them: "." and ".." first
+// (except at a drive root), then the entries sorted without regard to case.
+// nullopt when the folder is missing or cannot be read.
+std::optional<std::vector<FindData>> ListDirectory(std::string_view folder);
+
+struct FileTimes {
+  std::int64_t lastWriteUnixNs = 0;
+  std::int64_t lastAccessUnixNs = 0;
+};
+std::optional<FileTimes> GetFileTimes(std::string_view path);
+bool SetFileTimes(std::string_view path, const FileTimes& times);
+
+// An open file. Raises IoError on every failure.
+class File {
+ public:
+  static File OpenRead(std::string_view path);
+  static File CreateAlways(std::string_view path);  // create or truncate
+  static File OpenAppend(std::string_view path);    // create if missing
+  File(File&&) noexcept;
+  File& operator=(File&&) noexcept;
+  ~File();
+  std::size_t Read(void* buffer, std::size_t size);  // 0 at end
+  void Write(const void* data, std::size_t size);
+  void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
+  void Flush();
+  void Close();
+  bool is_open() const { return fd_ >= 0; }
+  const std::string& path() const { return path_; }
+
+ private:
+  File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  int fd_ = -1;
+  std::string path_;
+};
+
+// Whole-file helpers. ReadFileBytes: nullopt when it cannot be read.
+std::optional<std::string> ReadFileBytes(std::string_view path);
+// Replaces the file atomically (temporary file in the same folder, flush,
+// rename). False with LastError on failure; the old file is then unchanged.
+bool WriteFileAtomic(std::string_view path, std::string_view bytes);
+
+}  // namespace tvk::platform

@@ -1,0 +1,131 @@
+// The Windows registry of the machine prefix: HKEY_LOCAL_MACHINE is the
+// prefix's system.reg, HKEY_CURRENT_USER its user.reg (Wine's text hives).
+//
+// Contract
+// - Key texts are backslash-separated paths below a root. A leading
+//   backslash is ignored and doubled backslashes count as one, so
+//   "\Software\Velmark", "Software\\Velmark" and "software\velmark" name the
+//   same key. Names compare without regard to case; a created key keeps the
+//   spelling it was created with.
+// - Sub-keys enumerate in Wine's order (case-insensitive, element by
+//   element, the shorter name first on a common prefix).
+// - Text is UTF-8 on this interface; the hives keep UTF-16 losslessly.
+// - Every successful write is on disk (hive replaced atomically) before the
+//   call returns, as a Windows registry write is.
+// - Rights follow Windows without administrator rights: a hive is writable
+//   only when the user may write both its file and the prefix folder. The
+//   machine's FaultModel can additionally mark hives and keys read-only or
+//   unreadable for tests.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tvk::platform {
+
+enum class RegRoot { LocalMachine, CurrentUser };
+
+// "HKEY_LOCAL_MACHINE" / "HKEY_CURRENT_USER".
+std::string_view RootName(RegRoot root);
+
+// An unforeseen registry failure (a value of the wrong type, a failing
+// value write, a hive that cannot be loaded).
+class RegistryError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class RegType : std::uint32_t {
+  None = 0, Sz = 1, ExpandSz = 2, Binary = 3, Dword = 4, MultiSz = 7, Qword = 11,
+};
+
+enum class RegOpen {
+  Ok,            // opened
+  NotFound,      // the key (or, for create, nothing) does not exist
+  AccessDenied,  // exists but may not be opened this way / may not be created
+};
+
+class Registry;
+
+// An open key. Cheap to copy; stays valid while its Registry lives.
+class RegKey {
+ public:
+  // Names of the direct sub-keys in Wine's enumeration order.
+  std::vector<std::string> SubKeyNames() const;
+  // Names of the values in Wine's order ("" is the default value).
+  std::vector<std::string> ValueNames() const;
+  bool ValueExists(std::string_view name) const;
+  std::optional<RegType> ValueType(std::string_view name) const;
+  // REG_SZ and REG_EXPAND_SZ are returned as stored (unexpanded).
+  // nullopt when the value is missing; RegistryError when it has another type.
+  std::optional<std::string> ReadString(std::string_view name) const;
+  // REG_DWORD; nullopt when missing; RegistryError for another type.
+  std::optional<std::uint32_t> ReadDword(std::string_view name) const;
+
+  // Writes need a key opened with write access; they replace a value of the
+  // same name whatever its type and raise RegistryError when the write
+  // fails (hive not writable, disk full).
+  void WriteString(std::string_view name, std::string_view value);        // REG_SZ
+  void WriteExpandString(std::string_view name, std::string_view value);  // REG_EXPAND_SZ
+  void WriteDword(std::string_view name, std::uint32_t value);            // REG_DWORD
+  void DeleteValue(std::string_view name);
+
+  bool writable() const { return writable_; }
+  const std::string& path() const { return path_; }  // canonical: no leading or doubled separators
+  RegRoot root() const { return root_; }
+
+ private:
+  friend class Registry;
+  RegKey(Registry* reg, RegRoot root, std::string path, bool writable)
+      : reg_(reg), root_(root), path_(std::move(path)), writable_(writable) {}
+  Registry* reg_;
+  RegRoot root_;
+  std::string path_;
+  bool writable_;
+};
+
+struct RegOpenResult {
+  RegOpen status = RegOpen::NotFound;
+  std::optional<RegKey> key;
+  explicit operator bool() const { return status == RegOpen::Ok; }
+};
+
+class FaultModel;
+
+// The two hives of one prefix. Hives are loaded on first use; a hive that
+// does not parse raises RegistryError and is never written.
+class Registry {
+ public:
+  Registry(std::string prefixDir, std::shared_ptr<FaultModel> faults);
+  ~Registry();
+  Registry(const Registry&) = delete;
+  Registry& operator=(const Registry&) = delete;
+
+  // True when the key exists (whether or not it may be opened).
+  bool KeyExists(RegRoot root, std::string_view key);
+  RegOpenResult OpenReadOnly(RegRoot root, std::string_view key);
+  // Opens with full access, creating the key and missing parents.
+  // AccessDenied when the hive or key is not writable.
+  RegOpenResult OpenOrCreate(RegRoot root, std::string_view key);
+  // Deletes a key and everything below it; false when missing or denied.
+  bool DeleteKeyTree(RegRoot root, std::string_view key);
+
+  // Whether a write to this hive would be allowed.
+  bool HiveWritable(RegRoot root);
+  // Host path of the hive file.
+  std::string HivePath(RegRoot root) const;
+  // Reloads both hives from disk on next use (after an outside change).
+  void Invalidate();
+
+  struct Impl;
+ private:
+  friend class RegKey;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tvk::platform
