@@ -2,6 +2,8 @@
 // work modules change these; a window (or a test) only mirrors them.
 // Controls are addressed by their names ("lPlik", "bNext", ...); a name
 // that was never laid out is created on first use, invisible to a window.
+// A notebook's (PageControl) active page index is its `position`; its pages
+// are TabSheet controls whose `tag` is their index.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,25 @@
+#include "support/uninstall_log.h"
+
+#include "platform/codepage.h"
+
+namespace tvk {
+
+std::string EncodeUninstallRecord(std::int32_t kind, std::string_view path) {
+  std::string rec(kUninstallRecordSize, '\0');
+  const auto k = static_cast<std::uint32_t>(kind);
+  for (int i = 0; i < 4; ++i) rec[static_cast<std::size_t>(i)] = static_cast<char>((k >> (8 * i)) & 0xFF);
+  std::string ansi = platform::ToAnsi(path);
+  if (ansi.size() > 255) ansi.resize(255);
+  rec[4] = static_cast<char>(static_cast<unsigned char>(ansi.size()));
+  ansi.copy(rec.data() + 5, ansi.size());
+  return rec;
+}
+
+void AppendUninstallRecord(InstallerState& st, std::int32_t kind, std::string_view path) {
+  if (!st.FUnistall || !st.FUnistall->is_open())
+    throw platform::IoError(platform::kErrorAccessDenied,
+                            "Plik \"Uninstall.dat\" nie jest otwarty.");
+  st.FUnistall->Write(EncodeUninstallRecord(kind, path));
+}
+
+}  // namespace tvk
