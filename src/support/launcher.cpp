@@ -1,0 +1,187 @@
+// Starting Windows programs of the medium and showing its documents.
+//
+// A Windows program runs through Wine: `wine` from the host PATH, with
+// WINEPREFIX set to the current machine prefix, so the program sees the
+// same registry and drives as the installer. The installer waits for the
+// program and then for the prefix's wineserver, which writes the registry
+// hives when it ends; the registry is reloaded afterwards so that nothing
+// the program recorded is overwritten by the installer's next write.
+#include "support/launcher.h"
+
+#include <spawn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/machine.h"
+#include "resources/strings/gui.h"
+#include "support/helpers.h"
+
+extern char** environ;
+
+namespace tvk {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ExecuteErrorText(int code) {
+  return "Failed to execute program.  Error Code " + std::to_string(code);
+}
+
+// An executable file of this name in a folder of the host PATH.
+std::optional<fs::path> FindOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return std::nullopt;
+  std::string list(path);
+  std::size_t begin = 0;
+  while (begin <= list.size()) {
+    std::size_t end = list.find(':', begin);
+    if (end == std::string::npos) end = list.size();
+    fs::path candidate = fs::path(end > begin ? list.substr(begin, end - begin) : ".") / name;
+    std::error_code ec;
+    if (fs::is_regular_file(candidate, ec) && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+    begin = end + 1;
+  }
+  return std::nullopt;
+}
+
+bool IsAbsoluteWindowsPath(std::string_view p) {
+  return (p.size() >= 2 && p[1] == ':') || (!p.empty() && (p[0] == '\\' || p[0] == '/'));
+}
+
+// The host file of the program: an absolute Windows path through the
+// prefix's drives, a relative one against the current folder.
+std::optional<fs::path> ProgramHostPath(std::string_view program) {
+  try {
+    if (IsAbsoluteWindowsPath(program)) return platform::HostPath(program);
+    std::error_code ec;
+    fs::path cwd = fs::current_path(ec);
+    if (ec) return std::nullopt;
+    if (auto cwdWindows = platform::WindowsPath(cwd)) {
+      return platform::HostPath(JoinPath(*cwdWindows, program));
+    }
+    std::string relative(program);
+    for (char& c : relative) c = c == '\\' ? '/' : c;
+    return cwd / relative;
+  } catch (const platform::PathError&) {
+    return std::nullopt;
+  }
+}
+
+// Splits a command line into arguments as Windows programs do: blanks
+// separate, double quotes group, 2n backslashes before a quote give n and
+// the quote acts, 2n+1 give n and a literal quote.
+std::vector<std::string> SplitCommandLine(std::string_view line) {
+  std::vector<std::string> args;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    if (i >= line.size()) break;
+    std::string arg;
+    bool quoted = false;
+    for (; i < line.size() && (quoted || (line[i] != ' ' && line[i] != '\t')); ++i) {
+      if (line[i] == '\\') {
+        std::size_t n = 0;
+        while (i < line.size() && line[i] == '\\') ++n, ++i;
+        if (i < line.size() && line[i] == '"') {
+          arg.append(n / 2, '\\');
+          if (n % 2 == 1) arg += '"'; else quoted = !quoted;
+        } else {
+          arg.append(n, '\\');
+          --i;
+        }
+      } else if (line[i] == '"') {
+        quoted = !quoted;
+      } else {
+        arg += line[i];
+      }
+    }
+    args.push_back(std::move(arg));
+  }
+  return args;
+}
+
+// The Win32 code of a failed start.
+int StartErrorCode(int err) {
+  switch (err) {
+    case ENOENT: return static_cast<int>(platform::kErrorFileNotFound);
+    case EACCES: case EPERM: return static_cast<int>(platform::kErrorAccessDenied);
+    case ENOEXEC: return static_cast<int>(platform::kErrorBadExeFormat);
+    default: return 31;  // ERROR_GEN_FAILURE
+  }
+}
+
+// Starts `argv` with WINEPREFIX set and standard input from /dev/null;
+// returns the errno of a failed start, 0 after the process has ended.
+int SpawnAndWait(const fs::path& exe, const std::vector<std::string>& argv, const std::string& prefix) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::string_view(*e).substr(0, 11) != "WINEPREFIX=") env.emplace_back(*e);
+  }
+  env.push_back("WINEPREFIX=" + prefix);
+  std::vector<char*> envp, args;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> argCopy = argv;
+  for (auto& a : argCopy) args.push_back(a.data());
+  args.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  pid_t pid = 0;
+  int err = posix_spawn(&pid, exe.c_str(), &actions, nullptr, args.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (err != 0) return err;
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return 0;
+}
+
+}  // namespace
+
+EExecuteError::EExecuteError(int code) : std::runtime_error(ExecuteErrorText(code)), code_(code) {}
+
+void RunAndWait(std::string_view program, std::string_view parameters) {
+  auto host = ProgramHostPath(program);
+  std::error_code ec;
+  if (!host || !fs::exists(*host, ec)) throw EExecuteError(static_cast<int>(platform::kErrorFileNotFound));
+  if (fs::is_directory(*host, ec)) throw EExecuteError(static_cast<int>(platform::kErrorAccessDenied));
+  auto wine = FindOnPath("wine");
+  if (!wine) throw EExecuteError(static_cast<int>(platform::kErrorBadExeFormat));
+
+  platform::Machine& machine = platform::Machine::Current();
+  const std::string prefix = machine.dir().string();
+  std::vector<std::string> argv = {"wine", host->string()};
+  for (auto& a : SplitCommandLine(parameters)) argv.push_back(std::move(a));
+  if (int err = SpawnAndWait(*wine, argv, prefix); err != 0) throw EExecuteError(StartErrorCode(err));
+
+  // The wineserver writes the hives when it ends; wait for it, then read
+  // them again.
+  if (auto server = FindOnPath("wineserver")) SpawnAndWait(*server, {"wineserver", "-w"}, prefix);
+  machine.registry().Invalidate();
+}
+
+void ShowDocument(Session& s, std::string_view caption, std::string_view fileName) {
+  const std::string path = JoinPath(s.st.sSourceDir, fileName);
+  if (!platform::FileExists(path)) {
+    std::string_view name = fileName.substr(fileName.find_last_of("\\/") + 1);
+    std::string text(text::kDocumentMissing);
+    text.replace(text.find("%s"), 2, name);
+    s.Message(MsgType::Error, text);
+    return;
+  }
+  s.ui.ShowPdf(caption, platform::HostPath(path).string());
+}
+
+}  // namespace tvk
