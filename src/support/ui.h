@@ -33,6 +33,9 @@ class UserInterface {
   virtual void MoveWindowBy(int dx, int dy) { (void)dx; (void)dy; }
   // Screen cursor: true for the hand pointer, false for the default one.
   virtual void SetHandCursor(bool hand) { (void)hand; }
+  // Asks the system to open a web address in the default browser; whether
+  // that worked is not reported.
+  virtual void OpenUrl(std::string_view url) { (void)url; }
 };
 
 }  // namespace tvk

@@ -1,0 +1,35 @@
+// Which releases of each CAD environment are installed: the machine-wide
+// release lists (read once at start-up), the release buttons of the version
+// page and the test for the CAD's main program file.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/session.h"
+
+namespace tvk {
+
+// Fills slBrics, slAcFull and slGstar8 with the sub-key names of the CAD
+// products' machine-wide keys (a key that does not open leaves its list as
+// it was) and disables the environment buttons rbAcFull and rbBrics.
+void ReadEnvironmentRoots(Session& s);
+
+// Shows the release page of `Srodowisko` in tcWersja, captions gbWersja and
+// enables exactly the release buttons whose release was found. Chosen Tags
+// and checked states are kept.
+void ScanReleases(Session& s);
+
+// GstarCAD release key name ("R22" to "R25") usable: listed machine-wide,
+// registered for the current user and carried by the medium (its release
+// folder and the shared "x64_dllG20" folder).
+bool GstarReleaseAvailable(const InstallerState& st, std::string_view release);
+
+// The chosen CAD's main program file exists in sCadDir.
+bool CadExecutableExists(const InstallerState& st);
+
+// Case-insensitive membership test of the release lists.
+bool ListHolds(const std::vector<std::string>& list, std::string_view name);
+
+}  // namespace tvk

@@ -1,0 +1,150 @@
+// Next and Back through the wizard's pages, the version warning, the abort
+// button of the progress page and the finish page.
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+
+#include "cad/cad.h"
+#include "discovery/folders.h"
+#include "discovery/releases.h"
+#include "install/install.h"
+#include "resources/strings/shell.h"
+#include "shell/text_format.h"
+#include "shell/tfmain.h"
+#include "support/helpers.h"
+#include "support/launcher.h"
+
+namespace tvk {
+namespace {
+
+std::string WithoutDots(std::string_view text) {
+  std::string out(text);
+  out.erase(std::remove(out.begin(), out.end(), '.'), out.end());
+  return out;
+}
+
+// A run of decimal digits as a 32-bit signed number; 0 when there are no
+// digits or the number does not fit.
+std::int32_t DigitsToInt32(std::string_view digits) {
+  std::int32_t value = 0;
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (ec != std::errc() || end != digits.data() + digits.size()) return 0;
+  return value;
+}
+
+std::string_view FolderGroupWord(int environment) {
+  switch (environment) {
+    case kAutoCAD:
+    case kAutoCADLT: return "AutoCAD ";
+    case kBricsCAD: return "Bricscad ";
+    case kGstarCAD: return "GstarCAD ";
+    default: return "";
+  }
+}
+
+}  // namespace
+
+void TfMain::bNextClick(std::string_view sender) {
+  SetNextVisible(false);
+  SetPrevVisible(true);
+  switch (page()) {
+    case kPageSrodowisko: NextFromEnvironment(sender); break;
+    case kPageWersja: NextFromRelease(); break;
+    case kPageOwner: NextFromOwner(); break;
+    case kPageReady: NextFromReady(); break;
+    default: break;
+  }
+}
+
+void TfMain::NextFromEnvironment(std::string_view sender) {
+  if (!s_.st.instalujMimoTo && !CheckInstalledVersion()) {
+    s_.form["bInstalujMimo"].visible = true;
+    ShowWarningPage();
+    return;
+  }
+  ScanReleases(s_);
+  ShowPage(kPageWersja);
+  // The sender is no release button: the handlers keep the stored Tag and
+  // only show Next for a release chosen earlier.
+  switch (s_.st.Srodowisko) {
+    case kAutoCAD: rbAcFullClick(sender); break;
+    case kBricsCAD: rbBricsClick(sender); break;
+    case kGstarCAD: rbGstarClick(sender); break;
+    default: break;
+  }
+}
+
+void TfMain::NextFromRelease() {
+  InstallerState& st = s_.st;
+  s_.form["gbFolder"].caption =
+      std::string(text::kFolderGroupPrefix) + std::string(FolderGroupWord(st.Srodowisko));
+  ShowPage(kPageOwner);
+  std::string productKey;
+  st.sCadDir = FindCadFolder(st, productKey);
+  DiscoverProfilePaths(st, productKey);
+  s_.form["LabelFolder"].caption = st.sCadDir;
+  s_.form["LabelFolderLast"].caption = st.sCadDir + std::string(ProductFolderName);
+  UpdateFolderNote();
+  eFirmaChange("eFirma");
+}
+
+void TfMain::NextFromOwner() {
+  ShowPage(kPageReady);
+  s_.st.SetOwner(s_.form["eFirma"].caption);
+  s_.form["LabelFirma"].caption = s_.st.sOwner;
+  SetNextVisible(true);
+}
+
+void TfMain::NextFromReady() {
+  SetNextVisible(false);
+  SetPrevVisible(false);
+  AdaptPreviousLoader(s_);
+  RunInstallation(s_);
+}
+
+bool TfMain::CheckInstalledVersion() {
+  InstallerState& st = s_.st;
+  if (!st.jestTervo) return true;
+  const std::int32_t own = DigitsToInt32(WithoutDots(ProductRelease));
+  std::int32_t installed = 0;
+  if (!st.sIstVer.empty()) installed = DigitsToInt32(LeadingDigits(WithoutDots(st.sIstVer)));
+  if (own < installed) {
+    st.OpisWersji = FormatText(text::kNewerVersionInstalled, {st.sIstVer, ProductRelease});
+    return false;
+  }
+  return true;
+}
+
+void TfMain::ShowWarningPage() {
+  s_.form["LabelWersja"].caption = s_.st.OpisWersji;
+  ShowPage(kPageWarning);
+  s_.st.normalnyKoniec = true;
+  SetPrevVisible(false);
+  SetNextVisible(false);
+}
+
+void TfMain::bInstalujMimoClick(std::string_view) {
+  ShowPage(kPageSrodowisko);
+  SetPrevVisible(false);
+  SetNextVisible(true);
+  s_.st.instalujMimoTo = true;
+  s_.form["bInstalujMimo"].visible = false;
+}
+
+void TfMain::bPrevClick(std::string_view) {
+  if (page() > 0) ShowPage(page() - 1);
+  SetPrevVisible(page() > 0);
+  SetNextVisible(page() < kPageProgress);
+}
+
+void TfMain::bCopyBrakClick(std::string_view) {
+  s_.st.CopyBreak =
+      s_.Message(MsgType::Confirmation, text::kAskAbort, MsgButtons::YesNo) == MsgResult::Yes;
+}
+
+void TfMain::bFinishClick(std::string_view) {
+  if (s_.form["cbShowNews"].checked) ShowDocument(s_, text::kNewsCaption, text::kNewsFile);
+  s_.Terminate();
+}
+
+}  // namespace tvk

@@ -1,0 +1,103 @@
+// The environment, release and owner/folder pages: the handlers that store
+// the user's choices and decide when Next shows.
+#include "discovery/folders.h"
+#include "discovery/releases.h"
+#include "resources/strings/shell.h"
+#include "shell/text_format.h"
+#include "shell/tfmain.h"
+#include "support/helpers.h"
+
+namespace tvk {
+namespace {
+
+std::string_view EnvironmentName(int environment) {
+  if (environment < 0 || environment >= static_cast<int>(EnvironmentNames.size())) return {};
+  return EnvironmentNames[static_cast<std::size_t>(environment)];
+}
+
+constexpr std::uint32_t kRed = 0x0000FF;              // 0x00BBGGRR
+constexpr std::uint32_t kWindowText = 0xFF000000;     // the system's window-text colour
+
+}  // namespace
+
+void TfMain::rbSrodowiskoClick(std::string_view sender) {
+  s_.st.Srodowisko = s_.form[sender].tabOrder;
+  SetNextVisible(s_.st.Srodowisko >= 0);
+}
+
+void TfMain::bWebClick(std::string_view sender) { s_.ui.OpenUrl(s_.form[sender].caption); }
+
+namespace {
+
+bool IsRadioButton(const Form& form, std::string_view name) {
+  const Control* c = form.find(name);
+  return c != nullptr && c->kind == ControlKind::RadioButton;
+}
+
+}  // namespace
+
+void TfMain::rbAcFullClick(std::string_view sender) {
+  if (IsRadioButton(s_.form, sender)) s_.st.AcadTag = s_.form[sender].tag;
+  SetNextVisible(s_.st.AcadTag >= 0);
+}
+
+void TfMain::rbBricsClick(std::string_view sender) {
+  if (IsRadioButton(s_.form, sender)) s_.st.BricsTag = s_.form[sender].tag;
+  SetNextVisible(s_.st.BricsTag >= 0);
+}
+
+void TfMain::rbGstarClick(std::string_view sender) {
+  if (IsRadioButton(s_.form, sender)) s_.st.GstarTag = s_.form[sender].tag;
+  SetNextVisible(s_.st.GstarTag >= 0);
+}
+
+void TfMain::rbLTClick(std::string_view sender) {
+  InstallerState& st = s_.st;
+  if (IsRadioButton(s_.form, sender)) st.LtTag = s_.form[sender].tag;
+  s_.form["rbExtender"].enabled = false;
+  SetRadioChecked("rbToolkit");  // no event: rbToolkit has no handler
+  st.LtAddOn = 1;
+  SetNextVisible(st.LtTag >= 0 && st.LtAddOn >= 0);
+}
+
+void TfMain::rbExtendClick(std::string_view sender) {
+  InstallerState& st = s_.st;
+  if (IsRadioButton(s_.form, sender)) st.LtAddOn = s_.form[sender].tabOrder;
+  SetNextVisible(st.LtTag >= 0 && st.LtAddOn >= 0);
+}
+
+void TfMain::rbZwCADClick(std::string_view) {}
+
+void TfMain::eFirmaChange(std::string_view) {
+  SetNextVisible(CadExecutableExists(s_.st) && !s_.form["eFirma"].caption.empty());
+}
+
+void TfMain::UpdateFolderNote() {
+  const std::string_view name = EnvironmentName(s_.st.Srodowisko);
+  Control& note = s_.form["Label12"];
+  if (CadExecutableExists(s_.st)) {
+    note.caption = FormatText(text::kCadFound, {name});
+    note.fontStyle = static_cast<std::uint8_t>(FontStyle::Regular);
+    note.fontColor = kWindowText;
+    SetNextVisible(true);
+  } else {
+    note.caption = FormatText(text::kCadNotFound, {name, name});
+    note.fontStyle = static_cast<std::uint8_t>(FontStyle::Bold);
+    note.fontColor = kRed;
+  }
+}
+
+void TfMain::BtnPrzeglClick(std::string_view) {
+  InstallerState& st = s_.st;
+  const std::string title =
+      std::string(text::kBrowseTitlePrefix) + std::string(EnvironmentName(st.Srodowisko));
+  const std::optional<std::string> chosen = s_.ui.BrowseForFolder(title, "");
+  if (!chosen) return;
+  st.sCadDir = JoinPath(*chosen, "");
+  DiscoverProfilePaths(st, "");
+  s_.form["LabelFolder"].caption = st.sCadDir;
+  s_.form["LabelFolderLast"].caption = st.sCadDir + std::string(ProductFolderName);
+  UpdateFolderNote();
+}
+
+}  // namespace tvk

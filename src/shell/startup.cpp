@@ -1,0 +1,147 @@
+// Creation and first show of the main window, the write-access probe, the
+// title bar (dragging, Close, Help).
+#include <cmath>
+
+#include "discovery/product.h"
+#include "discovery/releases.h"
+#include "platform/environment.h"
+#include "platform/files.h"
+#include "platform/machine.h"
+#include "resources/strings/shell.h"
+#include "shell/tfmain.h"
+#include "support/helpers.h"
+#include "support/launcher.h"
+
+namespace tvk {
+namespace {
+
+// The system call fills the buffer only when the folder fits in it.
+constexpr std::size_t kSysDirBuffer = 250;
+
+}  // namespace
+
+void TfMain::FormCreate(const std::vector<std::string>& args, std::string exeFolderWindows) {
+  Guarded([&] {
+    args_ = args;
+    InstallerState& st = s_.st;
+    const std::string system = platform::SystemDirectory();
+    st.SysDir = system.size() < kSysDirBuffer ? system : std::string();
+    st.slAcFull.clear();
+    st.slBrics.clear();
+    st.slGstar8.clear();
+    st.Names.clear();
+    st.AcadTag = st.LtTag = st.BricsTag = st.GstarTag = st.LtAddOn = st.ZwTag = -1;
+    ShowPage(kPageSrodowisko);
+    SetPrevVisible(false);
+    SetNextVisible(false);
+    s_.form["bInstalujMimo"].visible = false;
+    st.CopyBreak = false;
+    ReadDefaultOwner(st);
+    s_.form["LabelAppTile"].caption = std::string(text::kWindowTitle);
+    st.jestTervo = DiscoverInstalledProduct(st);
+    Control& again = s_.form["cbPonownie"];
+    again.visible = st.jestTervo;
+    again.checked = !st.jestTervo;
+    st.instalujMimoTo = false;
+    st.normalnyKoniec = false;
+    ReadEnvironmentRoots(s_);
+    st.sSourceDir = JoinPath(exeFolderWindows, "");
+    st.sCadDir.clear();
+    s_.form["eFirma"].caption = st.sOwner;
+  });
+}
+
+void TfMain::FormShow() {
+  Guarded([&] {
+    Control& dudodiz = s_.form["cbDudodiz"];
+    dudodiz.caption = std::string(text::kDudodiz);
+    dudodiz.enabled = false;
+    dudodiz.checked = false;
+    if (!dudodiz.enabled) dudodiz.caption += text::kDudodizInstalled;
+
+    PreselectFromCommandLine();
+
+    if (ProbeWriteAccess(s_.st.SysDir)) return;
+    s_.form["LabelAdmistr"].caption = std::string(text::kNoWriteAccess);
+    s_.st.normalnyKoniec = true;
+    ShowPage(kPageUprawnienia);
+    SetPrevVisible(false);
+    SetNextVisible(false);
+  });
+}
+
+void TfMain::PreselectFromCommandLine() {
+  if (args_.empty()) return;
+  std::int32_t number = 0;
+  if (!ParseIntOrZero(args_.front(), number)) return;
+  s_.st.Srodowisko = number;
+  switch (number) {
+    case kAutoCAD: CheckRaw("rbAcFull", true); break;
+    case kAutoCADLT: CheckRaw("rbAcLT", true); break;
+    case kBricsCAD: CheckRaw("rbBrics", true); break;
+    case kGstarCAD: CheckRaw("rbGstar", true); break;
+    case kZwCAD: CheckRaw("rbZwCAD", false); break;
+    default: break;
+  }
+}
+
+bool TfMain::ProbeWriteAccess(std::string_view folder) {
+  bool result = false;
+  try {
+    auto key = platform::Machine::Current().registry().OpenOrCreate(HKEY_LOCAL_MACHINE,
+                                                                    "\\Software\\Velmark");
+    result = static_cast<bool>(key);
+  } catch (const platform::RegistryError&) {
+    result = false;  // a hive that cannot be written is no write access
+  }
+  if (!result) return false;
+  if (folder.empty()) return false;
+  const std::string probe = JoinPath(folder, "xjtvk.txt");
+  try {
+    platform::File file = platform::File::CreateAlways(probe);
+    file.Close();
+  } catch (const platform::IoError&) {
+    result = false;
+  }
+  platform::DeleteFile(probe);
+  return result;
+}
+
+void TfMain::CloseButtonClick(std::string_view) {
+  if (s_.st.normalnyKoniec ||
+      s_.Message(MsgType::Confirmation, text::kAskClose, MsgButtons::YesNo) == MsgResult::Yes) {
+    s_.Terminate();
+  }
+}
+
+void TfMain::bHelpClick(std::string_view) {
+  ShowDocument(s_, text::kHelpCaption, text::kHelpFile);
+}
+
+void TfMain::AppBarMouseDown(float x, float y) {
+  Guarded([&] {
+    s_.ui.SetHandCursor(true);
+    s_.st.Mouse_Cl = true;
+    s_.st.Mouse_X = x;
+    s_.st.Mouse_Y = y;
+  });
+}
+
+void TfMain::AppBarMouseMove(float x, float y) {
+  Guarded([&] {
+    if (!s_.st.Mouse_Cl) return;
+    // Rounds half to even, as the window framework's Round does.
+    const double dx = std::nearbyint(static_cast<double>(x) - static_cast<double>(s_.st.Mouse_X));
+    const double dy = std::nearbyint(static_cast<double>(y) - static_cast<double>(s_.st.Mouse_Y));
+    s_.ui.MoveWindowBy(static_cast<int>(dx), static_cast<int>(dy));
+  });
+}
+
+void TfMain::AppBarMouseUp() {
+  Guarded([&] {
+    s_.st.Mouse_Cl = false;
+    s_.ui.SetHandCursor(false);
+  });
+}
+
+}  // namespace tvk

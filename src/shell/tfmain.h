@@ -1,0 +1,128 @@
+// The main window of the installer without a toolkit: its controls live as
+// plain data in the session's Form, and every event of the window is one
+// method here. A window (Qt, the unattended driver, a test) forwards its
+// events to these methods and mirrors the controls afterwards.
+//
+// Every event runs inside one wrapper: an exception that escapes a handler
+// ends that handler, its text is shown in an error box and the wizard stays
+// on the page it had reached.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/settings.h"
+#include "support/session.h"
+
+namespace tvk {
+
+// Pages of the notebook tcMain by index.
+enum Page : int {
+  kPageSrodowisko = 0,
+  kPageWersja = 1,
+  kPageOwner = 2,
+  kPageReady = 3,
+  kPageProgress = 4,
+  kPageWarning = 5,
+  kPageUprawnienia = 6,
+  kPageFinish = 7,
+};
+
+class TfMain {
+ public:
+  // Builds the form from the layout tables. Nothing is discovered yet.
+  explicit TfMain(UserInterface& ui, ShellSettings settings = ShellSettings::FromEnvironment());
+  TfMain(const TfMain&) = delete;
+  TfMain& operator=(const TfMain&) = delete;
+
+  Session& session() { return s_; }
+  InstallerState& st() { return s_.st; }
+  Form& form() { return s_.form; }
+  const ShellSettings& settings() const { return settings_; }
+
+  // ---- Events forwarded by the window -------------------------------------
+  // Creation: `args` are the command-line arguments after the program name;
+  // `exeFolderWindows` is the installer's own folder as a Windows path.
+  void FormCreate(const std::vector<std::string>& args, std::string exeFolderWindows);
+  // First show: DUDODIZ box, command-line preselection, write-access probe.
+  void FormShow();
+  // A user click on a control. Radio buttons become checked (their siblings
+  // in the same parent unchecked) and check boxes toggle before the
+  // control's click handler runs. An image button and its footer twin run
+  // the same handler. Clicks on disabled or hidden controls are ignored.
+  void Click(std::string_view controlName);
+  // The text of an edit field changed (the user typed).
+  void EditChanged(std::string_view controlName, std::string_view text);
+  // Title-bar dragging; x, y in the coordinates of the pressed control.
+  void AppBarMouseDown(float x, float y);
+  void AppBarMouseMove(float x, float y);
+  void AppBarMouseUp();
+  // Programmatic checking: raises the click handler as a user click does
+  // when a radio button becomes checked or a check box changes state.
+  void Check(std::string_view controlName, bool checked);
+
+  // The active page of tcMain.
+  int page() const;
+
+  // ---- Handlers (public so that tests and the unattended driver can run
+  // them directly; `sender` is the name of the control that raised them) --
+  void bNextClick(std::string_view sender);
+  void bPrevClick(std::string_view sender);
+  void bInstalujMimoClick(std::string_view sender);
+  void bCopyBrakClick(std::string_view sender);
+  void bFinishClick(std::string_view sender);
+  void CloseButtonClick(std::string_view sender);
+  void bHelpClick(std::string_view sender);
+  void bWebClick(std::string_view sender);
+  void rbSrodowiskoClick(std::string_view sender);
+  void rbAcFullClick(std::string_view sender);
+  void rbLTClick(std::string_view sender);
+  void rbExtendClick(std::string_view sender);
+  void rbBricsClick(std::string_view sender);
+  void rbGstarClick(std::string_view sender);
+  void rbZwCADClick(std::string_view sender);
+  void eFirmaChange(std::string_view sender);
+  void BtnPrzeglClick(std::string_view sender);
+
+  // ---- Steps used by the handlers ------------------------------------------
+  void UpdateFolderNote();
+  // True when the installation may go on without the version warning; when
+  // false, OpisWersji holds the warning text.
+  bool CheckInstalledVersion();
+  void ShowWarningPage();
+  // True when the program may write where the installation needs it: the
+  // machine-wide key "\Software\Velmark" and a file in `folder`.
+  bool ProbeWriteAccess(std::string_view folder);
+
+  // Visibility of the navigation; the footer twin follows the image button.
+  void SetNextVisible(bool visible);
+  void SetPrevVisible(bool visible);
+  void ShowPage(int index);
+
+ private:
+  using Handler = void (TfMain::*)(std::string_view);
+  // Runs `body` inside the wrapper that turns an escaping exception into an
+  // error box.
+  void Guarded(const std::function<void()>& body);
+  Handler ClickHandlerOf(std::string_view controlName) const;
+  void RaiseClick(std::string_view controlName);
+  void SetRadioChecked(std::string_view controlName);
+  // Check() without the wrapper, for handlers that check buttons themselves.
+  void CheckRaw(std::string_view controlName, bool checked);
+  void BuildHandlerTable();
+  // Page steps of bNextClick.
+  void NextFromEnvironment(std::string_view sender);
+  void NextFromRelease();
+  void NextFromOwner();
+  void NextFromReady();
+  void PreselectFromCommandLine();
+
+  Session s_;
+  ShellSettings settings_;
+  std::vector<std::string> args_;
+  std::vector<std::pair<std::string, Handler>> handlers_;
+};
+
+}  // namespace tvk
