@@ -1,0 +1,24 @@
+// Texts of the registry of the machine prefix (UTF-8). They reach the user
+// in the error box that shows an unforeseen failure.
+#pragma once
+
+#include <string_view>
+
+namespace tvk::text {
+
+// Followed by the hive file and the reason.
+inline constexpr std::string_view kHiveUnreadable = "Nie można odczytać pliku rejestru ";
+inline constexpr std::string_view kHiveInvalid = "Plik rejestru nie jest poprawnym plikiem rejestru Wine: ";
+inline constexpr std::string_view kHiveNotSaved = "Nie można zapisać pliku rejestru ";
+// Followed by the prefix folder.
+inline constexpr std::string_view kWineserverRunning =
+    "Na tym prefiksie działa wineserver, który nadpisałby zmiany w rejestrze. "
+    "Zamknij programy Wine (wineserver -k) i spróbuj ponownie: ";
+// Followed by the key.
+inline constexpr std::string_view kKeyNotWritable = "Brak prawa zapisu do klucza rejestru ";
+inline constexpr std::string_view kKeyDeleted = "Klucz rejestru został usunięty: ";
+inline constexpr std::string_view kBadName = "Niepoprawna nazwa w rejestrze: ";
+// Followed by the value name.
+inline constexpr std::string_view kValueWrongType = "Wartość rejestru ma inny typ: ";
+
+}  // namespace tvk::text

@@ -1,0 +1,132 @@
+// Hive files on disk: whole-file reads and atomic replacement.
+#include "platform/hive_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/faults.h"
+#include "platform/registry.h"
+#include "resources/strings/registry.h"
+
+namespace tvk::platform::hive {
+namespace {
+
+[[noreturn]] void Raise(std::string_view prefix, const std::string& path, int err) {
+  throw RegistryError(std::string(prefix) + path + ": " + std::strerror(err));
+}
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() { if (fd_ >= 0) ::close(fd_); }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  int Release() { int fd = fd_; fd_ = -1; return fd; }
+
+ private:
+  int fd_;
+};
+
+// Writes everything or fails with errno set; the fault model may cut the
+// write short as a full disk would.
+bool WriteAll(int fd, std::string_view bytes, FaultModel& faults) {
+  std::uint64_t allowed = faults.TakeWriteBudget(bytes.size());
+  std::size_t done = 0;
+  while (done < allowed) {
+    ssize_t n = ::write(fd, bytes.data() + done, allowed - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (allowed < bytes.size()) {
+    errno = ENOSPC;
+    return false;
+  }
+  return true;
+}
+
+std::string ResolveTarget(const std::string& path) {
+  struct stat st{};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    char buf[PATH_MAX];
+    if (::realpath(path.c_str(), buf)) return buf;
+  }
+  return path;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadHiveFile(const std::string& path) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    if (errno == ENOENT) return std::nullopt;
+    Raise(text::kHiveUnreadable, path, errno);
+  }
+  struct stat st{};
+  if (::fstat(fd.get(), &st) != 0) Raise(text::kHiveUnreadable, path, errno);
+  std::string data;
+  data.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t done = 0;
+  for (;;) {
+    if (done == data.size()) data.resize(data.size() + 65536);
+    ssize_t n = ::read(fd.get(), data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Raise(text::kHiveUnreadable, path, errno);
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  data.resize(done);
+  return data;
+}
+
+void ReplaceHiveFile(const std::string& path, std::string_view bytes, FaultModel& faults) {
+  static std::atomic<unsigned> counter{0};
+  const std::string target = ResolveTarget(path);
+  const std::size_t slash = target.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash == 0 ? 1 : slash);
+  const std::string temp = target + ".tmp-" + std::to_string(::getpid()) + "-" +
+                           std::to_string(counter.fetch_add(1));
+
+  struct stat old{};
+  const bool hadOld = ::stat(target.c_str(), &old) == 0;
+  Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  if (fd.get() < 0) Raise(text::kHiveNotSaved, path, errno);
+  bool ok = WriteAll(fd.get(), bytes, faults);
+  if (ok && hadOld) {
+    ::fchmod(fd.get(), old.st_mode & 07777);
+    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+      [[maybe_unused]] int r = ::fchown(fd.get(), old.st_uid, old.st_gid);
+    }
+  }
+  ok = ok && ::fsync(fd.get()) == 0;
+  int err = errno;
+  if (::close(fd.Release()) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) {
+    ::unlink(temp.c_str());
+    Raise(text::kHiveNotSaved, path, err);
+  }
+  // The rename itself is made durable with the folder.
+  Fd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dirFd.get() >= 0) ::fsync(dirFd.get());
+}
+
+}  // namespace tvk::platform::hive

@@ -1,0 +1,138 @@
+// Text conversions of the hive: UTF-8 names and strings of the program to
+// the UTF-16 units the hive keeps, and string value data.
+#include "platform/hive.h"
+
+namespace tvk::platform::hive {
+
+std::u16string Utf8To16(std::string_view s) {
+  std::u16string out;
+  out.reserve(s.size());
+  std::size_t i = 0;
+  const std::size_t n = s.size();
+  while (i < n) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      out.push_back(c);
+      ++i;
+      continue;
+    }
+    int len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+    if (len == 0 || c > 0xF4 || i + len > n) {
+      ++i;  // an invalid byte is dropped
+      continue;
+    }
+    char32_t cp = c & (0x7F >> len);
+    bool ok = true;
+    for (int k = 1; k < len; ++k) {
+      unsigned char t = static_cast<unsigned char>(s[i + k]);
+      if ((t & 0xC0) != 0x80) { ok = false; break; }
+      cp = (cp << 6) | (t & 0x3F);
+    }
+    static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (!ok || cp < kMin[len] || cp > 0x10FFFF) {
+      ++i;
+      continue;
+    }
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));  // lone surrogates included
+    }
+    i += len;
+  }
+  return out;
+}
+
+std::string Utf16To8(std::u16string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    char32_t cp = s[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
+        s[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+      ++i;
+    }
+    if (cp < 0x80) {
+      out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+  }
+  return out;
+}
+
+std::string ToStringData(std::u16string_view text) {
+  std::string data;
+  data.resize((text.size() + 1) * 2);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    data[2 * i] = static_cast<char>(text[i] & 0xFF);
+    data[2 * i + 1] = static_cast<char>(text[i] >> 8);
+  }
+  data[text.size() * 2] = 0;
+  data[text.size() * 2 + 1] = 0;
+  return data;
+}
+
+std::u16string FromStringData(std::string_view data) {
+  std::u16string text;
+  text.reserve(data.size() / 2);
+  for (std::size_t i = 0; i + 1 < data.size(); i += 2) {
+    char16_t c = static_cast<char16_t>(static_cast<unsigned char>(data[i]) |
+                                       (static_cast<unsigned char>(data[i + 1]) << 8));
+    if (c == 0) break;
+    text.push_back(c);
+  }
+  return text;
+}
+
+std::string CanonicalKeyPath(std::string_view key) {
+  std::string out;
+  out.reserve(key.size());
+  std::size_t i = 0;
+  while (i < key.size()) {
+    std::size_t sep = key.find('\\', i);
+    if (sep == std::string_view::npos) sep = key.size();
+    if (sep > i) {
+      if (!out.empty()) out.push_back('\\');
+      out.append(key.substr(i, sep - i));
+    }
+    i = sep + 1;
+  }
+  return out;
+}
+
+std::vector<std::u16string> SplitKeyPath(std::string_view canonical) {
+  std::vector<std::u16string> names;
+  std::size_t i = 0;
+  while (i < canonical.size()) {
+    std::size_t sep = canonical.find('\\', i);
+    if (sep == std::string_view::npos) sep = canonical.size();
+    if (sep > i) names.push_back(Utf8To16(canonical.substr(i, sep - i)));
+    i = sep + 1;
+  }
+  return names;
+}
+
+bool KeyPathWithin(std::string_view inner, std::string_view outer) {
+  std::u16string in = Utf8To16(inner);
+  std::u16string out = Utf8To16(outer);
+  if (out.empty()) return true;
+  if (in.size() < out.size()) return false;
+  if (CompareNames(std::u16string_view(in).substr(0, out.size()), out) != 0) return false;
+  return in.size() == out.size() || in[out.size()] == u'\\';
+}
+
+}  // namespace tvk::platform::hive

@@ -1,0 +1,125 @@
+// Operations on an open registry key: listing, reading and writing values.
+#include "platform/registry_impl.h"
+#include "resources/strings/registry.h"
+
+namespace tvk::platform {
+namespace {
+
+std::vector<std::string> Names(const std::vector<std::u16string>& names) {
+  std::vector<std::string> out;
+  out.reserve(names.size());
+  for (const auto& n : names) out.push_back(hive::Utf16To8(n));
+  return out;
+}
+
+hive::Value MakeValue(std::string_view name, RegType type, std::string data) {
+  hive::Value v;
+  v.name = hive::Utf8To16(name);
+  if (v.name.size() > 16383) throw RegistryError(std::string(text::kBadName) + std::string(name));
+  v.type = static_cast<std::uint32_t>(type);
+  v.data = std::move(data);
+  return v;
+}
+
+}  // namespace
+
+std::vector<std::string> RegKey::SubKeyNames() const {
+  std::vector<std::string> out;
+  if (const hive::Key* key = reg_->impl_->Find(root_, path_)) {
+    out.reserve(key->subkeys.size());
+    for (const auto& sub : key->subkeys) out.push_back(hive::Utf16To8(sub->name));
+  }
+  return out;
+}
+
+std::vector<std::string> RegKey::ValueNames() const {
+  std::vector<std::u16string> names;
+  if (const hive::Key* key = reg_->impl_->Find(root_, path_))
+    for (const auto& v : key->values) names.push_back(v.name);
+  return Names(names);
+}
+
+bool RegKey::ValueExists(std::string_view name) const { return ValueType(name).has_value(); }
+
+std::optional<RegType> RegKey::ValueType(std::string_view name) const {
+  const hive::Key* key = reg_->impl_->Find(root_, path_);
+  const hive::Value* v = key ? key->FindValue(hive::Utf8To16(name)) : nullptr;
+  if (!v) return std::nullopt;
+  return static_cast<RegType>(v->type);
+}
+
+std::optional<std::string> RegKey::ReadString(std::string_view name) const {
+  const hive::Key* key = reg_->impl_->Find(root_, path_);
+  const hive::Value* v = key ? key->FindValue(hive::Utf8To16(name)) : nullptr;
+  if (!v) return std::nullopt;
+  if (v->type != static_cast<std::uint32_t>(RegType::Sz) &&
+      v->type != static_cast<std::uint32_t>(RegType::ExpandSz))
+    throw RegistryError(std::string(text::kValueWrongType) + std::string(name));
+  return hive::Utf16To8(hive::FromStringData(v->data));
+}
+
+std::optional<std::uint32_t> RegKey::ReadDword(std::string_view name) const {
+  const hive::Key* key = reg_->impl_->Find(root_, path_);
+  const hive::Value* v = key ? key->FindValue(hive::Utf8To16(name)) : nullptr;
+  if (!v) return std::nullopt;
+  if (v->type != static_cast<std::uint32_t>(RegType::Dword) || v->data.size() != 4)
+    throw RegistryError(std::string(text::kValueWrongType) + std::string(name));
+  const auto* b = reinterpret_cast<const unsigned char*>(v->data.data());
+  return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+}
+
+namespace {
+
+// The key a write goes to; RegistryError when it may not be changed.
+hive::Key& WritableKey(Registry::Impl& impl, RegRoot root, const std::string& path, bool opened) {
+  if (!opened || !impl.KeyWritable(root, path))
+    throw RegistryError(std::string(text::kKeyNotWritable) + std::string(RootName(root)) + "\\" + path);
+  hive::Key* key = impl.Find(root, path);
+  if (!key) throw RegistryError(std::string(text::kKeyDeleted) + std::string(RootName(root)) + "\\" + path);
+  return *key;
+}
+
+void PutValue(Registry::Impl& impl, RegRoot root, hive::Key& key, hive::Value value) {
+  const std::u16string name = value.name;
+  const std::uint64_t before = key.modified;
+  std::optional<hive::Value> old = key.SetValue(std::move(value));
+  key.modified = hive::FileTimeNow();
+  impl.Commit(root, [&] {
+    if (old) key.SetValue(std::move(*old)); else key.RemoveValue(name);
+    key.modified = before;
+  });
+}
+
+}  // namespace
+
+void RegKey::WriteString(std::string_view name, std::string_view value) {
+  hive::Key& key = WritableKey(*reg_->impl_, root_, path_, writable_);
+  PutValue(*reg_->impl_, root_, key, MakeValue(name, RegType::Sz, hive::ToStringData(hive::Utf8To16(value))));
+}
+
+void RegKey::WriteExpandString(std::string_view name, std::string_view value) {
+  hive::Key& key = WritableKey(*reg_->impl_, root_, path_, writable_);
+  PutValue(*reg_->impl_, root_, key,
+           MakeValue(name, RegType::ExpandSz, hive::ToStringData(hive::Utf8To16(value))));
+}
+
+void RegKey::WriteDword(std::string_view name, std::uint32_t value) {
+  hive::Key& key = WritableKey(*reg_->impl_, root_, path_, writable_);
+  std::string data(4, '\0');
+  for (int i = 0; i < 4; ++i) data[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+  PutValue(*reg_->impl_, root_, key, MakeValue(name, RegType::Dword, std::move(data)));
+}
+
+void RegKey::DeleteValue(std::string_view name) {
+  hive::Key& key = WritableKey(*reg_->impl_, root_, path_, writable_);
+  const std::uint64_t before = key.modified;
+  std::optional<hive::Value> old = key.RemoveValue(hive::Utf8To16(name));
+  if (!old) return;
+  key.modified = hive::FileTimeNow();
+  reg_->impl_->Commit(root_, [&] {
+    key.SetValue(std::move(*old));
+    key.modified = before;
+  });
+}
+
+}  // namespace tvk::platform
