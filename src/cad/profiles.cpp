@@ -1,0 +1,86 @@
+// The CAD profile settings of the current user: the product folder on the
+// support path, the workspace, and for GstarCAD loading LISP in every
+// drawing. All values are in HKEY_CURRENT_USER below the CAD's own keys.
+#include <string>
+#include <vector>
+
+#include "cad/cad.h"
+#include "platform/codepage.h"
+#include "platform/machine.h"
+#include "resources/strings/cad.h"
+#include "support/helpers.h"
+
+namespace tvk {
+namespace {
+
+// The product folder as the profile values hold it: without the trailing
+// backslash that sProductDir always carries.
+std::string ProductFolderForProfile(const InstallerState& st) {
+  std::string folder = st.sProductDir;
+  if (!folder.empty() && folder.back() == '\\') folder.pop_back();
+  return folder;
+}
+
+// Sub-key names of an HKCU key that can be opened for reading.
+std::optional<std::vector<std::string>> ProfileNames(const std::string& key) {
+  platform::RegOpenResult opened =
+      platform::Machine::Current().registry().OpenReadOnly(RegRoot::CurrentUser, key);
+  if (!opened) return std::nullopt;
+  return opened.key->SubKeyNames();
+}
+
+}  // namespace
+
+void AddAcadSupportPath(Session& s, std::string_view productKey) {
+  const std::string profiles = std::string(productKey) + "\\Profiles";
+  const std::string profile = RegReadString(HKEY_CURRENT_USER, profiles, "");
+  const std::string general = profiles + "\\" + profile + "\\General";
+  const std::string list = RegReadString(HKEY_CURRENT_USER, general, "ACAD");
+  const std::string folder = ProductFolderForProfile(s.st);
+  if (platform::AsciiUpper(list).find(platform::AsciiUpper(folder)) != std::string::npos) return;
+  RegWriteString(HKEY_CURRENT_USER, general, "ACAD", folder + ";" + list);
+}
+
+void SetAcadWorkspace(Session& s) {
+  if (s.st.AcadTag <= 7) return;
+  RegWriteString(HKEY_CURRENT_USER, s.st.sProfileGeneralKey, "WSCURRENT", text::kAcadWorkspace);
+}
+
+void SetGstarProfile(Session& s) {
+  s.st.GstarKluczProfil.clear();
+  const std::string base =
+      "Software\\Gstarsoft\\GstarCAD\\R" + std::string(GstarReleaseOf(s.st.GstarTag));
+  bool polish = true;
+  std::string set = base + "\\pl-pl\\Profiles";
+  std::optional<std::vector<std::string>> names = ProfileNames(set);
+  if (!names) {
+    polish = false;
+    set = base + "\\en-WW\\Profiles";
+    names = ProfileNames(set);
+  }
+  if (!names || names->empty()) return;
+  // The profile named after version 15 of the product, else the first one
+  // the registry lists (alphabetically). Every name is compared, so the
+  // profile is found whatever order the names come in.
+  std::string chosen = names->front();
+  for (const std::string& name : *names) {
+    if (platform::SameTextNoCase(name, "Tervo_K V15")) {
+      chosen = name;
+      break;
+    }
+  }
+  s.st.GstarKluczProfil = set + "\\" + chosen;
+  RegWriteString(HKEY_CURRENT_USER, s.st.GstarKluczProfil, "WorkspaceNameAtProfileSave",
+                 polish ? text::kGstarWorkspacePolish : text::kGstarWorkspaceEnglish);
+  RegWriteInteger(HKEY_CURRENT_USER, s.st.GstarKluczProfil + "\\Config", "ACADLSPASDOC", 1);
+}
+
+void AddGstarSupportPath(Session& s) {
+  if (s.st.GstarKluczProfil.empty()) return;
+  const std::string general = s.st.GstarKluczProfil + "\\General";
+  const std::string list = RegReadString(HKEY_CURRENT_USER, general, "GCAD");
+  if (list.find(ProductFolderName) != std::string::npos) return;
+  RegWriteString(HKEY_CURRENT_USER, general, "GCAD", ProductFolderForProfile(s.st) + ";" + list);
+}
+
+}  // namespace tvk

@@ -1,0 +1,16 @@
+;;; Uruchomienie programów Tervo_K V17
+;;; Nie modyfikowaæ poni¿szych wierszy!
+
+(setvar "ACADLSPASDOC" 1)
+(arxload "XCGTvk.grx")
+(arxload "TTConsAX.grx")
+(arxload "TTTvkTlsa.grx")
+(foreach & '("_xPodst" "_xResStr" "_xUtils" "_xStand" "_xUtNext" "_xPunkty" "_xLinks" "_xDelphi" "_xVlax" "_xC" "_xEwid" "_xDzial"
+   	        "_xBud" "_xMess" "_xBudow" "_xUzbrUt" "_xKomunik" "_xPokryc" "_xSelect" "_xRzezba" "_xUzbroj" "_xStruct" "_xEdycja"
+   	        "_xSkal" "_xZmop" "_xDoApply" "_xArkusz" "_xWykaz" "_xRenum" "_xWarstwy" "_xKart" "_xDodatki" "_xXref" "_xLayout" "_xExtrim"
+            "_xK1" "_xWtwice" "_xMpzp" "_xD19" "gstar")
+(load (strcat & ".lsp")))
+(load "_gstar")
+(tvk_init)
+
+;;; Poni¿ej mo¿na w³¹czyæ inne programy
