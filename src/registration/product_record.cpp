@@ -1,0 +1,78 @@
+// The product's registry record (read back by the next installer run and
+// by the product) and its settings file "tvk.ini" in the product folder.
+#include <string>
+#include <vector>
+
+#include "platform/codepage.h"
+#include "platform/ini.h"
+#include "registration/registration.h"
+#include "resources/strings/registration.h"
+#include "support/helpers.h"
+
+namespace tvk {
+namespace {
+
+constexpr std::string_view kRecordKey = "Software\\Velmark\\tvk17";
+constexpr std::string_view kIniSection = "Tervo_K";
+
+std::string IsDelName(int n) { return "isDel" + std::to_string(n); }
+
+}  // namespace
+
+void WriteProductRecord(Session& s) {
+  const std::string& folder = s.st.sProductDir;
+  const std::string dir = RegReadString(HKEY_LOCAL_MACHINE, kRecordKey, "Dir");
+  if (dir.empty()) {
+    RegWriteString(HKEY_LOCAL_MACHINE, kRecordKey, "Dir", folder);
+  } else {
+    // "Dir", then "isDel0", "isDel1", ... up to the first empty number.
+    std::vector<std::string> recorded = {dir};
+    int free = 0;
+    for (;; ++free) {
+      std::string value = RegReadString(HKEY_LOCAL_MACHINE, kRecordKey, IsDelName(free));
+      if (value.empty()) break;
+      recorded.push_back(std::move(value));
+    }
+    bool known = false;
+    for (const std::string& r : recorded) known = known || platform::SameTextNoCase(r, folder);
+    RegWriteString(HKEY_LOCAL_MACHINE, kRecordKey, known ? std::string("Dir") : IsDelName(free),
+                   folder);
+  }
+  RegWriteString(HKEY_LOCAL_MACHINE, kRecordKey, "Ver", ProductRelease);
+  RegWriteString(HKEY_LOCAL_MACHINE, kRecordKey, text::kOwnerValueName, s.st.sOwner);
+}
+
+void WriteSettingsIni(Session& s, int environment, bool toolkit) {
+  const InstallerState& st = s.st;
+  const std::string path = JoinPath(st.sProductDir, "tvk.ini");
+  auto put = [&path](std::string_view key, std::string_view value) {
+    platform::IniWriteOrThrow(path, kIniSection, key, value);
+  };
+  put("AcadPath", st.sCadDir);
+  put("AcadLocale", st.sAcadLocale);
+  put("Platform", "x64");
+  put("CurrVer", ProductRelease);
+  switch (environment) {
+    case kAutoCAD:
+      put("AcadVer", std::to_string(AcadYear(st.AcadTag)));
+      break;
+    case kAutoCADLT:
+      put("LT", toolkit ? "CADSTA" : "Extender");
+      break;
+    case kBricsCAD:
+      if (st.BricsTag >= 1 && st.BricsTag <= 16) put("Brics", "V" + std::to_string(BricsVersion(st.BricsTag)));
+      break;
+    case kGstarCAD:
+      if (st.GstarTag >= 5 && st.GstarTag <= 15) put("Gstar", std::to_string(GstarRelease(st.GstarTag)));
+      break;
+    case kZwCAD:
+      if (st.ZwTag == 0) put("ZwCAD", "2017");
+      break;
+    default:
+      break;
+  }
+  put("Data", st.sDataDir);
+  put("Common", st.sCommonDir);
+}
+
+}  // namespace tvk
