@@ -1,7 +1,7 @@
 // Text encodings: UTF-8 (the program's text), UTF-16 (the hives, shell
 // links) and the ANSI code page of the machine (files the CAD programs and
-// the product read). The code page is HKLM\System\CurrentControlSet\Control\
-// Nls\CodePage "ACP" of the current machine (1252 when unset).
+// the product read). The code page is HKLM\System\CurrentControlSet\Control
+// \Nls\CodePage "ACP" of the current machine (1252 when unset).
 #pragma once
 
 #include <string>
@@ -28,5 +28,8 @@ std::string AsciiUpper(std::string_view text);
 // Case-insensitive comparison of UTF-8 texts as Windows compares names
 // (Unicode simple case folding per UTF-16 unit).
 bool SameTextNoCase(std::string_view a, std::string_view b);
+// Order of names without regard to case (the same folding, per UTF-16
+// unit; the shorter name first on a common prefix): <0, 0 or >0.
+int CompareNoCase(std::string_view a, std::string_view b);
 
 }  // namespace tvk::platform

@@ -1,0 +1,252 @@
+// Whole-file operations: the system copy and atomic replacement. Both write
+// a temporary file beside the target and rename it into place, so a failed
+// copy or write (a full disk) leaves the old target untouched.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/files_internal.h"
+#include "platform/machine.h"
+
+namespace tvk::platform {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr std::size_t kChunk = 8u << 20;  // bytes per copy step
+constexpr const char* kDosAttrib = "user.DOSATTRIB";
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  void Reset(int fd) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+  }
+  int get() const { return fd_; }
+  int Release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+// A new temporary file in the folder of `target`; removed on destruction
+// unless committed.
+class TempFile {
+ public:
+  explicit TempFile(const fs::path& target) {
+    std::random_device rd;
+    for (int attempt = 0; attempt < 16 && fd_.get() < 0; ++attempt) {
+      path_ = target.parent_path() / (".~tvk" + std::to_string(rd()) + ".tmp");
+      fd_.Reset(open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+      if (fd_.get() < 0 && errno != EEXIST) break;
+    }
+    error_ = fd_.get() < 0 ? errno : 0;
+  }
+  ~TempFile() {
+    if (!committed_ && fd_.get() >= 0) unlink(path_.c_str());
+  }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  int fd() const { return fd_.get(); }
+  int error() const { return error_; }
+  // Closes the file and renames it over `target`; errno on failure.
+  int Commit(const fs::path& target) {
+    const int fd = fd_.Release();
+    if (close(fd) != 0) {
+      const int err = errno;
+      unlink(path_.c_str());
+      committed_ = true;
+      return err;
+    }
+    if (rename(path_.c_str(), target.c_str()) != 0) {
+      const int err = errno;
+      unlink(path_.c_str());
+      committed_ = true;
+      return err;
+    }
+    committed_ = true;
+    return 0;
+  }
+
+ private:
+  Fd fd_;
+  fs::path path_;
+  bool committed_ = false;
+  int error_ = 0;
+};
+
+// Writes all of `size` bytes; errno-style result.
+int WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+// Copies `size` bytes from `in` to `out`, taking each step from the write
+// budget. Returns a Win32 code.
+std::uint32_t CopyData(int in, int out, std::uint64_t size, const fs::path& host) {
+  FaultModel& faults = Machine::Current().faults();
+  bool kernelCopy = true;
+  std::vector<char> buffer;
+  std::uint64_t done = 0;
+  while (done < size) {
+    const std::uint64_t want = std::min<std::uint64_t>(kChunk, size - done);
+    const std::uint64_t granted = faults.TakeWriteBudget(want);
+    if (granted < want) return kErrorDiskFull;
+    std::uint64_t left = granted;
+    while (left > 0 && kernelCopy) {
+      const ssize_t n = copy_file_range(in, nullptr, out, nullptr, left, 0);
+      if (n > 0) {
+        left -= static_cast<std::uint64_t>(n);
+      } else if (n == 0) {
+        return kErrorSuccess;  // the source became shorter
+      } else if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) {
+        kernelCopy = false;
+      } else if (errno != EINTR) {
+        return detail::Win32FromErrno(errno, host);
+      }
+    }
+    while (left > 0) {
+      if (buffer.empty()) buffer.resize(1u << 20);
+      const ssize_t n = read(in, buffer.data(), std::min<std::uint64_t>(left, buffer.size()));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return detail::Win32FromErrno(errno, host);
+      if (n == 0) return kErrorSuccess;
+      if (const int err = WriteAll(out, buffer.data(), static_cast<std::size_t>(n))) {
+        return detail::Win32FromErrno(err, host);
+      }
+      left -= static_cast<std::uint64_t>(n);
+    }
+    done += granted;
+  }
+  return kErrorSuccess;
+}
+
+void CopyDosAttrib(int in, int out) {
+  char text[64];
+  const ssize_t n = fgetxattr(in, kDosAttrib, text, sizeof text);
+  if (n > 0) fsetxattr(out, kDosAttrib, text, static_cast<std::size_t>(n), 0);
+}
+
+}  // namespace
+
+bool CopyFile(std::string_view from, std::string_view to, bool failIfExists) {
+  std::uint32_t error = 0;
+  const auto src = detail::Resolve(from, error);
+  if (!src) return detail::Fail(error);
+  const auto dst = detail::Resolve(to, error);
+  if (!dst) return detail::Fail(error);
+  Fd in(open(src->host.c_str(), O_RDONLY | O_CLOEXEC));
+  if (in.get() < 0) return detail::Fail(detail::Win32FromErrno(errno, src->host));
+  struct stat srcSt;
+  if (fstat(in.get(), &srcSt) != 0) return detail::Fail(detail::Win32FromErrno(errno, src->host));
+  if (S_ISDIR(srcSt.st_mode)) return detail::Fail(kErrorAccessDenied);
+  struct stat dstSt;
+  if (stat(dst->host.c_str(), &dstSt) == 0) {
+    if (srcSt.st_dev == dstSt.st_dev && srcSt.st_ino == dstSt.st_ino) {
+      return detail::Fail(kErrorSharingViolation);
+    }
+    if (failIfExists) return detail::Fail(kErrorFileExists);
+    if (S_ISDIR(dstSt.st_mode) || detail::ModeReadOnly(dstSt.st_mode)) {
+      return detail::Fail(kErrorAccessDenied);
+    }
+  } else if (errno != ENOENT) {
+    return detail::Fail(detail::Win32FromErrno(errno, dst->host));
+  }
+  if (detail::ChangeForbidden(*dst)) return false;
+  TempFile temp(dst->host);
+  if (temp.fd() < 0) {
+    return detail::Fail(temp.error() == ENOENT ? kErrorPathNotFound
+                                               : detail::Win32FromErrno(temp.error(), dst->host));
+  }
+  const std::uint32_t copied =
+      CopyData(in.get(), temp.fd(), static_cast<std::uint64_t>(srcSt.st_size), dst->host);
+  if (copied != kErrorSuccess) return detail::Fail(copied);
+  // The copy keeps the source's times and attributes (read-only included).
+  CopyDosAttrib(in.get(), temp.fd());
+  const timespec times[2] = {srcSt.st_atim, srcSt.st_mtim};
+  futimens(temp.fd(), times);
+  fchmod(temp.fd(), srcSt.st_mode & 07777);
+  if (const int err = temp.Commit(dst->host)) return detail::Fail(detail::Win32FromErrno(err, dst->host));
+  return true;
+}
+
+std::optional<std::string> ReadFileBytes(std::string_view path) {
+  std::uint32_t error = 0;
+  const auto r = detail::Resolve(path, error);
+  if (!r) return detail::Fail(error), std::nullopt;
+  Fd fd(open(r->host.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat st;
+  if (fd.get() < 0 || fstat(fd.get(), &st) != 0) {
+    SetLastError(detail::Win32FromErrno(errno, r->host));
+    return std::nullopt;
+  }
+  if (S_ISDIR(st.st_mode)) return detail::Fail(kErrorAccessDenied), std::nullopt;
+  std::string out;
+  out.reserve(static_cast<std::size_t>(st.st_size));
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = read(fd.get(), buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      SetLastError(detail::Win32FromErrno(errno, r->host));
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
+bool WriteFileAtomic(std::string_view path, std::string_view bytes) {
+  std::uint32_t error = 0;
+  const auto r = detail::Resolve(path, error);
+  if (!r) return detail::Fail(error);
+  struct stat st;
+  const bool exists = stat(r->host.c_str(), &st) == 0;
+  if (exists && (S_ISDIR(st.st_mode) || detail::ModeReadOnly(st.st_mode))) {
+    return detail::Fail(kErrorAccessDenied);
+  }
+  if (detail::ChangeForbidden(*r)) return false;
+  TempFile temp(r->host);
+  if (temp.fd() < 0) {
+    return detail::Fail(temp.error() == ENOENT ? kErrorPathNotFound
+                                               : detail::Win32FromErrno(temp.error(), r->host));
+  }
+  if (Machine::Current().faults().TakeWriteBudget(bytes.size()) < bytes.size()) {
+    return detail::Fail(kErrorDiskFull);
+  }
+  if (const int err = WriteAll(temp.fd(), bytes.data(), bytes.size())) {
+    return detail::Fail(detail::Win32FromErrno(err, r->host));
+  }
+  if (fsync(temp.fd()) != 0) return detail::Fail(detail::Win32FromErrno(errno, r->host));
+  if (exists) {
+    fchmod(temp.fd(), st.st_mode & 07777);
+    char text[64];
+    const ssize_t n = getxattr(r->host.c_str(), kDosAttrib, text, sizeof text);
+    if (n > 0) fsetxattr(temp.fd(), kDosAttrib, text, static_cast<std::size_t>(n), 0);
+  }
+  if (const int err = temp.Commit(r->host)) return detail::Fail(detail::Win32FromErrno(err, r->host));
+  return true;
+}
+
+}  // namespace tvk::platform

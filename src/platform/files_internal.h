@@ -1,0 +1,53 @@
+// Shared pieces of the file layer's implementation (not a public contract).
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tvk::platform::detail {
+
+// A Windows path taken apart and found on the host.
+struct Resolved {
+  std::filesystem::path host;       // host path (existing part matched without regard to case)
+  std::filesystem::path driveRoot;  // host folder of the drive
+  std::string windows;              // normalized: "C:\a\b", upper-case drive letter
+  bool isDriveRoot = false;
+};
+
+// Resolves `windowsPath`; on failure returns nullopt with `error` set
+// (kErrorPathNotFound for a missing drive or a relative path,
+// kErrorInvalidName for a name Windows does not allow).
+std::optional<Resolved> Resolve(std::string_view windowsPath, std::uint32_t& error);
+
+// Sets the last error and returns false.
+bool Fail(std::uint32_t code);
+
+// Win32 code for an errno of an operation on `host`; a missing entry is
+// "file not found" when its folder exists, else "path not found".
+std::uint32_t Win32FromErrno(int err, const std::filesystem::path& host);
+
+// True (with ERROR_ACCESS_DENIED set) when the fault model forbids
+// changing this Windows path.
+bool ChangeForbidden(const Resolved& r);
+
+// No write bit at all: Wine's read-only attribute.
+inline bool ModeReadOnly(mode_t mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
+
+// Hidden/system bits from user.DOSATTRIB (0 when absent); `follow` reads
+// through a symbolic link.
+std::uint32_t DosAttribBits(const std::filesystem::path& host);
+
+// Attributes of an entry that `st` describes, named `name`.
+std::uint32_t AttributesOf(const struct stat& st, const std::filesystem::path& host, std::string_view name);
+
+// stat following links, falling back to the link itself when it dangles.
+bool StatEntry(const std::filesystem::path& host, struct stat& st);
+
+std::string ErrorText(std::string_view what, std::string_view windowsPath, std::uint32_t code);
+
+}  // namespace tvk::platform::detail

@@ -1,0 +1,191 @@
+// Windows paths <-> host paths through the prefix's dosdevices links, found
+// component by component without regard to case, as Wine finds them.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "platform/codepage.h"
+#include "platform/files.h"
+#include "platform/files_internal.h"
+#include "platform/machine.h"
+
+namespace tvk::platform {
+namespace fs = std::filesystem;
+namespace {
+
+struct Parsed {
+  char drive = 0;  // lower case
+  std::vector<std::string> parts;
+};
+
+bool InvalidNameChar(unsigned char c) {
+  return c < 0x20 || c == '<' || c == '>' || c == ':' || c == '"' || c == '|' || c == '?' ||
+         c == '*';
+}
+
+// Splits "X:\a\b" into its drive and components: '/' counts as '\', empty
+// and "." components vanish, ".." goes up (never above the root), trailing
+// dots and spaces of a name are dropped as Windows drops them.
+std::optional<Parsed> Parse(std::string_view path, std::uint32_t& error) {
+  if (path.starts_with("\\\\?\\") || path.starts_with("//?/")) path.remove_prefix(4);
+  const auto letter = path.empty() ? '\0' : path[0];
+  const bool hasDrive = path.size() >= 2 && path[1] == ':' &&
+                        ((letter >= 'a' && letter <= 'z') || (letter >= 'A' && letter <= 'Z'));
+  if (!hasDrive) {
+    error = kErrorPathNotFound;
+    return std::nullopt;
+  }
+  Parsed out;
+  out.drive = static_cast<char>(letter | 0x20);
+  std::size_t pos = 2;
+  while (pos <= path.size()) {
+    std::size_t end = path.find_first_of("\\/", pos);
+    if (end == std::string_view::npos) end = path.size();
+    std::string part(path.substr(pos, end - pos));
+    pos = end + 1;
+    if (part == "..") {
+      if (!out.parts.empty()) out.parts.pop_back();
+      continue;
+    }
+    while (!part.empty() && (part.back() == '.' || part.back() == ' ')) part.pop_back();
+    if (part.empty()) continue;
+    for (char c : part) {
+      if (InvalidNameChar(static_cast<unsigned char>(c))) {
+        error = kErrorInvalidName;
+        return std::nullopt;
+      }
+    }
+    out.parts.push_back(std::move(part));
+  }
+  return out;
+}
+
+fs::path DosDevices() { return Machine::Current().dir() / "dosdevices"; }
+
+// Host folder of a drive link "dosdevices/x:", without resolving the prefix
+// folder itself (so paths stay below Machine::dir()).
+std::optional<fs::path> DriveRoot(const fs::path& link) {
+  std::error_code ec;
+  const fs::path target = fs::read_symlink(link, ec);
+  if (ec) {
+    if (fs::is_directory(link, ec)) return link;
+    return std::nullopt;
+  }
+  const fs::path root = target.is_absolute() ? target : (link.parent_path() / target);
+  return root.lexically_normal();
+}
+
+// The name inside `folder` that equals `name` without regard to case.
+std::optional<std::string> FindNoCase(const fs::path& folder, const std::string& name) {
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return std::nullopt;
+  std::optional<std::string> found;
+  while (const dirent* e = readdir(dir)) {
+    if (SameTextNoCase(e->d_name, name)) {
+      found = e->d_name;
+      break;
+    }
+  }
+  closedir(dir);
+  return found;
+}
+
+fs::path WithoutTrailingSlash(fs::path p) {
+  std::string s = p.string();
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  return fs::path(s);
+}
+
+}  // namespace
+
+namespace detail {
+
+std::optional<Resolved> Resolve(std::string_view windowsPath, std::uint32_t& error) {
+  std::optional<Parsed> parsed = Parse(windowsPath, error);
+  if (!parsed) return std::nullopt;
+  const fs::path link = DosDevices() / (std::string(1, parsed->drive) + ":");
+  std::optional<fs::path> root = DriveRoot(link);
+  if (!root) {
+    error = kErrorPathNotFound;
+    return std::nullopt;
+  }
+  Resolved r;
+  r.driveRoot = WithoutTrailingSlash(*root);
+  r.isDriveRoot = parsed->parts.empty();
+  r.windows = std::string(1, static_cast<char>(parsed->drive - 32)) + ":";
+  fs::path host = r.driveRoot;
+  bool scanning = true;
+  for (const std::string& part : parsed->parts) {
+    r.windows += "\\" + part;
+    if (scanning) {
+      struct stat st;
+      if (lstat((host / part).c_str(), &st) == 0) {
+        host /= part;
+        continue;
+      }
+      if (std::optional<std::string> other = FindNoCase(host, part)) {
+        host /= *other;
+        continue;
+      }
+      scanning = false;  // the rest of the path does not exist: keep it as written
+    }
+    host /= part;
+  }
+  if (r.isDriveRoot) r.windows += "\\";
+  r.host = host;
+  return r;
+}
+
+}  // namespace detail
+
+fs::path HostPath(std::string_view windowsPath) {
+  std::uint32_t error = 0;
+  std::optional<detail::Resolved> r = detail::Resolve(windowsPath, error);
+  if (!r) {
+    if (error == kErrorInvalidName) {
+      throw PathError("Invalid Windows path \"" + std::string(windowsPath) + "\"");
+    }
+    throw PathError("The Windows path \"" + std::string(windowsPath) +
+                    "\" names no drive of the machine");
+  }
+  return r->host;
+}
+
+std::optional<std::string> WindowsPath(const fs::path& hostPath) {
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(hostPath, ec).lexically_normal();
+  if (ec) return std::nullopt;
+  const fs::path target = WithoutTrailingSlash(absolute);
+  const fs::path canonicalTarget = WithoutTrailingSlash(fs::weakly_canonical(target, ec));
+  std::optional<std::string> best;
+  std::size_t bestDepth = 0;
+  for (char letter = 'a'; letter <= 'z'; ++letter) {
+    const fs::path link = DosDevices() / (std::string(1, letter) + ":");
+    std::optional<fs::path> root = DriveRoot(link);
+    if (!root) continue;
+    std::error_code ec2;
+    const fs::path canonicalRoot = fs::weakly_canonical(*root, ec2);
+    for (const auto& [base, full] : {std::pair{WithoutTrailingSlash(*root), target},
+                                     std::pair{WithoutTrailingSlash(canonicalRoot), canonicalTarget}}) {
+      const fs::path rel = full.lexically_relative(base);
+      if (rel.empty() || *rel.begin() == "..") continue;
+      const std::size_t depth = static_cast<std::size_t>(std::distance(base.begin(), base.end()));
+      if (best && depth <= bestDepth) continue;
+      std::string out = std::string(1, static_cast<char>(letter - 32)) + ":\\";
+      bool first = true;
+      for (const fs::path& part : rel) {
+        if (part == ".") continue;
+        if (!first) out += "\\";
+        out += part.string();
+        first = false;
+      }
+      best = out;
+      bestDepth = depth;
+    }
+  }
+  return best;
+}
+
+}  // namespace tvk::platform

@@ -1,0 +1,92 @@
+// Opening the machine prefix and keeping the process's current machine.
+#include "platform/machine.h"
+
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/codepage.h"
+#include "platform/template.h"
+
+namespace tvk::platform {
+namespace fs = std::filesystem;
+namespace {
+
+std::mutex& CurrentMutex() {
+  static std::mutex mu;
+  return mu;
+}
+
+std::shared_ptr<Machine>& CurrentSlot() {
+  static std::shared_ptr<Machine> current;
+  return current;
+}
+
+const char* NonEmptyEnv(const char* name) {
+  const char* v = std::getenv(name);
+  return (v != nullptr && *v != '\0') ? v : nullptr;
+}
+
+}  // namespace
+
+Machine::Machine(fs::path dir)
+    : dir_(std::move(dir)),
+      faults_(std::make_shared<FaultModel>()),
+      registry_(std::make_unique<Registry>(dir_.string(), faults_)) {}
+
+std::shared_ptr<Machine> Machine::Open(const fs::path& dir) {
+  if (dir.empty()) throw MachineError("The machine prefix folder is not named");
+  const fs::path absolute = fs::absolute(dir).lexically_normal();
+  if (PrefixNeedsTemplate(absolute)) CreatePrefixFromTemplate(absolute);
+  std::error_code ec;
+  if (!fs::is_directory(absolute, ec)) {
+    throw MachineError("The machine prefix \"" + absolute.string() + "\" is not a folder");
+  }
+  if (RunningWineserver(absolute)) {
+    throw MachineError("Wine is running on the machine prefix \"" + absolute.string() +
+                       "\" and would overwrite the changes. Close the Windows programs of this "
+                       "prefix (wineserver -k) and start again.");
+  }
+  return std::make_shared<Machine>(absolute);
+}
+
+fs::path Machine::DefaultPrefixDir() {
+  if (const char* prefix = NonEmptyEnv("WINEPREFIX")) return fs::path(prefix);
+  if (const char* data = NonEmptyEnv("XDG_DATA_HOME")) return fs::path(data) / "tervok" / "sandbox";
+  fs::path home;
+  if (const char* h = NonEmptyEnv("HOME")) home = h;
+  return home / ".local" / "share" / "tervok" / "sandbox";
+}
+
+Machine& Machine::Current() {
+  std::lock_guard lock(CurrentMutex());
+  auto& slot = CurrentSlot();
+  if (!slot) slot = Open(DefaultPrefixDir());
+  return *slot;
+}
+
+std::shared_ptr<Machine> Machine::CurrentOrNull() {
+  std::lock_guard lock(CurrentMutex());
+  return CurrentSlot();
+}
+
+void Machine::SetCurrent(std::shared_ptr<Machine> machine) {
+  std::lock_guard lock(CurrentMutex());
+  CurrentSlot() = std::move(machine);
+}
+
+void Machine::OverrideEnv(const std::string& name, std::optional<std::string> value) {
+  envOverrides_[AsciiUpper(name)] = std::move(value);
+}
+
+ScopedMachine::ScopedMachine(std::shared_ptr<Machine> m) : current_(std::move(m)) {
+  std::lock_guard lock(CurrentMutex());
+  previous_ = CurrentSlot();
+  CurrentSlot() = current_;
+}
+
+ScopedMachine::~ScopedMachine() {
+  std::lock_guard lock(CurrentMutex());
+  CurrentSlot() = previous_;
+}
+
+}  // namespace tvk::platform
