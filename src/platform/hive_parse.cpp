@@ -25,13 +25,17 @@ inline int HexDigit(char c) {
   return -1;
 }
 
-// Decodes one UTF-8 sequence at p; an invalid byte yields nothing.
+// Decodes one UTF-8 sequence at p. An invalid byte is skipped on its own
+// and yields nothing, as Wine drops it.
 const char* DecodeUtf8(const char* p, const char* end, std::u16string& out) {
-  std::size_t len = 1;
-  unsigned char c = static_cast<unsigned char>(*p);
-  if (c >= 0xF0) len = 4; else if (c >= 0xE0) len = 3; else if (c >= 0xC0) len = 2;
-  if (len > static_cast<std::size_t>(end - p)) len = end - p;
-  out += Utf8To16(std::string_view(p, len));
+  const unsigned char c = static_cast<unsigned char>(*p);
+  const std::ptrdiff_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 1;
+  if (len == 1 || len > end - p) return p + 1;
+  for (std::ptrdiff_t k = 1; k < len; ++k)
+    if ((static_cast<unsigned char>(p[k]) & 0xC0) != 0x80) return p + 1;
+  std::u16string units = Utf8To16(std::string_view(p, static_cast<std::size_t>(len)));
+  if (units.empty()) return p + 1;
+  out += units;
   return p + len;
 }
 
@@ -42,6 +46,7 @@ class Parser {
   Hive Run() {
     std::string_view line;
     if (!NextLine(line) || line != kHeader) Fail("the file is not a Wine registry file");
+    hive_.root.modified = now_;
     Key* key = nullptr;
     while (NextLine(line)) {
       if (line.empty()) continue;

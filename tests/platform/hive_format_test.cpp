@@ -1,0 +1,288 @@
+// Wine's hive text: every value form and escape read and written, Wine's
+// order, merging of repeated keys, wrapping of hex data, refusal of text that
+// is not a hive.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/hive.h"
+
+namespace tvk::platform::hive {
+namespace {
+
+constexpr std::uint64_t kNow = 0x1dd8d41050e7dd0ULL;
+const std::string kHead = "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n#arch=win64\n";
+const std::string kKeyLine = "\n[K] 1700000000\n#time=1da1747c66d0000\n";
+
+std::string HiveWith(const std::string& body) { return kHead + kKeyLine + body; }
+
+std::string Bytes(std::initializer_list<int> b) {
+  std::string s;
+  for (int c : b) s.push_back(static_cast<char>(c));
+  return s;
+}
+
+std::string Utf16(std::u16string_view s, bool nul = true) {
+  std::string d = ToStringData(s);
+  if (!nul) d.resize(d.size() - 2);
+  return d;
+}
+
+struct ValueCase {
+  std::string line;     // as read
+  std::uint32_t type;
+  std::string data;
+  std::string written;  // canonical form ("" = same as read)
+};
+
+class HiveValueForms : public ::testing::TestWithParam<ValueCase> {};
+
+TEST_P(HiveValueForms, ReadsAndWritesWineForm) {
+  const ValueCase& c = GetParam();
+  Hive h = ParseHive(HiveWith(c.line + "\n"), kNow);
+  const Key* k = h.root.FindSubkey(u"K");
+  ASSERT_NE(k, nullptr);
+  ASSERT_EQ(k->values.size(), 1u);
+  EXPECT_EQ(k->values[0].type, c.type);
+  EXPECT_EQ(k->values[0].data, c.data);
+  EXPECT_EQ(WriteHive(h), HiveWith((c.written.empty() ? c.line : c.written) + "\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllForms, HiveValueForms,
+    ::testing::Values(
+        ValueCase{"\"a\"=\"text\"", 1, Utf16(u"text"), ""},
+        ValueCase{"\"a\"=str:\"text\"", 1, Utf16(u"text"), "\"a\"=\"text\""},
+        ValueCase{"\"a\" = \"spaced\"", 1, Utf16(u"spaced"), "\"a\"=\"spaced\""},
+        ValueCase{"@=\"default\"", 1, Utf16(u"default"), ""},
+        ValueCase{"@=\"\"", 1, Utf16(u""), ""},
+        ValueCase{"\"a\"=str(2):\"%USERPROFILE%\\\\x\"", 2, Utf16(u"%USERPROFILE%\\x"), ""},
+        ValueCase{"\"a\"=str(7):\"one\\0two\\0\"", 7, Utf16(std::u16string(u"one\0two\0", 8)), ""},
+        ValueCase{"\"a\"=hex(7):6f,00,00,00,00,00", 7, Bytes({'o', 0, 0, 0, 0, 0}), "\"a\"=str(7):\"o\\0\""},
+        ValueCase{"\"a\"=hex(2):25,00,00,00", 2, Utf16(u"%"), "\"a\"=str(2):\"%\""},
+        ValueCase{"\"a\"=dword:0000002a", 4, Bytes({0x2a, 0, 0, 0}), ""},
+        ValueCase{"\"a\"=dword:DEADBEEF", 4, Bytes({0xef, 0xbe, 0xad, 0xde}), "\"a\"=dword:deadbeef"},
+        ValueCase{"\"a\"=dword:7", 4, Bytes({7, 0, 0, 0}), "\"a\"=dword:00000007"},
+        ValueCase{"\"a\"=hex:00,01,ff", 3, Bytes({0, 1, 0xff}), ""},
+        ValueCase{"\"a\"=hex:", 3, "", ""},
+        ValueCase{"\"a\"=hex:0a , 0B ,c", 3, Bytes({0x0a, 0x0b, 0x0c}), "\"a\"=hex:0a,0b,0c"},
+        ValueCase{"\"a\"=hex(b):01,00,00,00,00,00,00,00", 11, Bytes({1, 0, 0, 0, 0, 0, 0, 0}), ""},
+        ValueCase{"\"a\"=hex(ffff0007):01", 0xffff0007u, Bytes({1}), ""},
+        ValueCase{"\"a\"=hex(0):", 0, "", ""},
+        // Strings that are empty or not terminated stay hex, as Wine keeps them.
+        ValueCase{"\"a\"=hex(1):", 1, "", ""},
+        ValueCase{"\"a\"=hex(1):61,00", 1, Bytes({'a', 0}), ""},
+        ValueCase{"\"a\"=hex(1):61,00,00", 1, Bytes({'a', 0, 0}), ""},
+        ValueCase{"\"a\"=hex(4):01,00", 4, Bytes({1, 0}), ""},
+        ValueCase{"\"a\"=hex(6):5c,00,52,00", 6, Utf16(u"\\R", false), ""}));
+
+struct EscapeCase {
+  std::string escaped;  // as read inside quotes
+  std::u16string text;
+  std::string written;  // canonical ("" = same)
+};
+
+class HiveEscapes : public ::testing::TestWithParam<EscapeCase> {};
+
+TEST_P(HiveEscapes, ValueNameAndDataRoundTrip) {
+  const EscapeCase& c = GetParam();
+  const std::string line = "\"" + c.escaped + "\"=\"" + c.escaped + "\"\n";
+  Hive h = ParseHive(HiveWith(line), kNow);
+  const Key* k = h.root.FindSubkey(u"K");
+  ASSERT_NE(k, nullptr);
+  ASSERT_EQ(k->values.size(), 1u);
+  EXPECT_EQ(k->values[0].name, c.text);
+  EXPECT_EQ(k->values[0].data, Utf16(c.text));
+  const std::string w = c.written.empty() ? c.escaped : c.written;
+  EXPECT_EQ(WriteHive(h), HiveWith("\"" + w + "\"=\"" + w + "\"\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllEscapes, HiveEscapes,
+    ::testing::Values(
+        EscapeCase{"a\\\\b", u"a\\b", ""},
+        EscapeCase{"say \\\"hi\\\"", u"say \"hi\"", ""},
+        EscapeCase{"\\a\\b\\t\\n\\v\\f\\r\\e", u"\a\b\t\n\v\f\r\x1b", ""},
+        EscapeCase{"x\\0y", std::u16string(u"x\0y", 3), ""},
+        EscapeCase{"\\0017", u"\x01" u"7", ""},
+        EscapeCase{"\\001x", u"\x01x", "\\1x"},
+        EscapeCase{"\\37\\177", u"\x1f\x7f", "\\37\x7f"},
+        EscapeCase{"caf\\xe9", u"caf\u00e9", ""},
+        EscapeCase{"\\x00e9a", u"\u00e9a", ""},
+        EscapeCase{"\\xe9g", u"\u00e9g", ""},
+        EscapeCase{"\\xE9", u"\u00e9", "\\xe9"},
+        EscapeCase{"\\xd83d\\xde00", u"\U0001F600", ""},
+        EscapeCase{"Za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87", u"Za\u017c\u00f3\u0142\u0107",
+                   "Za\\x17c\\xf3\\x142\\x107"},
+        EscapeCase{"\xf0\x9f\x98\x80!", u"\U0001F600!", "\\xd83d\\xde00!"},
+        EscapeCase{"bad\xff\xc3", u"bad", "bad"},
+        EscapeCase{"\\q\\[\\]", u"q[]", "q[]"},
+        EscapeCase{"\\xg", u"xg", "xg"}));
+
+TEST(HiveKeys, KeyPathEscapesAndElements) {
+  const std::string text = kHead +
+      "\n[Software\\\\K\\]ey\\[1\\]\\\\caf\\xe9\\\\a\\\"b] 1700000000\n#time=1da1747c66d0000\n";
+  Hive h = ParseHive(text, kNow);
+  const Key* sw = h.root.FindSubkey(u"software");
+  ASSERT_NE(sw, nullptr);
+  const Key* k = sw->FindSubkey(u"K]EY[1]");
+  ASSERT_NE(k, nullptr);
+  const Key* c = k->FindSubkey(u"CAF\u00c9");
+  ASSERT_NE(c, nullptr);
+  ASSERT_NE(c->FindSubkey(u"a\"b"), nullptr);
+  // Double quotes are not escaped in key paths.
+  EXPECT_EQ(WriteHive(h), kHead +
+      "\n[Software\\\\K\\]ey\\[1\\]\\\\caf\\xe9\\\\a\"b] 1700000000\n#time=1da1747c66d0000\n");
+}
+
+TEST(HiveKeys, EnumerateInWineOrder) {
+  struct Name { std::string utf8, inFile; };
+  const std::vector<Name> order = {
+      {"1", "1"}, {"10", "10"}, {"9", "9"}, {"_under", "_under"}, {"a", "a"}, {"a b", "a b"},
+      {"a-b", "a-b"}, {"ab", "ab"}, {"B", "B"}, {"Empty", "Empty"}, {"K]ey", "K\\]ey"},
+      {"UPPER", "UPPER"}, {"WithClass", "WithClass"}, {"Zed", "Zed"}, {"{x}", "{x}"},
+      {"\xc3\x84ra", "\\xc4ra"}, {"\xc3\xa4rb", "\\xe4rb"}};
+  std::string shuffled, sorted;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    shuffled += "\n[T\\\\" + order[(i * 7) % order.size()].inFile + "] 1700000000\n";
+    sorted += "\n[T\\\\" + order[i].inFile + "] 1700000000\n#time=1da1747c66d0000\n";
+  }
+  Hive h = ParseHive(kHead + shuffled, kNow);
+  const Key* t = h.root.FindSubkey(u"t");
+  ASSERT_NE(t, nullptr);
+  std::vector<std::string> names, expected;
+  for (const auto& k : t->subkeys) names.push_back(Utf16To8(k->name));
+  for (const auto& n : order) expected.push_back(n.utf8);
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(WriteHive(h), kHead + sorted);
+}
+
+TEST(HiveKeys, CompareNamesTable) {
+  struct Row { std::u16string a, b; int sign; };
+  const Row rows[] = {
+      {u"abc", u"ABC", 0}, {u"ab", u"abc", -1}, {u"_x", u"a", -1}, {u"{x}", u"Zed", 1},
+      {u"\u0104", u"\u0105", 0}, {u"\u0141ADNY", u"\u0142adny", 0}, {u"\u00c4", u"\u00e4", 0},
+      {u"\u0416", u"\u0436", 0}, {u"a b", u"a-b", -1}, {u"9", u"10", 1}, {u"", u"a", -1}};
+  for (const Row& r : rows) {
+    int c = CompareNames(r.a, r.b);
+    EXPECT_EQ((c > 0) - (c < 0), r.sign) << Utf16To8(r.a) << " vs " << Utf16To8(r.b);
+  }
+}
+
+TEST(HiveKeys, RepeatedKeyMergesKeepingFirstSpelling) {
+  const std::string text = kHead +
+      "\n[Software\\\\EscTest] 1600000000\n\"one\"=\"1\"\n\"two\"=\"2\"\n"
+      "\n[Other] 1700000000\n#time=1da1747c66d0000\n"
+      "\n[software\\\\esctest] 1700000000\n#time=1da1747c66d0000\n\"TWO\"=dword:00000002\n\"three\"=\"3\"\n";
+  Hive h = ParseHive(text, kNow);
+  EXPECT_EQ(WriteHive(h), kHead +
+      "\n[Other] 1700000000\n#time=1da1747c66d0000\n"
+      "\n[Software\\\\EscTest] 1700000000\n#time=1da1747c66d0000\n"
+      "\"one\"=\"1\"\n\"three\"=\"3\"\n\"two\"=dword:00000002\n");
+}
+
+TEST(HiveKeys, BlocksTimesClassAndLink) {
+  const std::string in = kHead +
+      "\n[A\\\\Empty]\n"                                        // no time: load time
+      "\n[A\\\\OnlySub\\\\Leaf] 1700000000\n"                   // seconds only
+      "\n[A\\\\WithClass] 1700000000\n#time=1da1747c66d1234\n#class=\"Cl\\\"ass\"\n"
+      "\n[Link] 1700000000\n#time=1da1747c66d0000\n#link\n\"SymbolicLinkValue\"=hex(6):5c,00\n"
+      "\n[Root\\\\Pre1970] 0\n#time=0\n";
+  Hive h = ParseHive(in, kNow);
+  EXPECT_EQ(WriteHive(h), kHead +
+      "\n[A\\\\Empty] 1797413828\n#time=1dd8d41050e7dd0\n"
+      "\n[A\\\\OnlySub\\\\Leaf] 1700000000\n#time=1da1747c66d0000\n"
+      "\n[A\\\\WithClass] 1700000000\n#time=1da1747c66d1234\n#class=\"Cl\\\"ass\"\n"
+      "\n[Link] 1700000000\n#time=1da1747c66d0000\n#link\n\"SymbolicLinkValue\"=hex(6):5c,00\n"
+      "\n[Root\\\\Pre1970] 1240428288\n#time=000000000\n");
+}
+
+TEST(HiveKeys, EmptyHiveWritesRootBlock) {
+  Hive h = ParseHive("WINE REGISTRY Version 2\r\n;; All keys relative to REGISTRY\\\\Machine\r\n", kNow);
+  EXPECT_EQ(WriteHive(h), kHead + "\n[] 1797413828\n#time=1dd8d41050e7dd0\n");
+}
+
+TEST(HiveHex, WrapsAtWineColumnsAndReadsContinuations) {
+  Value v;
+  v.name = u"FilterData";
+  v.type = 3;
+  for (int i = 0; i < 60; ++i) v.data.push_back(static_cast<char>(i));
+  Hive h;
+  h.relativeTo = "REGISTRY\\\\Machine";
+  h.root.AddSubkey(u"K", 0x1da1747c66d0000ULL)->SetValue(v);
+  auto bytes = [](int from, int to) {
+    std::string s;
+    const char* hex = "0123456789abcdef";
+    for (int i = from; i < to; ++i) {
+      s += hex[i >> 4];
+      s += hex[i & 15];
+      if (i + 1 < 60) s += ',';
+    }
+    return s;
+  };
+  // 20 bytes after the name, then 25 per continuation line.
+  const std::string expected = HiveWith("\"FilterData\"=hex:" + bytes(0, 20) + "\\\n  " + bytes(20, 45) +
+                                        "\\\n  " + bytes(45, 60) + "\n");
+  EXPECT_EQ(WriteHive(h), expected);
+  EXPECT_EQ(WriteHive(ParseHive(expected, kNow)), expected);
+  // Any layout of the continuation lines reads the same bytes.
+  const std::string loose = HiveWith("\"FilterData\"=hex:" + bytes(0, 3) + "  \\\r\n\t" + bytes(3, 59) +
+                                     "\\\n3b\n");
+  Hive back = ParseHive(loose, kNow);
+  EXPECT_EQ(back.root.FindSubkey(u"K")->values[0].data, v.data);
+}
+
+TEST(HiveHex, DefaultValueAndLongNameWrapByCount) {
+  Value v;
+  v.type = 3;
+  v.data.assign(30, '\x11');
+  Hive h;
+  h.relativeTo = "REGISTRY\\\\Machine";
+  h.root.AddSubkey(u"K", 0x1da1747c66d0000ULL)->SetValue(v);
+  std::string line = "@=hex:";
+  // "@=hex:" counts 6; 24 bytes make 6 + 72 = 78 > 76 at the 24th comma... wrap after byte 24.
+  for (int i = 0; i < 30; ++i) {
+    line += "11";
+    if (i + 1 < 30) line += ',';
+    if (i == 23) line += "\\\n  ";
+  }
+  EXPECT_EQ(WriteHive(h), HiveWith(line + "\n"));
+}
+
+struct BadCase {
+  std::string text;
+  int line;
+};
+
+class HiveRefuses : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(HiveRefuses, TextThatIsNotAHive) {
+  try {
+    ParseHive(GetParam().text, kNow);
+    FAIL() << "parsed";
+  } catch (const HiveParseError& e) {
+    EXPECT_EQ(e.line(), GetParam().line) << e.what();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bad, HiveRefuses,
+    ::testing::Values(
+        BadCase{"", 0},
+        BadCase{"\xef\xbb\xbfWINE REGISTRY Version 2\n", 1},
+        BadCase{"WINE REGISTRY Version 1\n", 1},
+        BadCase{"REGEDIT4\n", 1},
+        BadCase{kHead + "\"v\"=\"before any key\"\n", 5},
+        BadCase{kHead + kKeyLine + "garbage\n", 8},
+        BadCase{kHead + kKeyLine + "\"v\"=\"unterminated\n", 8},
+        BadCase{kHead + kKeyLine + "\"v\"=str(3):\"x\"\n", 8},
+        BadCase{kHead + kKeyLine + "\"v\"=hex:0100\n", 8},
+        BadCase{kHead + kKeyLine + "\"v\"=hex:01,zz\n", 8},
+        BadCase{kHead + kKeyLine + "\"v\"=hex:01,\\\n", 8},
+        BadCase{kHead + kKeyLine + "\"v\"=dword:\n", 8},
+        BadCase{kHead + kKeyLine + "\"v\"\"x\"\n", 8},
+        BadCase{kHead + "\n[Unclosed\n", 6}));
+
+}  // namespace
+}  // namespace tvk::platform::hive
