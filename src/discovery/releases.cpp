@@ -26,9 +26,9 @@ void SetEnabled(Form& form, const std::string& name, bool enabled) { form[name].
 void ScanAcad(Session& s) {
   for (const char* hidden : {"rb2007", "rb2008", "rb2009", "rb2010"}) SetEnabled(s.form, hidden, false);
   for (int year = 2011; year <= 2024; ++year) {
-    const std::string name = "rb" + std::to_string(year);
-    const std::string release = "R" + std::string(AcadReleaseOf(s.form[name].tag));
-    SetEnabled(s.form, name, ListHolds(s.st.slAcFull, release));
+    // The button's Tag is its year - 2003.
+    const std::string release = "R" + std::string(AcadReleaseOf(year - 2003));
+    SetEnabled(s.form, "rb" + std::to_string(year), ListHolds(s.st.slAcFull, release));
   }
 }
 
