@@ -1,0 +1,249 @@
+// File and folder operations on Windows paths: results and Win32 errors.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/files.h"
+#include "platform/machine.h"
+#include "testkit/temp_prefix.h"
+
+namespace tvk::platform {
+namespace {
+namespace fs = std::filesystem;
+
+class FilesTest : public ::testing::Test {
+ protected:
+  tvk::testing::TempPrefix prefix_;
+  void Write(const char* windows, const std::string& bytes) { prefix_.WriteFile(windows, bytes); }
+  bool HostExists(const char* windows) { return fs::exists(fs::symlink_status(prefix_.Host(windows))); }
+};
+
+struct OpCase {
+  const char* label;
+  bool (*op)();
+  bool result;
+  std::uint32_t error;  // checked when the result is false
+};
+
+template <std::size_t N>
+void RunCases(const OpCase (&cases)[N]) {
+  for (const OpCase& c : cases) {
+    SetLastError(0);
+    EXPECT_EQ(c.op(), c.result) << c.label;
+    if (!c.result) {
+      EXPECT_EQ(LastError(), c.error) << c.label;
+    }
+  }
+}
+
+TEST_F(FilesTest, OperationsReportWin32Errors) {
+  Write("C:\\Dane\\plik.txt", "abc");
+  Write("C:\\Dane\\cel.txt", "old");
+  Write("C:\\Dane\\tylko.txt", "ro");
+  fs::permissions(prefix_.Host("C:\\Dane\\tylko.txt"), fs::perms::owner_read | fs::perms::group_read);
+  const OpCase cases[] = {
+      {"mkdir new", [] { return CreateDirectory("C:\\Dane\\Nowy"); }, true, 0},
+      {"mkdir existing", [] { return CreateDirectory("c:\\DANE"); }, false, kErrorAlreadyExists},
+      {"mkdir without parent", [] { return CreateDirectory("C:\\Brak\\Nowy"); }, false, kErrorPathNotFound},
+      {"mkdir on missing drive", [] { return CreateDirectory("Q:\\x"); }, false, kErrorPathNotFound},
+      {"mkdir bad name", [] { return CreateDirectory("C:\\a*b"); }, false, kErrorInvalidName},
+      {"tree", [] { return CreateDirectoryTree("C:\\A\\B\\C"); }, true, 0},
+      {"tree existing", [] { return CreateDirectoryTree("C:\\windows\\SYSTEM32"); }, true, 0},
+      {"tree over a file", [] { return CreateDirectoryTree("C:\\Dane\\plik.txt\\x"); }, false, kErrorAlreadyExists},
+      {"rmdir not empty", [] { return RemoveDirectory("C:\\Dane"); }, false, kErrorDirNotEmpty},
+      {"rmdir a file", [] { return RemoveDirectory("C:\\Dane\\plik.txt"); }, false, kErrorDirectory},
+      {"rmdir missing", [] { return RemoveDirectory("C:\\Brak"); }, false, kErrorFileNotFound},
+      {"delete missing", [] { return DeleteFile("C:\\Dane\\brak.txt"); }, false, kErrorFileNotFound},
+      {"delete in missing folder", [] { return DeleteFile("C:\\Brak\\x.txt"); }, false, kErrorPathNotFound},
+      {"delete a folder", [] { return DeleteFile("C:\\Dane\\Nowy"); }, false, kErrorAccessDenied},
+      {"delete read-only", [] { return DeleteFile("C:\\Dane\\TYLKO.txt"); }, false, kErrorAccessDenied},
+      {"move onto existing", [] { return MoveFile("C:\\Dane\\plik.txt", "C:\\Dane\\cel.txt"); }, false,
+       kErrorAlreadyExists},
+      {"move missing", [] { return MoveFile("C:\\Dane\\brak.txt", "C:\\Dane\\x.txt"); }, false,
+       kErrorFileNotFound},
+      {"move into missing folder", [] { return MoveFile("C:\\Dane\\plik.txt", "C:\\Brak\\x.txt"); }, false,
+       kErrorPathNotFound},
+      {"copy fail if exists", [] { return CopyFile("C:\\Dane\\plik.txt", "C:\\Dane\\cel.txt", true); }, false,
+       kErrorFileExists},
+      {"copy over read-only", [] { return CopyFile("C:\\Dane\\plik.txt", "C:\\Dane\\tylko.txt", false); },
+       false, kErrorAccessDenied},
+      {"copy missing source", [] { return CopyFile("C:\\Dane\\brak.txt", "C:\\Dane\\x.txt", false); }, false,
+       kErrorFileNotFound},
+      {"copy a folder", [] { return CopyFile("C:\\Dane\\Nowy", "C:\\Dane\\x.txt", false); }, false,
+       kErrorAccessDenied},
+      {"copy into missing folder", [] { return CopyFile("C:\\Dane\\plik.txt", "C:\\Brak\\x.txt", false); },
+       false, kErrorPathNotFound},
+      {"copy onto itself", [] { return CopyFile("C:\\Dane\\plik.txt", "C:\\DANE\\PLIK.TXT", false); }, false,
+       kErrorSharingViolation},
+      {"delete ok", [] { return DeleteFile("C:\\Dane\\CEL.TXT"); }, true, 0},
+      {"rmdir ok", [] { return RemoveDirectory("C:\\dane\\nowy"); }, true, 0},
+  };
+  RunCases(cases);
+  EXPECT_TRUE(fs::is_directory(prefix_.dir() / "drive_c/A/B/C"));
+  EXPECT_FALSE(HostExists("C:\\Dane\\cel.txt"));
+  EXPECT_EQ(prefix_.ReadFile("C:\\Dane\\plik.txt"), "abc");
+}
+
+TEST_F(FilesTest, MoveRenamesAndChangesLetterCase) {
+  Write("C:\\Dane\\plik.txt", "abc");
+  ASSERT_TRUE(MoveFile("C:\\Dane\\plik.txt", "C:\\Dane\\Plik.TXT"));
+  EXPECT_EQ(ListDirectory("C:\\Dane")->at(2).name, "Plik.TXT");
+  ASSERT_TRUE(MoveFile("C:\\dane", "C:\\Nowe Dane"));
+  EXPECT_EQ(prefix_.ReadFile("C:\\Nowe Dane\\Plik.TXT"), "abc");
+  EXPECT_FALSE(PathExists("C:\\Dane"));
+}
+
+TEST_F(FilesTest, CopyKeepsDataTimesAndAttributes) {
+  std::string big(3 << 20, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + i / 4096);
+  Write("C:\\Zrodlo\\duzy.bin", big);
+  const FileTimes times{1'600'000'000'123'456'700, 1'600'000'100'000'000'000};
+  ASSERT_TRUE(SetFileTimes("C:\\Zrodlo\\duzy.bin", times));
+  ASSERT_TRUE(SetFileAttributes("C:\\Zrodlo\\duzy.bin", kAttrReadOnly | kAttrHidden));
+  Write("C:\\Cel\\duzy.bin", "old");
+
+  ASSERT_TRUE(CopyFile("C:\\Zrodlo\\duzy.bin", "C:\\CEL\\DUZY.BIN", false));
+  const std::optional<FileTimes> copied = GetFileTimes("C:\\Cel\\duzy.bin");
+  ASSERT_TRUE(copied);
+  EXPECT_EQ(copied->lastWriteUnixNs, times.lastWriteUnixNs);
+  EXPECT_EQ(copied->lastAccessUnixNs, times.lastAccessUnixNs);
+  EXPECT_EQ(GetFileAttributes("C:\\Cel\\duzy.bin"), kAttrArchive | kAttrReadOnly | kAttrHidden);
+  EXPECT_EQ(prefix_.ReadFile("C:\\Cel\\duzy.bin"), big);
+  // No temporary file is left beside the target.
+  EXPECT_EQ(ListDirectory("C:\\Cel")->size(), 3u);
+}
+
+TEST_F(FilesTest, DeleteTreeRemovesLinksNotTheirTargets) {
+  const tvk::testing::TempDir outside;
+  std::ofstream(outside.path() / "keep.txt") << "keep";
+  Write("C:\\Drzewo\\a\\b\\plik.txt", "x");
+  Write("C:\\Drzewo\\.ukryty", "x");
+  fs::permissions(prefix_.Host("C:\\Drzewo\\a\\b\\plik.txt"), fs::perms::owner_read);
+  fs::create_directory_symlink(outside.path(), prefix_.Host("C:\\Drzewo\\a\\link"));
+  fs::create_symlink(outside.path() / "keep.txt", prefix_.Host("C:\\Drzewo\\plik-link"));
+
+  EXPECT_TRUE(DeleteTree("c:\\drzewo\\"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(prefix_.dir() / "drive_c/Drzewo")));
+  EXPECT_TRUE(fs::exists(outside.path() / "keep.txt"));
+  EXPECT_TRUE(DeleteTree("C:\\Drzewo"));  // nothing remains: still true
+}
+
+TEST_F(FilesTest, ReadOnlyFoldersOfTheFaultModelRefuseChanges) {
+  Write("C:\\Chroniony\\plik.txt", "abc");
+  Write("C:\\Wolny\\plik.txt", "abc");
+  prefix_.machine().faults().SetFolderReadOnly("C:\\Chroniony");
+  const OpCase cases[] = {
+      {"mkdir", [] { return CreateDirectory("C:\\CHRONIONY\\Nowy"); }, false, kErrorAccessDenied},
+      {"delete", [] { return DeleteFile("C:\\Chroniony\\plik.txt"); }, false, kErrorAccessDenied},
+      {"copy in", [] { return CopyFile("C:\\Wolny\\plik.txt", "C:\\Chroniony\\x.txt", false); }, false,
+       kErrorAccessDenied},
+      {"move out", [] { return MoveFile("C:\\Chroniony\\plik.txt", "C:\\Wolny\\y.txt"); }, false,
+       kErrorAccessDenied},
+      {"attributes", [] { return SetFileAttributes("C:\\Chroniony\\plik.txt", kAttrHidden); }, false,
+       kErrorAccessDenied},
+      {"atomic write", [] { return WriteFileAtomic("C:\\Chroniony\\plik.txt", "new"); }, false,
+       kErrorAccessDenied},
+      {"tree", [] { return DeleteTree("C:\\Chroniony"); }, false, kErrorAccessDenied},
+      {"copy out", [] { return CopyFile("C:\\Chroniony\\plik.txt", "C:\\Wolny\\z.txt", false); }, true, 0},
+  };
+  RunCases(cases);
+  EXPECT_EQ(prefix_.ReadFile("C:\\Chroniony\\plik.txt"), "abc");
+  try {
+    File::CreateAlways("C:\\Chroniony\\nowy.txt");
+    ADD_FAILURE() << "no IoError";
+  } catch (const IoError& e) {
+    EXPECT_EQ(e.code(), kErrorAccessDenied);
+    EXPECT_STREQ(e.what(), "Cannot create file \"C:\\Chroniony\\nowy.txt\". Odmowa dostępu.");
+  }
+}
+
+TEST_F(FilesTest, WriteBudgetMakesTheDiskFull) {
+  Write("C:\\Dane\\zrodlo.bin", std::string(100, 'z'));
+  Write("C:\\Dane\\cel.bin", "old");
+  FaultModel& faults = prefix_.machine().faults();
+  faults.SetWriteBudget(10);
+  EXPECT_FALSE(CopyFile("C:\\Dane\\zrodlo.bin", "C:\\Dane\\cel.bin", false));
+  EXPECT_EQ(LastError(), kErrorDiskFull);
+  EXPECT_EQ(prefix_.ReadFile("C:\\Dane\\cel.bin"), "old");  // the old target survives
+  EXPECT_FALSE(WriteFileAtomic("C:\\Dane\\cel.bin", std::string(50, 'n')));
+  EXPECT_EQ(LastError(), kErrorDiskFull);
+  EXPECT_EQ(prefix_.ReadFile("C:\\Dane\\cel.bin"), "old");
+  EXPECT_EQ(ListDirectory("C:\\Dane")->size(), 4u);  // no temporary files left
+
+  faults.SetWriteBudget(4);
+  File f = File::CreateAlways("C:\\Dane\\log.dat");
+  f.Write("abc");
+  try {
+    f.Write("defgh");
+    ADD_FAILURE() << "no IoError";
+  } catch (const IoError& e) {
+    EXPECT_EQ(e.code(), kErrorDiskFull);
+    EXPECT_STREQ(e.what(), "Cannot write file \"C:\\Dane\\log.dat\". Na dysku jest za mało miejsca.");
+  }
+  f.Close();
+  EXPECT_EQ(prefix_.ReadFile("C:\\Dane\\log.dat"), "abcd");
+}
+
+TEST_F(FilesTest, FileReadsWritesAndAppends) {
+  ASSERT_TRUE(CreateDirectory("C:\\Dane"));
+  EXPECT_THROW(File::CreateAlways("C:\\Brak\\nowy.txt"), IoError);
+  EXPECT_EQ(LastError(), kErrorPathNotFound);
+  {
+    File f = File::CreateAlways("C:\\Dane\\nowy.txt");
+    f.Write("Zażółć\r\n");
+  }
+  {
+    File f = File::OpenAppend("c:\\dane\\NOWY.txt");
+    f.Write("dalej");
+  }
+  EXPECT_EQ(ReadFileBytes("C:\\Dane\\nowy.txt"), "Zażółć\r\ndalej");
+  File r = File::OpenRead("C:\\Dane\\nowy.txt");
+  char buf[4];
+  EXPECT_EQ(r.Read(buf, sizeof buf), 4u);
+  EXPECT_EQ(std::string(buf, 4), "Za\xC5\xBC");
+  try {
+    File::OpenRead("C:\\Dane\\brak.txt");
+    ADD_FAILURE() << "no IoError";
+  } catch (const IoError& e) {
+    EXPECT_EQ(e.code(), kErrorFileNotFound);
+    EXPECT_STREQ(e.what(), "Cannot open file \"C:\\Dane\\brak.txt\". Nie można odnaleźć określonego pliku.");
+  }
+  fs::permissions(prefix_.Host("C:\\Dane\\nowy.txt"), fs::perms::owner_read);
+  EXPECT_THROW(File::CreateAlways("C:\\Dane\\nowy.txt"), IoError);
+  EXPECT_EQ(ReadFileBytes("C:\\Dane\\brak.txt"), std::nullopt);
+  EXPECT_EQ(LastError(), kErrorFileNotFound);
+}
+
+TEST_F(FilesTest, WriteFileAtomicReplacesAndKeepsTheMode) {
+  Write("C:\\Dane\\a.ini", "old");
+  fs::permissions(prefix_.Host("C:\\Dane\\a.ini"), fs::perms(0640));
+  ASSERT_TRUE(WriteFileAtomic("C:\\DANE\\A.INI", "new"));
+  EXPECT_EQ(prefix_.ReadFile("C:\\Dane\\a.ini"), "new");
+  EXPECT_EQ(fs::status(prefix_.Host("C:\\Dane\\a.ini")).permissions(), fs::perms(0640));
+  ASSERT_TRUE(WriteFileAtomic("C:\\Dane\\b.ini", ""));
+  EXPECT_EQ(prefix_.ReadFile("C:\\Dane\\b.ini"), "");
+  EXPECT_FALSE(WriteFileAtomic("C:\\Brak\\b.ini", "x"));
+  EXPECT_EQ(LastError(), kErrorPathNotFound);
+}
+
+TEST(SystemErrorMessageTest, PolishTexts) {
+  const std::pair<std::uint32_t, const char*> cases[] = {
+      {2, "Nie można odnaleźć określonego pliku."},
+      {3, "Nie można odnaleźć określonej ścieżki."},
+      {5, "Odmowa dostępu."},
+      {32, "Proces nie może uzyskać dostępu do pliku, ponieważ jest on używany przez inny proces."},
+      {80, "Plik istnieje."},
+      {112, "Na dysku jest za mało miejsca."},
+      {145, "Katalog nie jest pusty."},
+      {183, "Nie można utworzyć pliku, który już istnieje."},
+      {267, "Nazwa katalogu jest nieprawidłowa."},
+  };
+  for (const auto& [code, text] : cases) EXPECT_EQ(SystemErrorMessage(code), text) << code;
+}
+
+}  // namespace
+}  // namespace tvk::platform
