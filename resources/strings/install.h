@@ -1,0 +1,58 @@
+// Texts of the installation run, the file set, the copy engine, the archive
+// extraction, the backup of a previous version and the user folders (UTF-8).
+// '\r' is a line break, as the program shows it.
+#pragma once
+
+#include <string_view>
+
+namespace tvk::text {
+
+// Installation run.
+inline constexpr std::string_view kNoPermission =
+    "Brak wystarczających uprawnień do instalacji programu!\rProsimy o zapoznanie się z plikiem "
+    "\"Instalacja programu.pdf\". Nastąpi zakończenie pracy instalatora.";
+inline constexpr std::string_view kCopyFailedAbort =  // string 65080
+    "Błąd podczas kopiowania plików. Instalacja zostanie przerwana!";
+inline constexpr std::string_view kInstallSucceeded =
+    "Instalacja programu Tervo_K V17 została zakończona pomyślnie.";
+inline constexpr std::string_view kCadIntegrationNote =
+    "Konfigurowanie programu CAD...";
+
+// File set.
+inline constexpr std::string_view kCopyingFiles = "Kopiowanie plików...";  // string 65078
+inline constexpr std::string_view kCannotCreateFolder = "Wystąpił problem z utworzeniem folderu: \"";
+inline constexpr std::string_view kCannotCreateFolderTail = "\".\rInstalacja nie jest możliwa!";
+inline constexpr std::string_view kProblemCopyingFile = "Problem z kopiowaniem pliku ";  // string 65083
+inline constexpr std::string_view kProblemCopyingToFolder = "Problem kopiowania plików do folderu: ";
+
+// Copy engine.
+inline constexpr std::string_view kFolderCopyError = " Błąd kopiowania pliku [";
+inline constexpr std::string_view kFolderCopyErrorTail = "]!";
+inline constexpr std::string_view kFileCopyErrorLabel = "Błąd kopiowania pliku [%s]!";  // string 65079
+
+// Archive extraction.
+inline constexpr std::string_view kExtractError = "Wystąpił problem z wyodrębnieniem pliku: ";
+
+// Backup of a previous version.
+inline constexpr std::string_view kBackupQuestion =
+    "Instalator wykrył zainstalową wersję programu Tervo_K V17, o numerze: %s\rznajdującą się w "
+    "folderze: %s\rWybierz przycisk [Tak], aby zachować kopię tej wersji,\rprzycisk [Nie], aby "
+    "nadpisać program albo przycisk [Anuluj], aby wrócić do poprzedniego okna.";
+inline constexpr std::string_view kBackupMade =
+    "Kopia poprzedniej wersji znajduje się w folderze \"%s\"\rAby przywrócić poprzednią wersję, "
+    "wystarczy zmienić nazwę folderu, usuwając znaki \"%s\".";
+inline constexpr std::string_view kBackupFailed =
+    "Nie wykonano kopii poprzedniej wersji: nie można zmienić nazwy folderu \"%s\" na \"%s\".\r"
+    "Przyczyna: %s\rZamknij programy, które używają plików z tego folderu, i spróbuj ponownie.";
+
+// DUDODIZ module.
+inline constexpr std::string_view kDudodizFolderError = "Bład utworzenia folderu: ";
+inline constexpr std::string_view kDudodizCopyError = "Problem z kopiowaniem plików DUDODIZ";
+
+// User folders.
+inline constexpr std::string_view kFolderCreateError = "Błąd utworzenia folderu: \r\"";
+inline constexpr std::string_view kInstallerWillEnd = "Nastąpi zakończenie pracy instalatora.";  // string 65084
+inline constexpr std::string_view kNoUserFolder =
+    "Błąd! Instalator nie może zlokalizować folderu użytkownika: \r\"";
+
+}  // namespace tvk::text

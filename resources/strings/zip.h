@@ -1,0 +1,17 @@
+// Texts of the ZIP reader's errors (UTF-8). They reach the user only through
+// the error box of an unforeseen failure.
+#pragma once
+
+#include <string_view>
+
+namespace tvk::text {
+
+inline constexpr std::string_view kZipCannotOpen = "Nie można otworzyć archiwum \"";
+inline constexpr std::string_view kZipDamaged = "Archiwum \"";
+inline constexpr std::string_view kZipDamagedTail = "\" jest uszkodzone: ";
+inline constexpr std::string_view kZipNotAZip = "to nie jest plik ZIP";
+inline constexpr std::string_view kZipUnsafeEntry = "pozycja prowadzi poza folder docelowy: ";
+inline constexpr std::string_view kZipLinkEntry = "pozycja jest dowiązaniem symbolicznym: ";
+inline constexpr std::string_view kZipWriteFailed = "nie można zapisać pliku: ";
+
+}  // namespace tvk::text

@@ -1,0 +1,175 @@
+#include "install/copy_engine.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/codepage.h"
+#include "platform/files.h"
+#include "resources/strings/install.h"
+#include "support/helpers.h"
+#include "support/uninstall_log.h"
+
+namespace tvk {
+namespace {
+
+constexpr std::size_t kCopyBufferSize = 1 << 20;
+
+// One buffer for the whole process: the copy engine runs on one thread.
+char* CopyBuffer() {
+  static const std::unique_ptr<char[]> buffer(new char[kCopyBufferSize]);
+  return buffer.get();
+}
+
+// A listed name as the program carries it: ANSI, at most 255 bytes. A name
+// the code page cannot hold comes back changed and no longer finds its file.
+std::string CarriedName(std::string_view name) {
+  std::string ansi = platform::ToAnsi(name);
+  if (ansi.size() > 255) ansi.resize(255);
+  return platform::FromAnsi(ansi);
+}
+
+bool HasRoot(std::string_view path) {
+  if (path.size() >= 2 && path[1] == ':') return true;
+  return !path.empty() && (path.front() == '\\' || path.front() == '/');
+}
+
+// A relative path is taken relative to the process's working directory.
+std::string AbsoluteSource(std::string_view path) {
+  if (HasRoot(path)) return std::string(path);
+  std::error_code ec;
+  const auto cwd = std::filesystem::current_path(ec);
+  if (ec) return std::string(path);
+  const auto windowsCwd = platform::WindowsPath(cwd);
+  if (!windowsCwd) return std::string(path);
+  return JoinPath(*windowsCwd, path);
+}
+
+std::string FolderOf(std::string_view path) {
+  const auto cut = path.find_last_of('\\');
+  return cut == std::string_view::npos ? std::string() : std::string(path.substr(0, cut));
+}
+
+std::string FileErrorLabel(std::string_view name) {
+  std::string label(text::kFileCopyErrorLabel);
+  label.replace(label.find("%s"), 2, name);
+  return label;
+}
+
+void SetCaption(Session& s, std::string_view control, std::string_view caption) {
+  s.form[control].caption = std::string(caption);
+  s.form.Repaint(control);
+}
+
+// Copies the bytes of one open source into a new target and logs it. False
+// when a read, a write or the log record fails.
+bool CopyBytesAndLog(Session& s, platform::File& in, const std::string& target, std::int32_t kind) {
+  // A target that cannot be created raises: the run is abandoned.
+  platform::File out = platform::File::CreateAlways(target);
+  try {
+    char* buffer = CopyBuffer();
+    for (;;) {
+      const std::size_t n = in.Read(buffer, kCopyBufferSize);
+      if (n == 0) break;
+      out.Write(buffer, n);
+    }
+    out.Close();
+    LogInstalledFile(s, target, kind);
+  } catch (const platform::IoError&) {
+    return false;
+  }
+  return true;
+}
+
+// Copies the file `name` of folder `source` into `target` (both with a
+// trailing backslash).
+bool CopyOneFile(Session& s, const std::string& source, const std::string& target,
+                 const std::string& name, std::int32_t kind) {
+  if (!IsRealEntry(name)) return true;
+  SetCaption(s, "lPlik", platform::AsciiLower(name));
+  SetCaption(s, "lFoderOut", target);
+  const std::string to = target + name;
+  ClearReadOnly(to);
+  platform::File in = platform::File::OpenRead(source + name);
+  if (!CopyBytesAndLog(s, in, to, kind)) {
+    SetCaption(s, "lPlik", FileErrorLabel(name));
+    return false;
+  }
+  ClearReadOnly(to);
+  AdvanceProgress(s);
+  return true;
+}
+
+}  // namespace
+
+void AdvanceProgress(Session& s) {
+  ++s.st.licznik;
+  Control& bar = s.form["Saczek"];
+  bar.position = std::min(s.st.licznik, bar.maximum);
+}
+
+bool CopyFolderFiles(Session& s, std::string_view sourceFolder, std::string_view targetFolder,
+                     std::int32_t kind) {
+  s.ui.ProcessMessages();
+  const std::string source = JoinPath(sourceFolder, "");
+  const std::string target = JoinPath(targetFolder, "");
+  if (s.st.CopyBreak) return false;
+  bool result = false;
+  std::string failed;
+  if (const auto entries = platform::ListDirectory(source)) {
+    result = true;
+    for (const platform::FindData& entry : *entries) {
+      if (entry.attributes & platform::kAttrDirectory) continue;
+      s.ui.ProcessMessages();
+      if (s.st.CopyBreak) return false;
+      const std::string name = CarriedName(entry.name);
+      result = CopyOneFile(s, source, target, name, kind);
+      if (!result) {
+        failed = name;
+        break;
+      }
+    }
+  }
+  if (!result) {
+    s.Message(MsgType::Plain, std::string(text::kFolderCopyError) + source + failed +
+                                  std::string(text::kFolderCopyErrorTail));
+  }
+  return result;
+}
+
+bool CopySingleFile(Session& s, std::string_view source, std::string_view target,
+                    std::int32_t kind) {
+  SetCaption(s, "lFoderOut", FolderOf(target));
+  const bool ok = CopyFileOver(AbsoluteSource(source), target);
+  if (ok) {
+    LogInstalledFile(s, target, kind);
+    AdvanceProgress(s);
+  }
+  return ok;
+}
+
+bool CopyFileOver(std::string_view source, std::string_view target) {
+  ClearReadOnly(target);
+  bool ok = false;
+  try {
+    ok = platform::CopyFile(source, target, false);
+  } catch (const platform::PathError&) {
+    ok = false;
+  }
+  if (ok) ClearReadOnly(target);
+  return ok;
+}
+
+void ClearReadOnly(std::string_view file) {
+  const std::uint32_t attributes = platform::GetFileAttributes(file);
+  if (attributes == platform::kInvalidAttributes) return;
+  if (attributes & platform::kAttrReadOnly)
+    platform::SetFileAttributes(file, attributes & ~platform::kAttrReadOnly);
+}
+
+void LogInstalledFile(Session& s, std::string_view path, std::int32_t kind) {
+  AppendUninstallRecord(s.st, kind, path);
+}
+
+}  // namespace tvk

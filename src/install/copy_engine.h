@@ -1,0 +1,43 @@
+// The copy engine of the installation run: puts files in place, shows them
+// on the progress page, counts them on the progress bar, logs each one in
+// "Uninstall.dat" and lets the window handle its messages between files so
+// the abort button works.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "support/session.h"
+
+namespace tvk {
+
+// Copies every file directly inside `source` into `target` (subfolders are
+// neither copied nor entered). False on the first failing file, when the
+// source cannot be listed (after its message) or on an abort (silently).
+// A source file that cannot be opened or a target that cannot be created
+// raises platform::IoError. Each copied file is a new file with the time of
+// the copy.
+bool CopyFolderFiles(Session& s, std::string_view source, std::string_view target,
+                     std::int32_t kind);
+
+// Copies one file keeping its times; a relative source is taken relative to
+// the process's working directory. Shows no message; ignores the abort
+// flag. A log record that cannot be written raises platform::IoError.
+bool CopySingleFile(Session& s, std::string_view source, std::string_view target,
+                    std::int32_t kind);
+
+// The system copy over an existing (even read-only) target; the result is
+// never read-only.
+bool CopyFileOver(std::string_view source, std::string_view target);
+
+// Removes the read-only attribute of an existing file.
+void ClearReadOnly(std::string_view file);
+
+// Appends the record {kind, path} to the open "Uninstall.dat".
+void LogInstalledFile(Session& s, std::string_view path, std::int32_t kind);
+
+// Counts one more installed file and moves the progress bar (which never
+// goes past its maximum).
+void AdvanceProgress(Session& s);
+
+}  // namespace tvk

@@ -1,0 +1,117 @@
+#include <optional>
+#include <string>
+
+#include "install/backup.h"
+#include "install/install.h"
+#include "install/sequences.h"
+#include "platform/files.h"
+#include "registration/registration.h"
+#include "resources/strings/install.h"
+#include "support/helpers.h"
+#include "support/uninstall_log.h"
+
+namespace tvk {
+namespace {
+
+// Closes "Uninstall.dat" on every way out of the run, errors included.
+class LogCloser {
+ public:
+  explicit LogCloser(InstallerState& st) : st_(st) {}
+  ~LogCloser() {
+    if (!st_.FUnistall) return;
+    try {
+      st_.FUnistall->Close();
+    } catch (...) {
+      // The run is already failing or finished; the descriptor is gone.
+    }
+    st_.FUnistall.reset();
+  }
+  LogCloser(const LogCloser&) = delete;
+  LogCloser& operator=(const LogCloser&) = delete;
+
+ private:
+  InstallerState& st_;
+};
+
+void ShowCopyControls(Session& s, bool visible) {
+  for (const char* name : {"lFoderOut", "lPlik", "Saczek"}) s.form[name].visible = visible;
+}
+
+void BackToReadyPage(Session& s) {
+  s.form["tcMain"].position = 3;
+  s.form["bPrev"].visible = true;
+  s.form["bNext"].visible = true;
+  s.form["BtnPrev"].visible = s.form["bPrev"].visible;
+  s.form["BtnNext"].visible = s.form["bNext"].visible;
+}
+
+bool OpenLog(Session& s) {
+  try {
+    s.st.FUnistall.emplace(platform::File::CreateAlways(JoinPath(s.st.sProductDir, kUninstallLogName)));
+  } catch (const platform::IoError&) {
+    return false;
+  }
+  return true;
+}
+
+// The chosen environment's sequence and the Tag of its release; ZwCAD has
+// none (the wizard never reaches the ready page with it).
+bool RunSequence(Session& s, int& tag) {
+  switch (s.st.Srodowisko) {
+    case kAutoCAD: tag = s.st.AcadTag; return InstallForAutoCAD(s);
+    case kAutoCADLT: tag = s.st.LtTag; return InstallForAutoCADLT(s);
+    case kBricsCAD: tag = s.st.BricsTag; return InstallForBricsCAD(s);
+    case kGstarCAD: tag = s.st.GstarTag; return InstallForGstarCAD(s);
+    default: return false;
+  }
+}
+
+void FinishSuccessfully(Session& s) {
+  WriteProductRecord(s);
+  WriteSettingsIni(s, s.st.Srodowisko, s.form["rbToolkit"].checked);
+  InstallRizADemos(s, s.form["cbVozeRureru"].checked, s.form["cbRad2Evo"].checked);
+  s.st.normalnyKoniec = true;
+  s.form["LabelFinish"].caption = std::string(text::kInstallSucceeded);
+  s.form["bHelp"].visible = false;
+  s.form["CloseButton"].visible = false;
+  s.form["tcMain"].position = 7;
+}
+
+}  // namespace
+
+void RunInstallation(Session& s) {
+  if (!PrepareUserFolders(s)) {
+    s.Terminate();
+    return;
+  }
+  ShowCopyControls(s, false);
+  s.st.sProductDir = JoinPath(s.form["LabelFolderLast"].caption, "");
+  s.st.sBlocksDir = JoinPath(s.st.sCommonDir, "bloki") + "\\";
+  if (!BackupPreviousVersion(s)) {
+    BackToReadyPage(s);
+    return;
+  }
+  s.form["tcMain"].position = 4;
+  ShowCopyControls(s, true);
+  if (!platform::DirectoryExists(s.st.sProductDir)) platform::CreateDirectory(s.st.sProductDir);
+  LogCloser closer(s.st);
+  if (!OpenLog(s)) {
+    s.Message(MsgType::Error, text::kNoPermission);
+    s.Terminate();
+    return;
+  }
+  AppendUninstallRecord(s.st, kLogProductDir, s.st.sProductDir);
+  s.form["LabelGEA"].visible = true;
+  int tag = -1;
+  const bool ok = RunSequence(s, tag);
+  if (ok) CreateDesktopShortcut(s, s.st.Srodowisko, tag);
+  s.form["Saczek"].visible = false;
+  if (ok) {
+    FinishSuccessfully(s);
+  } else {
+    s.Message(MsgType::Plain, text::kCopyFailedAbort);
+    s.Terminate();
+  }
+}
+
+}  // namespace tvk

@@ -1,0 +1,181 @@
+#include "platform/zip.h"
+
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "resources/strings/zip.h"
+
+namespace tvk::platform {
+namespace {
+
+constexpr std::size_t kBufferSize = 1 << 20;
+
+struct ArchiveCloser {
+  void operator()(zip_t* za) const { zip_discard(za); }
+};
+using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
+
+struct EntryCloser {
+  void operator()(zip_file_t* f) const { zip_fclose(f); }
+};
+using Entry = std::unique_ptr<zip_file_t, EntryCloser>;
+
+[[noreturn]] void Damaged(std::string_view archive, std::string_view why) {
+  std::string m(text::kZipDamaged);
+  m += archive;
+  m += text::kZipDamagedTail;
+  m += why;
+  throw ZipError(m);
+}
+
+Archive OpenArchive(std::string_view archive) {
+  std::filesystem::path host;
+  try {
+    host = HostPath(archive);
+  } catch (const PathError& e) {
+    throw ZipError(std::string(text::kZipCannotOpen) + std::string(archive) + "\": " + e.what());
+  }
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(host, ec);
+  if (ec) {
+    throw ZipError(std::string(text::kZipCannotOpen) + std::string(archive) + "\": " +
+                   SystemErrorMessage(kErrorFileNotFound));
+  }
+  // libzip takes an empty file for an empty archive; a real one has at
+  // least its end-of-central-directory record.
+  if (size == 0) Damaged(archive, text::kZipNotAZip);
+  int code = 0;
+  zip_t* za = zip_open(host.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+  if (za == nullptr) {
+    zip_error_t err;
+    zip_error_init_with_code(&err, code);
+    std::string why = code == ZIP_ER_NOZIP ? std::string(text::kZipNotAZip) : zip_error_strerror(&err);
+    zip_error_fini(&err);
+    Damaged(archive, why);
+  }
+  return Archive(za);
+}
+
+// The relative Windows path of an entry below the target, or the reason
+// why the entry is refused. Folder entries end with a backslash.
+struct PlacedName {
+  std::string path;
+  bool folder = false;
+};
+
+bool IsForbiddenChar(unsigned char c) {
+  return c < 0x20 || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' || c == '|';
+}
+
+std::optional<PlacedName> PlaceEntry(std::string_view name) {
+  if (name.empty() || name.front() == '/' || name.front() == '\\') return std::nullopt;
+  PlacedName out;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t end = name.find_first_of("/\\", start);
+    if (end == std::string_view::npos) end = name.size();
+    const std::string_view part = name.substr(start, end - start);
+    if (part == "..") return std::nullopt;
+    for (unsigned char c : part)
+      if (IsForbiddenChar(c)) return std::nullopt;
+    if (!part.empty() && part != ".") {
+      if (!out.path.empty()) out.path += '\\';
+      out.path += part;
+    }
+    start = end + 1;
+  }
+  const char last = name.back();
+  out.folder = last == '/' || last == '\\';
+  if (out.path.empty() && !out.folder) return std::nullopt;
+  return out;
+}
+
+bool IsSymbolicLink(zip_t* za, zip_uint64_t index) {
+  zip_uint8_t opsys = 0;
+  zip_uint32_t attributes = 0;
+  if (zip_file_get_external_attributes(za, index, 0, &opsys, &attributes) != 0) return false;
+  return opsys == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
+}
+
+std::string JoinBelow(std::string_view folder, std::string_view relative) {
+  std::string p(folder);
+  if (p.empty() || p.back() != '\\') p += '\\';
+  p += relative;
+  return p;
+}
+
+std::string ParentOf(const std::string& path) {
+  const auto cut = path.find_last_of('\\');
+  return cut == std::string::npos ? std::string() : path.substr(0, cut);
+}
+
+void ExtractFile(zip_t* za, zip_uint64_t index, std::string_view archive, const std::string& target,
+                 std::vector<char>& buffer) {
+  Entry entry(zip_fopen_index(za, index, 0));
+  if (!entry) Damaged(archive, zip_strerror(za));
+  const std::string parent = ParentOf(target);
+  if (!parent.empty() && !CreateDirectoryTree(parent))
+    Damaged(archive, std::string(text::kZipWriteFailed) + parent + " (" + SystemErrorMessage(LastError()) + ")");
+  File out = File::CreateAlways(target);
+  for (;;) {
+    const zip_int64_t n = zip_fread(entry.get(), buffer.data(), buffer.size());
+    if (n < 0) Damaged(archive, zip_file_strerror(entry.get()));
+    if (n == 0) break;
+    out.Write(buffer.data(), static_cast<std::size_t>(n));
+  }
+  out.Close();
+}
+
+}  // namespace
+
+std::uint64_t ZipEntryCount(std::string_view archive) {
+  Archive za = OpenArchive(archive);
+  const zip_int64_t n = zip_get_num_entries(za.get(), 0);
+  return n < 0 ? 0 : static_cast<std::uint64_t>(n);
+}
+
+void ZipExtractAll(std::string_view archive, std::string_view folder) {
+  Archive za = OpenArchive(archive);
+  const zip_int64_t count = zip_get_num_entries(za.get(), 0);
+  // Every entry is checked before the first byte is written, so a hostile
+  // archive leaves nothing behind.
+  std::vector<PlacedName> placed;
+  placed.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const auto index = static_cast<zip_uint64_t>(i);
+    const char* raw = zip_get_name(za.get(), index, ZIP_FL_ENC_GUESS);
+    if (raw == nullptr) Damaged(archive, zip_strerror(za.get()));
+    if (IsSymbolicLink(za.get(), index)) Damaged(archive, std::string(text::kZipLinkEntry) + raw);
+    auto p = PlaceEntry(raw);
+    if (!p) Damaged(archive, std::string(text::kZipUnsafeEntry) + raw);
+    placed.push_back(std::move(*p));
+  }
+  std::vector<char> buffer(kBufferSize);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const PlacedName& p = placed[static_cast<std::size_t>(i)];
+    const std::string target = JoinBelow(folder, p.path);
+    try {
+      if (p.folder) {
+        if (!p.path.empty() && !CreateDirectoryTree(target))
+          Damaged(archive, std::string(text::kZipWriteFailed) + target + " (" + SystemErrorMessage(LastError()) + ")");
+        continue;
+      }
+      ExtractFile(za.get(), static_cast<zip_uint64_t>(i), archive, target, buffer);
+    } catch (const ZipError&) {
+      throw;
+    } catch (const IoError& e) {
+      Damaged(archive, std::string(text::kZipWriteFailed) + e.what());
+    } catch (const PathError& e) {
+      Damaged(archive, std::string(text::kZipWriteFailed) + e.what());
+    }
+  }
+}
+
+}  // namespace tvk::platform

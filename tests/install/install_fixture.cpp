@@ -1,0 +1,75 @@
+#include "install/install_fixture.h"
+
+#include <ostream>
+
+#include "platform/codepage.h"
+#include "platform/files.h"
+#include "registration/registration.h"
+#include "support/helpers.h"
+#include "support/uninstall_log.h"
+
+namespace tvk::testing {
+
+void PrintTo(const LogRecord& r, std::ostream* os) { *os << "{" << r.kind << ", " << r.path << "}"; }
+
+ScopedWorkingDirectory::ScopedWorkingDirectory(const std::filesystem::path& dir)
+    : previous_(std::filesystem::current_path()) {
+  std::filesystem::current_path(dir);
+}
+ScopedWorkingDirectory::~ScopedWorkingDirectory() {
+  std::error_code ec;
+  std::filesystem::current_path(previous_, ec);
+}
+
+InstallTest::InstallTest() {
+  s.st.sSourceDir = kMedium;
+  std::filesystem::create_directories(prefix.Host("C:\\Program Files\\Gstarsoft\\GstarCAD 2024"));
+  s.st.sCadDir = kCadDir;
+  s.st.sAcadLocale = "enu";
+  s.form["LabelFolderLast"].caption = std::string(kProductDir).substr(0, std::string(kProductDir).size() - 1);
+  s.form["cbPonownie"].checked = true;  // a first installation: hidden and checked
+  Choose(kGstarCAD, 14);
+}
+
+void InstallTest::MakeMedium(const MediumOptions& options) {
+  std::filesystem::remove_all(MediumHost());
+  testing::MakeMedium(MediumHost(), options);
+}
+
+void InstallTest::Choose(int environment, int tag) {
+  s.st.Srodowisko = environment;
+  s.st.AcadTag = s.st.LtTag = s.st.BricsTag = s.st.GstarTag = s.st.ZwTag = -1;
+  switch (environment) {
+    case kAutoCAD: s.st.AcadTag = tag; break;
+    case kAutoCADLT: s.st.LtTag = tag; break;
+    case kBricsCAD: s.st.BricsTag = tag; break;
+    case kGstarCAD: s.st.GstarTag = tag; break;
+    default: s.st.ZwTag = tag; break;
+  }
+}
+
+void InstallTest::PrepareFileSet() {
+  ASSERT_TRUE(PrepareUserFolders(s));
+  s.st.sProductDir = kProductDir;
+  s.st.sBlocksDir = JoinPath(s.st.sCommonDir, "bloki") + "\\";
+  platform::CreateDirectory(s.st.sProductDir);
+  s.st.FUnistall.emplace(platform::File::CreateAlways(JoinPath(kProductDir, "Uninstall.dat")));
+  AppendUninstallRecord(s.st, kLogProductDir, kProductDir);
+}
+
+std::vector<LogRecord> DecodeLog(std::string_view bytes) {
+  std::vector<LogRecord> records;
+  EXPECT_EQ(bytes.size() % kUninstallRecordSize, 0u);
+  for (std::size_t at = 0; at + kUninstallRecordSize <= bytes.size(); at += kUninstallRecordSize) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+    const std::int32_t kind = static_cast<std::int32_t>(b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24);
+    records.push_back({kind, platform::FromAnsi(bytes.substr(at + 5, b[4]))});
+  }
+  return records;
+}
+
+std::vector<LogRecord> InstallTest::Log() const {
+  return DecodeLog(prefix.ReadFile(std::string(kProductDir) + "Uninstall.dat"));
+}
+
+}  // namespace tvk::testing

@@ -1,0 +1,69 @@
+// A throwaway machine with a generated installation medium in C:\medium and
+// a wizard session that has chosen GstarCAD 2024 (Tag 14), ready for the
+// installation run.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/session.h"
+#include "testkit/fake_ui.h"
+#include "testkit/medium.h"
+#include "testkit/temp_prefix.h"
+
+namespace tvk::testing {
+
+struct LogRecord {
+  std::int32_t kind;
+  std::string path;
+  bool operator==(const LogRecord&) const = default;
+};
+void PrintTo(const LogRecord& r, std::ostream* os);
+
+// Changes the process's working directory for the lifetime of the object.
+class ScopedWorkingDirectory {
+ public:
+  explicit ScopedWorkingDirectory(const std::filesystem::path& dir);
+  ~ScopedWorkingDirectory();
+  ScopedWorkingDirectory(const ScopedWorkingDirectory&) = delete;
+  ScopedWorkingDirectory& operator=(const ScopedWorkingDirectory&) = delete;
+
+ private:
+  std::filesystem::path previous_;
+};
+
+class InstallTest : public ::testing::Test {
+ protected:
+  InstallTest();
+
+  static constexpr const char* kMedium = "C:\\medium\\";
+  static constexpr const char* kCadDir = "C:\\Program Files\\Gstarsoft\\GstarCAD 2024\\";
+  static constexpr const char* kProductDir = "C:\\Program Files\\Gstarsoft\\GstarCAD 2024\\TervoK V17\\";
+
+  // Generates the medium (replacing an earlier one).
+  void MakeMedium(const MediumOptions& options = {});
+  // Chooses an environment and the Tag of its release.
+  void Choose(int environment, int tag);
+  // What the installation run does before the file set: user folders,
+  // product and blocks folders, the product folder and an open log.
+  void PrepareFileSet();
+  // The records of the product folder's "Uninstall.dat".
+  std::vector<LogRecord> Log() const;
+  // Host path of the medium.
+  std::filesystem::path MediumHost() const { return prefix.Host("C:\\medium"); }
+  std::vector<std::string> Texts() const { return ui.texts(); }
+
+  TempPrefix prefix;
+  FakeUi ui;
+  Session s{ui};
+};
+
+// Decodes the records of an installation log.
+std::vector<LogRecord> DecodeLog(std::string_view bytes);
+
+}  // namespace tvk::testing

@@ -1,0 +1,176 @@
+// The ZIP reader: counting, streaming extraction with folders, and refusing
+// damaged archives and entries that would land outside the target.
+#include "platform/zip.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "testkit/medium.h"
+#include "testkit/temp_prefix.h"
+
+namespace tvk::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::WriteZip;
+using testing::ZipEntrySpec;
+
+std::vector<std::string> TreeOf(const fs::path& root) {
+  std::vector<std::string> out;
+  if (!fs::exists(root)) return out;
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    out.push_back(fs::relative(e.path(), root).generic_string() + (e.is_directory() ? "/" : ""));
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::string ReadHost(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteHost(const fs::path& p, std::string_view bytes) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+class ZipTest : public ::testing::Test {
+ protected:
+  // The archive lives in C:\media, the extraction target is C:\out\in.
+  fs::path ArchiveHost() const { return prefix.Host("C:\\media\\a.zxt"); }
+  fs::path OutHost() const { return prefix.Host("C:\\out"); }
+  void SetUp() override { fs::create_directories(prefix.Host("C:\\out\\in")); }
+
+  testing::TempPrefix prefix;
+  const std::string archive = "C:\\media\\a.zxt";
+  const std::string target = "C:\\out\\in";
+};
+
+TEST_F(ZipTest, CountsFolderAndFileEntries) {
+  WriteZip(ArchiveHost(), {{"dir", "", true}, {"dir/a.txt", "A"}, {"b.txt", "BB"}});
+  EXPECT_EQ(ZipEntryCount(archive), 3u);
+}
+
+TEST_F(ZipTest, ExtractsFilesAndFoldersByteForByte) {
+  const std::string big = testing::MediumFileContent("big", 3 * 1024 * 1024 + 17);
+  for (bool compress : {true, false}) {
+    SCOPED_TRACE(compress ? "deflated" : "stored");
+    fs::remove_all(OutHost() / "in");
+    fs::create_directories(OutHost() / "in");
+    WriteZip(ArchiveHost(),
+             {{"top.txt", "top"},
+              {"empty.txt", ""},
+              {"sub/", "", true},
+              {"sub/deeper/c.bin", big},
+              {"win\\style.txt", "backslashes"},
+              {"./dot/x.txt", "dot"},
+              {"za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87.txt", "pl"}},
+             compress);
+    ZipExtractAll(archive, target);
+    EXPECT_EQ(TreeOf(OutHost() / "in"),
+              (std::vector<std::string>{"dot/", "dot/x.txt", "empty.txt", "sub/", "sub/deeper/",
+                                        "sub/deeper/c.bin", "top.txt", "win/", "win/style.txt",
+                                        "za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87.txt"}));
+    EXPECT_EQ(ReadHost(OutHost() / "in/top.txt"), "top");
+    EXPECT_EQ(ReadHost(OutHost() / "in/empty.txt"), "");
+    EXPECT_EQ(ReadHost(OutHost() / "in/sub/deeper/c.bin"), big);
+    EXPECT_EQ(ReadHost(OutHost() / "in/win/style.txt"), "backslashes");
+  }
+}
+
+struct HostileCase {
+  const char* label;
+  ZipEntrySpec entry;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.label << " \"" << c.entry.name << "\""; }
+
+class ZipHostileTest : public ZipTest, public ::testing::WithParamInterface<HostileCase> {};
+
+// A harmless entry comes first: nothing at all may be written, neither it
+// nor anything outside the target.
+TEST_P(ZipHostileTest, RefusesTheArchiveAndWritesNothing) {
+  WriteZip(ArchiveHost(), {{"fine.txt", "fine"}, GetParam().entry});
+  const auto driveBefore = TreeOf(prefix.Host("C:\\"));
+  EXPECT_THROW(ZipExtractAll(archive, target), ZipError);
+  EXPECT_EQ(TreeOf(OutHost()), std::vector<std::string>{"in/"});
+  EXPECT_EQ(TreeOf(prefix.Host("C:\\")), driveBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, ZipHostileTest,
+    ::testing::Values(HostileCase{"parent", {"../x.txt", "evil"}},
+                      HostileCase{"nested_parent", {"a/../../x.txt", "evil"}},
+                      HostileCase{"backslash_parent", {"..\\x.txt", "evil"}},
+                      HostileCase{"mixed_parent", {"a\\..\\..\\x.txt", "evil"}},
+                      HostileCase{"absolute", {"/x.txt", "evil"}},
+                      HostileCase{"absolute_backslash", {"\\x.txt", "evil"}},
+                      HostileCase{"drive", {"C:\\x.txt", "evil"}},
+                      HostileCase{"drive_relative", {"C:x.txt", "evil"}},
+                      HostileCase{"symlink", {"link", "/etc/passwd", false, true}},
+                      HostileCase{"symlink_parent", {"up", "..", false, true}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// Flips one byte of the stored content `marker` inside the archive file.
+void CorruptStoredContent(const fs::path& file, std::string_view marker) {
+  std::string bytes = ReadHost(file);
+  const auto at = bytes.find(marker);
+  ASSERT_NE(at, std::string::npos);
+  bytes[at] ^= 0x20;
+  WriteHost(file, bytes);
+}
+
+TEST_F(ZipTest, DamagedArchivesAreErrors) {
+  const std::string content = "UNIQUE-CONTENT-" + std::string(4000, 'q');
+  struct Case {
+    const char* label;
+    std::function<void()> make;
+  };
+  const std::vector<Case> cases = {
+      {"crc", [&] {
+         WriteZip(ArchiveHost(), {{"a.txt", content}}, false);
+         CorruptStoredContent(ArchiveHost(), "UNIQUE-CONTENT-");
+       }},
+      {"truncated", [&] {
+         WriteZip(ArchiveHost(), {{"a.txt", content}}, false);
+         const std::string bytes = ReadHost(ArchiveHost());
+         WriteHost(ArchiveHost(), bytes.substr(0, bytes.size() / 2));
+       }},
+      {"not_a_zip", [&] { WriteHost(ArchiveHost(), "This is plain text, not an archive.\r\n"); }},
+      {"empty_file", [&] { WriteHost(ArchiveHost(), ""); }},
+      {"missing", [&] { fs::remove(ArchiveHost()); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    c.make();
+    EXPECT_THROW(ZipExtractAll(archive, target), ZipError);
+  }
+}
+
+TEST_F(ZipTest, CountingAFileThatIsNotAZipIsAnError) {
+  WriteHost(ArchiveHost(), "MZ this is a program, not an archive");
+  try {
+    ZipEntryCount(archive);
+    FAIL() << "no error";
+  } catch (const ZipError& e) {
+    EXPECT_EQ(std::string(e.what()), "Archiwum \"C:\\media\\a.zxt\" jest uszkodzone: to nie jest plik ZIP");
+    EXPECT_EQ(e.code(), kErrorInvalidData);
+  }
+}
+
+TEST_F(ZipTest, AFullDiskIsAnError) {
+  WriteZip(ArchiveHost(), {{"a.bin", std::string(100000, 'a')}});
+  prefix.machine().faults().SetWriteBudget(1000);
+  EXPECT_THROW(ZipExtractAll(archive, target), ZipError);
+  prefix.machine().faults().SetWriteBudget(std::nullopt);
+}
+
+}  // namespace
+}  // namespace tvk::platform
