@@ -35,12 +35,15 @@ class ProfileTest : public CadTest {
   }
 };
 
+// A support path list before and after the step (nullopt: no value).
+struct ListCase {
+  const char* what;
+  std::optional<std::string> before;
+  std::string after;
+};
+
 TEST_F(ProfileTest, AcadSupportPath) {
-  const struct {
-    const char* what;
-    std::optional<std::string> before;
-    std::string after;
-  } cases[] = {
+  const ListCase cases[] = {
       {"missing", std::nullopt, "C:\\CAD\\TervoK V17;"},
       {"empty", "", "C:\\CAD\\TervoK V17;"},
       {"other folders", "C:\\X;D:\\Y", "C:\\CAD\\TervoK V17;C:\\X;D:\\Y"},
@@ -115,7 +118,8 @@ TEST_F(ProfileTest, GstarProfileChoice) {
     EXPECT_EQ(Get(key, "WorkspaceNameAtProfileSave"), c.workspace) << c.what;
     EXPECT_EQ(GetDword(key + "\\Config", "ACADLSPASDOC"), 1u) << c.what;
     for (const std::string& p : c.profiles) {
-      if (p != c.chosen) EXPECT_EQ(Get(set + "\\" + p, "WorkspaceNameAtProfileSave"), std::nullopt);
+      if (p == c.chosen) continue;
+      EXPECT_EQ(Get(set + "\\" + p, "WorkspaceNameAtProfileSave"), std::nullopt) << c.what;
     }
   }
 }
@@ -132,11 +136,7 @@ TEST_F(ProfileTest, GstarReleaseKeys) {
 TEST_F(ProfileTest, GstarSupportPath) {
   const std::string profile = "Software\\Gstarsoft\\GstarCAD\\R24\\pl-pl\\Profiles\\P";
   const std::string general = profile + "\\General";
-  const struct {
-    const char* what;
-    std::optional<std::string> before;
-    std::string after;
-  } cases[] = {
+  const ListCase cases[] = {
       {"missing", std::nullopt, "C:\\CAD\\TervoK V17;"},
       {"other folders", "C:\\X", "C:\\CAD\\TervoK V17;C:\\X"},
       {"folder name only in lower case", "c:\\cad\\tervok v17", "C:\\CAD\\TervoK V17;c:\\cad\\tervok v17"},

@@ -101,14 +101,7 @@ std::string Utf16(std::u16string_view text, bool mark = true) {
 }
 
 TEST(IniEditText, Utf16FileStaysUtf16) {
-  const struct {
-    const char* what;
-    std::string before;
-    const char* section;
-    const char* key;
-    const char* value;
-    std::string after;
-  } cases[] = {
+  const EditCase cases[] = {
       {"key changed", Utf16(u"[Tervo_K]\r\nAcadPath=x\r\n; ż\r\n"), "tervo_k", "acadpath",
        "C:\\Łódź", Utf16(u"[Tervo_K]\r\nAcadPath=C:\\Łódź\r\n; ż\r\n")},
       {"key added", Utf16(u"[A]\r\nk=1\r\n\r\n"), "A", "j", "中", Utf16(u"[A]\r\nk=1\r\nj=中\r\n\r\n")},

@@ -1,0 +1,42 @@
+// Shared set-up of the registration tests: a throwaway machine, a session
+// with a recording user interface and registry shortcuts.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/machine.h"
+#include "support/session.h"
+#include "testkit/fake_ui.h"
+#include "testkit/temp_prefix.h"
+
+namespace tvk::testing {
+
+class RegistrationTest : public ::testing::Test {
+ protected:
+  static constexpr const char* kProductDir = "C:\\CAD\\TervoK V17\\";
+
+  RegistrationTest() : s(ui) { s.st.sProductDir = kProductDir; }
+
+  platform::Registry& reg() { return prefix.machine().registry(); }
+  void Set(platform::RegRoot root, const std::string& key, const std::string& name,
+           const std::string& value) {
+    auto opened = reg().OpenOrCreate(root, key);
+    ASSERT_TRUE(opened) << key;
+    opened.key->WriteString(name, value);
+  }
+  std::optional<std::string> Get(platform::RegRoot root, const std::string& key,
+                                 const std::string& name) {
+    auto opened = reg().OpenReadOnly(root, key);
+    if (!opened) return std::nullopt;
+    return opened.key->ReadString(name);
+  }
+
+  TempPrefix prefix;
+  FakeUi ui;
+  Session s;
+};
+
+}  // namespace tvk::testing
