@@ -12,10 +12,13 @@ inline constexpr std::string_view kButtonNo = "Nie";
 inline constexpr std::string_view kButtonCancel = "Anuluj";
 inline constexpr std::string_view kButtonOk = "OK";
 
-// The application's title (taskbar text).
-inline constexpr std::string_view kApplicationTitle = "Tervo_K V17 Instalator";
+// Captions of the message boxes by type.
+inline constexpr std::string_view kCaptionError = "Błąd";
+inline constexpr std::string_view kCaptionWarning = "Ostrzeżenie";
+inline constexpr std::string_view kCaptionInformation = "Informacja";
+inline constexpr std::string_view kCaptionConfirmation = "Potwierdź";
 // Caption of the document window before a document is shown.
-inline constexpr std::string_view kNewsCaption = "Tervo_K - ";
+inline constexpr std::string_view kNewsWindowCaption = "Tervo_K - ";
 
 // A document of the medium is missing; %s is its file name.
 inline constexpr std::string_view kDocumentMissing = "Nie odnaleziony plik \"%s\"!";

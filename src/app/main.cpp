@@ -1,14 +1,21 @@
-// tervok-setup: until the wizard window exists, prepares the machine prefix
-// (the embedded sandbox unless WINEPREFIX is set) and describes it.
+// tervok-setup: the installer. Without switches it opens the wizard window
+// on the machine prefix (the embedded sandbox unless WINEPREFIX is set);
+// `--describe` prepares the prefix and describes it instead.
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <string_view>
 
 #include "platform/codepage.h"
 #include "platform/environment.h"
 #include "platform/machine.h"
+#if TVK_WITH_WINDOW
+#include "gui/run_window.h"
+#endif
 
-int main() {
+namespace {
+
+int DescribeMachine() {
   using namespace tvk::platform;
   try {
     auto dir = Machine::DefaultPrefixDir();
@@ -24,4 +31,16 @@ int main() {
     std::cerr << "tervok-setup: " << e.what() << "\n";
     return 1;
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == "--describe") return DescribeMachine();
+#if TVK_WITH_WINDOW
+  return tvk::gui::RunWizardWindow(argc, argv);
+#else
+  std::cerr << "tervok-setup: built without the window; use --describe\n";
+  return 2;
+#endif
 }

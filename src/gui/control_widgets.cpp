@@ -1,0 +1,61 @@
+#include "gui/control_widgets.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace tvk::gui {
+
+void ClickLabel::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+    emit clicked();
+  }
+  QLabel::mouseReleaseEvent(event);
+}
+
+void PanelWidget::setCaption(const QString& caption) {
+  if (caption == caption_) return;
+  caption_ = caption;
+  update();
+}
+
+void PanelWidget::paintEvent(QPaintEvent*) {
+  if (caption_.isEmpty()) return;
+  QPainter p(this);
+  p.setFont(font());
+  p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+  p.drawText(rect().adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, caption_);
+}
+
+void PanelWidget::mousePressEvent(QMouseEvent* event) {
+  if (onPointer) {
+    onPointer(PointerEvent::Down, static_cast<float>(event->position().x()),
+              static_cast<float>(event->position().y()));
+  }
+}
+
+void PanelWidget::mouseMoveEvent(QMouseEvent* event) {
+  if (onPointer) {
+    onPointer(PointerEvent::Move, static_cast<float>(event->position().x()),
+              static_cast<float>(event->position().y()));
+  }
+}
+
+void PanelWidget::mouseReleaseEvent(QMouseEvent* event) {
+  if (onPointer) {
+    onPointer(PointerEvent::Up, static_cast<float>(event->position().x()),
+              static_cast<float>(event->position().y()));
+  }
+}
+
+void BevelWidget::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const QRect r = rect().adjusted(0, 0, -1, -1);
+  p.setPen(palette().color(QPalette::Light));
+  p.drawLine(r.topLeft(), r.topRight());
+  p.drawLine(r.topLeft(), r.bottomLeft());
+  p.setPen(palette().color(QPalette::Mid));
+  p.drawLine(r.bottomLeft(), r.bottomRight());
+  p.drawLine(r.topRight(), r.bottomRight());
+}
+
+}  // namespace tvk::gui

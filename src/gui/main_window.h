@@ -1,0 +1,60 @@
+// The installer's main window: borderless, 697 x 470, centred. It holds the
+// wizard logic (TfMain), mirrors the logic's controls as widgets, forwards
+// every user event to the logic and is the logic's boundary to the user
+// (message boxes, the folder dialog, the document viewer).
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gui/form_mirror.h"
+#include "shell/tfmain.h"
+#include "support/ui.h"
+
+namespace tvk::gui {
+
+class MainWindow : public QWidget, public UserInterface {
+  Q_OBJECT
+ public:
+  // Creates the logic and runs its creation step with the command-line
+  // arguments (after the program name) and the installer's folder.
+  MainWindow(const std::vector<std::string>& args, const std::string& exeFolderWindows,
+             ShellSettings settings = ShellSettings::FromEnvironment());
+  ~MainWindow() override;
+
+  TfMain& logic() { return *logic_; }
+  FormMirror& mirror() { return *mirror_; }
+  // The widget of a control (nullptr when it has none).
+  QWidget* control(std::string_view name) const { return mirror_->widget(name); }
+  bool terminating() const { return terminating_; }
+
+  // UserInterface.
+  MsgResult MessageBox(MsgType type, std::string_view text, MsgButtons buttons) override;
+  std::optional<std::string> BrowseForFolder(std::string_view title,
+                                             std::string_view startFolder) override;
+  void ShowPdf(std::string_view caption, std::string_view hostPath) override;
+  void ProcessMessages() override;
+  void Terminate() override;
+  void MoveWindowBy(int dx, int dy) override;
+  void SetHandCursor(bool hand) override;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void Forward(const std::function<void()>& event);
+  void CentreOnScreen();
+
+  std::unique_ptr<TfMain> logic_;
+  std::unique_ptr<FormMirror> mirror_;
+  bool shown_ = false;
+  bool terminating_ = false;
+  bool handCursor_ = false;
+};
+
+}  // namespace tvk::gui
