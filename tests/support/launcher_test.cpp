@@ -53,14 +53,15 @@ class ScopedPath {
 
 class RunAndWaitTest : public ::testing::Test {
  protected:
-  // A `wine` and a `wineserver` that record how they were started.
+  // A `wine` and a `wineserver` that record how they were started (only
+  // shell built-ins: PATH holds nothing else).
   void InstallFakeWine() {
     WriteScript(bin_.path() / "wine",
                 "{ echo \"WINEPREFIX=$WINEPREFIX\"; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; }"
-                " > \"$(dirname \"$0\")/wine.log\"\nexit 7\n");
+                " > '" + (bin_.path() / "wine.log").string() + "'\nexit 7\n");
     // The server writes a value into the machine hive as it ends.
     WriteScript(bin_.path() / "wineserver",
-                "echo \"$*\" > \"$(dirname \"$0\")/wineserver.log\"\n"
+                "echo \"$*\" > '" + (bin_.path() / "wineserver.log").string() + "'\n"
                 "printf '\\n[Software\\\\\\\\Demo] 1700000000\\n\"Installed\"=\"tak\"\\n' >> \"$WINEPREFIX/system.reg\"\n");
   }
   std::string ExpectExecuteError(std::string_view program, std::string_view params) {
