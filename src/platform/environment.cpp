@@ -3,10 +3,10 @@
 //   1. SystemDrive and SystemRoot, fixed;
 //   2. HKLM Session Manager\Environment;
 //   3. HKCU\Environment (its PATH is appended to the system PATH);
-//   4. HKCU\Volatile Environment;
-//   5. ProfileList: ALLUSERSPROFILE, ProgramData, PUBLIC;
-//   6. CurrentVersion: ProgramFiles..., CommonProgramFiles...;
-//   7. the computer name.
+//   4. HKCU\Volatile Environment and ProfileList (ALLUSERSPROFILE,
+//      ProgramData, PUBLIC);
+//   5. CurrentVersion: ProgramFiles..., CommonProgramFiles...;
+//   6. the computer name.
 // REG_EXPAND_SZ values are expanded against what is already set. Host
 // variables never enter; Machine::OverrideEnv entries are applied last.
 #include "platform/environment.h"
@@ -120,16 +120,24 @@ void AddFrom(Block& block, const std::optional<RegKey>& key, std::string_view va
   for (std::string_view name : names) block.Set(name, *text);
 }
 
+void AddProfile(Block& block, const std::optional<RegKey>& profiles) {
+  AddKey(block, RegRoot::CurrentUser, "Volatile Environment", false);
+  AddFrom(block, profiles, "ProgramData", {"ALLUSERSPROFILE", "ProgramData"});
+  AddFrom(block, profiles, "Public", {"PUBLIC"});
+}
+
 Block BuildBlock() {
   Block block;
   block.Set("SystemDrive", "C:");
   block.Set("SystemRoot", "C:\\windows");
+  // The profile's variables are known before the environment keys are
+  // read, so that %USERPROFILE% in them expands as on Windows; they are
+  // applied again afterwards and so still win.
+  const auto profiles = OpenKey(RegRoot::LocalMachine, kProfileListKey);
+  AddProfile(block, profiles);
   AddKey(block, RegRoot::LocalMachine, kSystemEnvKey, false);
   AddKey(block, RegRoot::CurrentUser, "Environment", true);
-  AddKey(block, RegRoot::CurrentUser, "Volatile Environment", false);
-  const auto profiles = OpenKey(RegRoot::LocalMachine, kProfileListKey);
-  AddFrom(block, profiles, "ProgramData", {"ALLUSERSPROFILE", "ProgramData"});
-  AddFrom(block, profiles, "Public", {"PUBLIC"});
+  AddProfile(block, profiles);
   const auto version = OpenKey(RegRoot::LocalMachine, kCurrentVersionKey);
   AddFrom(block, version, "ProgramFilesDir", {"ProgramFiles", "ProgramW6432"});
   AddFrom(block, version, "ProgramFilesDir (x86)", {"ProgramFiles(x86)"});

@@ -127,7 +127,9 @@ bool PrefixNeedsTemplate(const fs::path& dir) {
 void CreatePrefixFromTemplate(const fs::path& dir) {
   std::error_code ec;
   fs::path target = dir;
-  if (fs::is_symlink(target, ec)) target = fs::canonical(target, ec);
+  const bool link = fs::is_symlink(fs::symlink_status(target, ec));
+  ec.clear();
+  if (link) target = fs::canonical(target, ec);
   if (ec) throw MachineError("Cannot create the machine prefix \"" + dir.string() + "\": " + ec.message());
   const fs::path parent = target.parent_path().empty() ? fs::path(".") : target.parent_path();
   fs::create_directories(parent, ec);
