@@ -1,0 +1,104 @@
+// The wizard window on a throwaway machine with GstarCAD 2024, shown on
+// Qt's offscreen platform.
+#pragma once
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "discovery/cad_machine.h"
+#include "gui/look.h"
+#include "gui/main_window.h"
+
+namespace tvk::testing {
+
+// One application object for the whole test program.
+inline QApplication& TestApplication() {
+  static int argc = 1;
+  static char name[] = "test_gui";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = [] {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    auto* a = new QApplication(argc, argv);
+    gui::ApplyLightLook(*a);
+    return a;
+  }();
+  return *app;
+}
+
+// Runs `body` on the next modal dialog as soon as it is open; the dialog's
+// own event loop delivers the call, so nothing waits on a clock.
+inline void WhenModalOpens(std::function<void(QWidget*)> body) {
+  auto check = std::make_shared<std::function<void()>>();
+  *check = [check, body] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      body(modal);
+    } else {
+      QTimer::singleShot(0, *check);
+    }
+  };
+  QTimer::singleShot(0, *check);
+}
+
+class WizardWindowTest : public ::testing::Test {
+ protected:
+  WizardWindowTest() { TestApplication(); }
+
+  // GstarCAD 2024 on the machine and its folders on the medium.
+  void SetUpGstar2024() { cad_.InstallGstar2024(); }
+
+  gui::MainWindow& Open(std::vector<std::string> args = {}) {
+    window_ = std::make_unique<gui::MainWindow>(args, cad_.MediumDir(), ShellSettings::Defaults());
+    window_->show();
+    QCoreApplication::processEvents();
+    return *window_;
+  }
+
+  gui::MainWindow& w() { return *window_; }
+  QWidget* W(std::string_view name) {
+    QWidget* widget = window_->control(name);
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+  }
+  QAbstractButton* Button(std::string_view name) { return qobject_cast<QAbstractButton*>(W(name)); }
+  QString Text(std::string_view name) {
+    if (auto* l = qobject_cast<QLabel*>(W(name))) return l->text();
+    if (auto* e = qobject_cast<QLineEdit*>(W(name))) return e->text();
+    if (auto* b = qobject_cast<QAbstractButton*>(W(name))) return b->text();
+    return {};
+  }
+  // Visible on screen: the widget and every parent up to the window.
+  bool Shown(std::string_view name) { return W(name)->isVisible(); }
+  void ClickOn(std::string_view name) { Button(name)->click(); }
+  // Types into an edit field key by key, as a user does.
+  void Type(std::string_view name, const QString& text) {
+    QWidget* edit = W(name);
+    for (QChar ch : text) {
+      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+      QCoreApplication::sendEvent(edit, &press);
+    }
+  }
+  void Backspace(std::string_view name, int times) {
+    QWidget* edit = W(name);
+    for (int i = 0; i < times; ++i) {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+      QCoreApplication::sendEvent(edit, &press);
+    }
+  }
+  int Page() { return w().logic().page(); }
+
+  CadMachine cad_;
+  std::unique_ptr<gui::MainWindow> window_;
+};
+
+}  // namespace tvk::testing
