@@ -1,0 +1,265 @@
+// The installation run through its entry point: a full installation, the
+// log it leaves, the backup question, the abort, and every way out.
+#include "install/install.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "install/install_fixture.h"
+#include "platform/files.h"
+#include "support/helpers.h"
+
+namespace tvk::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kCopyFailed = "B\xc5\x82\xc4\x85" "d podczas kopiowania plik\xc3\xb3w. Instalacja zostanie przerwana!";
+
+class RunTest : public InstallTest {
+ protected:
+  void SetUp() override {
+    MakeMedium();
+    fs::create_directories(prefix.Host(kTemplateDir));
+    fs::create_directories(prefix.Host(kSupportDir));
+    s.st.sTemplateDir = kTemplateDir;
+    s.st.sSupportDir = kSupportDir;
+  }
+  // Every installed file in the order of the file set, for GstarCAD 2024.
+  std::vector<LogRecord> ExpectedFiles() const {
+    const std::string p = kProductDir;
+    const std::string c = s.st.sCommonDir + "\\";
+    const std::string u = s.st.sTervoFolder + "\\ShapeFile_Ini\\";
+    std::vector<LogRecord> r;
+    const auto two = [&](int kind, const std::string& folder, const std::string& medium) {
+      for (int i = 1; i <= 2; ++i) r.push_back({kind, folder + MediumFileName(medium, i)});
+    };
+    two(10, p, "x64\\_acxG24");
+    two(10, p, "x64\\_dllG23\\_dll.zxt");
+    two(11, u, "_ini");
+    two(10, c + "arkusze\\", "_ark\\_ark.zxt");
+    two(12, c + "bloki\\", "_dwg\\_dwg.zxt");
+    two(10, p, "_exe");
+    r.push_back({10, p + "shapelib.dll"});
+    r.push_back({10, p + "unitres.dll"});
+    two(12, c + "ElmHelpK1\\", "_hlpK\\_hlpK.zxt");
+    two(12, c + "Wskazniki\\", "_wskazniki\\_wskazniki.zxt");
+    two(10, p + "_mnu\\", "_mnu");
+    two(12, c, "_com");
+    two(12, c + "Szablony\\", "_tmp");
+    two(12, c + "Szablony\\ArkuszEwidencyjnyBudynku\\", "_Szablony\\_aeb");
+    two(12, c + "Szablony\\KartaRejestruPrzewodu\\", "_Szablony\\_krp");
+    two(10, p + "Dokumentacja\\", "Dokumentacja");
+    two(10, p, "_fasG");
+    two(10, std::string(kTemplateDir) + "\\", "_tmp");
+    r.push_back({10, p + "Dokumentacja\\Czytaj aktualizacje.pdf"});
+    for (const char* f : {"TvkV17.exe", "Uninstall.exe", "XCRun.dll"}) r.push_back({10, p + f});
+    two(10, std::string(kSupportDir) + "\\", "_mnu");
+    for (const char* f : {"shapelib.dll", "unitres.dll"}) r.push_back({10, std::string(kSupportDir) + "\\" + f});
+    two(10, p + "_mnu\\", "_mnu\\_gs");
+    two(10, std::string(kSupportDir) + "\\", "_mnu\\_gs");
+    r.push_back({13, s.st.sDataDir + "\\TvkV17.ico"});
+    return r;
+  }
+  // The log without what the desktop shortcut step appends after the files.
+  std::vector<LogRecord> LogWithoutShortcut() const {
+    std::vector<LogRecord> log = Log();
+    while (!log.empty() && log.back().kind == 1) log.pop_back();
+    return log;
+  }
+
+  static constexpr const char* kTemplateDir = "C:\\users\\Public\\CadTemplates";
+  static constexpr const char* kSupportDir = "C:\\CadSupport";
+};
+
+TEST_F(RunTest, AFullGstarCadRunInstallsEverythingLogsItAndShowsTheFinishPage) {
+  ScopedWorkingDirectory cwd(MediumHost());
+  RunInstallation(s);
+
+  std::vector<LogRecord> expected = {{0, kProductDir}};
+  for (const auto& r : ExpectedFiles()) expected.push_back(r);
+  EXPECT_EQ(LogWithoutShortcut(), expected);
+  EXPECT_LE(Log().size(), expected.size() + 1);
+  for (const auto& r : expected) {
+    if (r.kind != 0) {
+      EXPECT_TRUE(platform::FileExists(r.path)) << r.path;
+    }
+  }
+  EXPECT_EQ(s.st.sBlocksDir, s.st.sCommonDir + "\\bloki\\");
+  for (const std::string* folder : {&s.st.sSheetsDir, &s.st.sProductTemplatesDir, &s.st.sDocsDir, &s.st.sHelpMzDir,
+                                    &s.st.sShapeIniDir, &s.st.sHelpK1Dir, &s.st.sIndicatorsDir, &s.st.sBlocksDir})
+    EXPECT_TRUE(platform::DirectoryExists(*folder)) << *folder;
+  EXPECT_EQ(s.st.licznik, static_cast<int>(expected.size()) - 1);
+  EXPECT_EQ(s.form["Saczek"].maximum, 38);
+  EXPECT_EQ(s.form["Saczek"].position, 38);
+  EXPECT_FALSE(s.form["Saczek"].visible);
+  EXPECT_FALSE(s.form["lAkcja"].visible);
+  EXPECT_FALSE(s.form["LabelGEA"].visible);
+  EXPECT_TRUE(s.st.normalnyKoniec);
+  EXPECT_EQ(s.form["tcMain"].position, 7);
+  EXPECT_EQ(s.form["LabelFinish"].caption,
+            "Instalacja programu Tervo_K V17 zosta\xc5\x82" "a zako\xc5\x84" "czona pomy\xc5\x9blnie.");
+  EXPECT_FALSE(s.form["bHelp"].visible);
+  EXPECT_FALSE(s.form["CloseButton"].visible);
+  EXPECT_FALSE(s.st.FUnistall.has_value());
+  EXPECT_FALSE(ui.terminated);
+  for (const auto& m : ui.messages) EXPECT_NE(m.type, MsgType::Error) << m.text;
+}
+
+TEST_F(RunTest, AnAbortDuringAFolderEndsTheInstallerAfterTheCurrentFile) {
+  ScopedWorkingDirectory cwd(MediumHost());
+  ui.onProcessMessages = [&](int) {
+    if (s.form["lPlik"].caption == "acxg24_001.dat") s.st.CopyBreak = true;
+  };
+  RunInstallation(s);
+  EXPECT_EQ(Log(), (std::vector<LogRecord>{{0, kProductDir}, {10, std::string(kProductDir) + "acxG24_001.dat"}}));
+  EXPECT_FALSE(platform::FileExists(std::string(kProductDir) + "acxG24_002.dat"));
+  EXPECT_EQ(Texts(), std::vector<std::string>{kCopyFailed});
+  EXPECT_EQ(ui.messages[0].type, MsgType::Plain);
+  EXPECT_TRUE(ui.terminated);
+  EXPECT_TRUE(s.terminated);
+  EXPECT_FALSE(s.st.normalnyKoniec);
+  EXPECT_EQ(s.form["tcMain"].position, 4);
+  EXPECT_FALSE(s.st.FUnistall.has_value());
+}
+
+TEST_F(RunTest, AnEarlierLogIsReplacedAndAnEscapingErrorClosesTheLog) {
+  prefix.WriteFile(std::string(kProductDir) + "Uninstall.dat", std::string(520, 'x'));
+  fs::create_directories(prefix.Host(std::string(kProductDir) + "acxG24_002.dat"));
+  ui.answers.push_back(MsgResult::No);  // overwrite the existing folder
+  EXPECT_THROW(RunInstallation(s), platform::IoError);
+  EXPECT_EQ(Log(), (std::vector<LogRecord>{{0, kProductDir}, {10, std::string(kProductDir) + "acxG24_001.dat"}}));
+  EXPECT_FALSE(s.st.FUnistall.has_value());
+  EXPECT_EQ(s.form["tcMain"].position, 4);
+  EXPECT_EQ(s.form["lPlik"].caption, "");
+  EXPECT_FALSE(s.form["Saczek"].visible);
+}
+
+TEST_F(RunTest, ALogThatCannotBeCreatedEndsTheInstaller) {
+  prefix.machine().faults().SetFolderReadOnly("C:\\Program Files\\Gstarsoft\\GstarCAD 2024");
+  RunInstallation(s);
+  EXPECT_EQ(Texts(), std::vector<std::string>{
+                         "Brak wystarczaj\xc4\x85" "cych uprawnie\xc5\x84 do instalacji programu!\rProsimy o "
+                         "zapoznanie si\xc4\x99 z plikiem \"Instalacja programu.pdf\". Nast\xc4\x85pi "
+                         "zako\xc5\x84" "czenie pracy instalatora."});
+  EXPECT_EQ(ui.messages[0].type, MsgType::Error);
+  EXPECT_TRUE(ui.terminated);
+  EXPECT_FALSE(s.st.FUnistall.has_value());
+}
+
+TEST_F(RunTest, AutoCadLtInstallsItsFileSetAndRecordsTheInstallation) {
+  Choose(kAutoCADLT, 7);
+  s.form["rbExtender"].checked = true;
+  ScopedWorkingDirectory cwd(MediumHost());
+  RunInstallation(s);
+  const auto log = LogWithoutShortcut();
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log[1], (LogRecord{10, std::string(kProductDir) + "acx12_001.dat"}));
+  EXPECT_TRUE(platform::FileExists(std::string(kProductDir) + "fasLE_001.dat"));
+  EXPECT_TRUE(s.st.normalnyKoniec);
+  EXPECT_EQ(s.form["tcMain"].position, 7);
+  EXPECT_FALSE(ui.terminated);
+}
+
+TEST_F(RunTest, ZwCadHasNoSequenceAndEndsWithTheCopyFailure) {
+  Choose(kZwCAD, 0);
+  RunInstallation(s);
+  EXPECT_EQ(Texts(), std::vector<std::string>{kCopyFailed});
+  EXPECT_TRUE(ui.terminated);
+  EXPECT_EQ(Log(), (std::vector<LogRecord>{{0, kProductDir}}));
+}
+
+// ---- The question about an existing installation ------------------------------
+
+std::string Question(std::string_view version, std::string_view folder) {
+  return "Instalator wykry\xc5\x82 zainstalow\xc4\x85 wersj\xc4\x99 programu Tervo_K V17, o numerze: " +
+         std::string(version) + "\rznajduj\xc4\x85" "c\xc4\x85 si\xc4\x99 w folderze: " + std::string(folder) +
+         "\rWybierz przycisk [Tak], aby zachowa\xc4\x87 kopi\xc4\x99 tej wersji,\rprzycisk [Nie], aby nadpisa\xc4\x87 "
+         "program albo przycisk [Anuluj], aby wr\xc3\xb3" "ci\xc4\x87 do poprzedniego okna.";
+}
+
+TEST_F(RunTest, CancelReturnsToTheReadyPageWithoutWritingAndALaterRunStartsAfresh) {
+  const std::string folder = std::string(kProductDir).substr(0, std::string(kProductDir).size() - 1);
+  prefix.WriteFile(std::string(kProductDir) + "old.txt", "old");
+  ASSERT_TRUE(RegWriteString(HKEY_LOCAL_MACHINE, "Software\\Velmark\\tvk17", "Ver", "17.24.10.1"));
+  s.form["bPrev"].visible = s.form["bNext"].visible = false;
+  s.form["BtnPrev"].visible = s.form["BtnNext"].visible = false;
+  s.form["tcMain"].position = 3;
+  ui.answers.push_back(MsgResult::Cancel);
+
+  RunInstallation(s);
+
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].type, MsgType::Warning);
+  EXPECT_EQ(ui.messages[0].buttons, MsgButtons::YesNoCancel);
+  EXPECT_EQ(ui.messages[0].text, Question("17.24.10.1", folder));
+  EXPECT_EQ(s.form["tcMain"].position, 3);
+  for (const char* b : {"bPrev", "bNext", "BtnPrev", "BtnNext"}) EXPECT_TRUE(s.form[b].visible) << b;
+  EXPECT_FALSE(platform::FileExists(std::string(kProductDir) + "Uninstall.dat"));
+  EXPECT_FALSE(ui.terminated);
+
+  ui.answers.push_back(MsgResult::No);
+  ScopedWorkingDirectory cwd(MediumHost());
+  RunInstallation(s);
+  EXPECT_EQ(s.form["tcMain"].position, 7);
+  EXPECT_EQ(prefix.ReadFile(std::string(kProductDir) + "old.txt"), "old");
+  EXPECT_EQ(Log()[0], (LogRecord{0, kProductDir}));
+}
+
+struct BackupCase {
+  const char* label;
+  std::vector<std::string> existing;  // runs of marks already taken
+  std::string marks;                  // the run the copy gets
+};
+void PrintTo(const BackupCase& c, std::ostream* os) { *os << c.label; }
+
+class BackupTest : public RunTest, public ::testing::WithParamInterface<BackupCase> {};
+
+TEST_P(BackupTest, YesKeepsTheFolderUnderTheShortestFreeRunOfMarks) {
+  const std::string folder = std::string(kProductDir).substr(0, std::string(kProductDir).size() - 1);
+  prefix.WriteFile(std::string(kProductDir) + "old.txt", "old");
+  for (const auto& m : GetParam().existing) fs::create_directories(prefix.Host(folder + m));
+  ui.answers.push_back(MsgResult::Yes);
+  ScopedWorkingDirectory cwd(MediumHost());
+  RunInstallation(s);
+  const std::string copy = folder + GetParam().marks;
+  ASSERT_GE(ui.messages.size(), 2u);
+  EXPECT_EQ(ui.messages[0].text, Question("", folder));
+  EXPECT_EQ(ui.messages[1].type, MsgType::Information);
+  EXPECT_EQ(ui.messages[1].text, "Kopia poprzedniej wersji znajduje si\xc4\x99 w folderze \"" + copy +
+                                     "\"\rAby przywr\xc3\xb3" "ci\xc4\x87 poprzedni\xc4\x85 wersj\xc4\x99, wystarczy "
+                                     "zmieni\xc4\x87 nazw\xc4\x99 folderu, usuwaj\xc4\x85" "c znaki \"" +
+                                     GetParam().marks + "\".");
+  EXPECT_EQ(prefix.ReadFile(copy + "\\old.txt"), "old");
+  EXPECT_FALSE(platform::FileExists(std::string(kProductDir) + "old.txt"));
+  EXPECT_EQ(s.form["tcMain"].position, 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(Marks, BackupTest,
+                         ::testing::Values(BackupCase{"first", {}, "_"}, BackupCase{"second", {"_"}, "__"},
+                                           BackupCase{"third", {"_", "__"}, "___"}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(RunTest, AFailedRenameSaysNoCopyWasMadeAndGoesBack) {
+  const std::string folder = std::string(kProductDir).substr(0, std::string(kProductDir).size() - 1);
+  prefix.WriteFile(std::string(kProductDir) + "old.txt", "old");
+  prefix.machine().faults().SetFolderReadOnly("C:\\Program Files\\Gstarsoft\\GstarCAD 2024");
+  ui.answers.push_back(MsgResult::Yes);
+  RunInstallation(s);
+  ASSERT_EQ(ui.messages.size(), 2u);
+  EXPECT_EQ(ui.messages[1].type, MsgType::Error);
+  EXPECT_EQ(ui.messages[1].text, "Nie wykonano kopii poprzedniej wersji: nie mo\xc5\xbcna zmieni\xc4\x87 nazwy folderu \"" +
+                                     folder + "\" na \"" + folder + "_\".\rPrzyczyna: " +
+                                     platform::SystemErrorMessage(platform::kErrorAccessDenied) +
+                                     "\rZamknij programy, kt\xc3\xb3re u\xc5\xbcywaj\xc4\x85 plik\xc3\xb3w z tego folderu, "
+                                     "i spr\xc3\xb3" "buj ponownie.");
+  EXPECT_EQ(s.form["tcMain"].position, 3);
+  EXPECT_FALSE(ui.terminated);
+  EXPECT_EQ(prefix.ReadFile(std::string(kProductDir) + "old.txt"), "old");
+  EXPECT_FALSE(fs::exists(prefix.Host(folder + "_")));
+  EXPECT_FALSE(platform::FileExists(std::string(kProductDir) + "Uninstall.dat"));
+}
+
+}  // namespace
+}  // namespace tvk::testing
