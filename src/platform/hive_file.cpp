@@ -2,6 +2,7 @@
 #include "platform/hive_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/faults.h"
 #include "platform/registry.h"
@@ -62,6 +64,20 @@ std::string ResolveTarget(const std::string& path) {
     if (::realpath(path.c_str(), buf)) return buf;
   }
   return path;
+}
+
+// Removes temporary files that a process killed while saving left behind
+// (their process no longer exists).
+void RemoveLeftovers(const std::string& dir, const std::string& target) {
+  const std::string base = target.substr(target.rfind('/') + 1) + ".tmp-";
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.compare(0, base.size(), base) != 0) continue;
+    const long pid = std::strtol(name.c_str() + base.size(), nullptr, 10);
+    if (pid > 0 && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+      std::filesystem::remove(entry.path(), ec);
+  }
 }
 
 }  // namespace
@@ -127,6 +143,7 @@ void ReplaceHiveFile(const std::string& path, std::string_view bytes, FaultModel
   // The rename itself is made durable with the folder.
   Fd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dirFd.get() >= 0) ::fsync(dirFd.get());
+  RemoveLeftovers(dir, target);
 }
 
 }  // namespace tvk::platform::hive

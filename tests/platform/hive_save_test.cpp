@@ -1,0 +1,289 @@
+// Saving hives: byte-identical round trips of hives written by Wine, atomic
+// replacement (a full disk or a process killed mid-save leaves the old or
+// the new file, never a part), hives that do not parse and a running
+// wineserver.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+
+#include "platform/faults.h"
+#include "platform/hive.h"
+#include "platform/machine.h"
+#include "platform/registry.h"
+#include "resources/strings/registry.h"
+#include "hive_testing.h"
+
+namespace tvk::platform {
+namespace {
+
+using hive_testing::ScratchDir;
+using hive_testing::WineHive;
+
+const std::string kUser =
+    "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\User\\\\S-1-5-21-0-0-0-1000\n\n#arch=win64\n"
+    "\n[Software\\\\Tervo] 1700000000\n#time=1da1747c66d0000\n\"Old\"=\"1\"\n";
+
+TEST(WineHives, LoadAndSaveUnchangedIsByteIdentical) {
+  for (const char* name : {"system.reg", "user.reg", "userdef.reg"}) {
+    SCOPED_TRACE(name);
+    const std::string text = WineHive(name);
+    ASSERT_GT(text.size(), 1000u);
+    hive::Hive h = hive::ParseHive(text, hive::FileTimeNow());
+    EXPECT_EQ(h.arch, "win64");
+    EXPECT_TRUE(hive::WriteHive(h) == text);
+  }
+}
+
+TEST(WineHives, ContentOfAFreshPrefixIsUnderstood) {
+  ScratchDir dir;
+  dir.Write("system.reg", WineHive("system.reg"));
+  dir.Write("user.reg", WineHive("user.reg"));
+  Registry reg(dir.str(), std::make_shared<FaultModel>());
+  RegKey cv = *reg.OpenReadOnly(RegRoot::LocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion").key;
+  EXPECT_EQ(cv.ReadString("ProgramFilesDir"), "C:\\Program Files");
+  EXPECT_EQ(reg.OpenReadOnly(RegRoot::LocalMachine, "System\\CurrentControlSet\\Control\\Nls\\CodePage")
+                .key->ReadString("ACP"), "1252");
+  RegKey usf = *reg.OpenReadOnly(RegRoot::CurrentUser,
+                                 "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders").key;
+  EXPECT_EQ(usf.ValueType("AppData"), RegType::ExpandSz);
+  EXPECT_EQ(usf.ReadString("AppData"), "%USERPROFILE%\\AppData\\Roaming");
+  // A change adds its block and leaves every other byte as Wine wrote it.
+  reg.OpenOrCreate(RegRoot::LocalMachine, "Software\\Tervo").key->WriteString("Name", "x");
+  std::string text = dir.Read("system.reg");
+  const std::size_t at = text.find("\n[Software\\\\Tervo] ");
+  ASSERT_NE(at, std::string::npos);
+  const std::size_t end = text.find("\n\n", at + 1) + 1;  // the block and the blank line before it
+  const std::string block = text.substr(at, end - at);
+  EXPECT_EQ(block.substr(block.find('\n', block.find("#time=")) + 1), "\"Name\"=\"x\"\n") << block;
+  text.erase(at, end - at);
+  EXPECT_TRUE(text == WineHive("system.reg"));
+}
+
+class HiveSave : public ::testing::Test {
+ protected:
+  HiveSave() {
+    dir_.Write("system.reg", "WINE REGISTRY Version 2\n");
+    dir_.Write("user.reg", kUser);
+  }
+  std::string UserPath() const { return dir_.str() + "/user.reg"; }
+  ScratchDir dir_;
+  std::shared_ptr<FaultModel> faults_ = std::make_shared<FaultModel>();
+  Registry reg_{dir_.str(), faults_};
+};
+
+// Each change fails on a full disk: the error names the hive, the file is
+// untouched, no temporary file is left and memory is as before.
+TEST_F(HiveSave, FullDiskLeavesOldHiveAndRollsBack) {
+  RegKey key = *reg_.OpenOrCreate(RegRoot::CurrentUser, "Software\\Tervo").key;
+  const std::string listing = dir_.Listing();
+  const std::string expectedError = std::string(text::kHiveNotSaved) + UserPath() + ": " + std::strerror(ENOSPC);
+  struct Change { const char* what; std::function<void()> run; std::function<bool()> unchanged; };
+  const std::vector<Change> changes = {
+      {"new value", [&] { key.WriteString("New", "v"); }, [&] { return !key.ValueExists("New"); }},
+      {"replaced value", [&] { key.WriteDword("Old", 5); }, [&] { return key.ReadString("Old") == "1"; }},
+      {"deleted value", [&] { key.DeleteValue("Old"); }, [&] { return key.ReadString("Old") == "1"; }},
+      {"new keys", [&] { reg_.OpenOrCreate(RegRoot::CurrentUser, "Software\\A\\B"); },
+       [&] { return !reg_.KeyExists(RegRoot::CurrentUser, "Software\\A"); }},
+      {"deleted tree", [&] { reg_.DeleteKeyTree(RegRoot::CurrentUser, "Software\\Tervo"); },
+       [&] { return key.ReadString("Old") == "1"; }}};
+  for (std::uint64_t budget : std::vector<std::uint64_t>{0, 1, 100}) {
+    for (const Change& c : changes) {
+      SCOPED_TRACE(std::string(c.what) + ", budget " + std::to_string(budget));
+      faults_->SetWriteBudget(budget);
+      try {
+        c.run();
+        ADD_FAILURE() << "no error";
+      } catch (const RegistryError& e) {
+        EXPECT_EQ(e.what(), expectedError);
+      }
+      EXPECT_TRUE(c.unchanged());
+      EXPECT_EQ(dir_.Read("user.reg"), kUser);
+      EXPECT_EQ(dir_.Listing(), listing);
+    }
+  }
+  faults_->SetWriteBudget(std::nullopt);
+  key.WriteString("New", "v");
+  EXPECT_NE(dir_.Read("user.reg").find("\"New\"=\"v\"\n"), std::string::npos);
+}
+
+// A process killed at any moment of saving leaves a complete hive: the old
+// one or the new one.
+TEST(HiveSaveKilled, KilledWriterLeavesACompleteHive) {
+  ScratchDir dir;
+  dir.Write("system.reg", WineHive("system.reg"));
+  for (int round = 1; round <= 6; ++round) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(ready[0]);
+      Registry reg(dir.str(), std::make_shared<FaultModel>());
+      RegKey key = *reg.OpenOrCreate(RegRoot::LocalMachine, "Software\\Tervo").key;
+      for (std::uint32_t n = 1;; ++n) {
+        if (n == static_cast<std::uint32_t>(round) && ::write(ready[1], "x", 1) != 1) ::_exit(2);
+        key.WriteDword("Count", n);
+      }
+    }
+    ::close(ready[1]);
+    char c;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ::close(ready[0]);
+    const std::string text = dir.Read("system.reg");
+    hive::Hive h = hive::ParseHive(text, 0);
+    EXPECT_TRUE(hive::WriteHive(h) == text) << "round " << round;
+    const hive::Key* sw = h.root.FindSubkey(u"Software");
+    ASSERT_NE(sw, nullptr);
+    EXPECT_NE(sw->FindSubkey(u"Microsoft"), nullptr);
+  }
+  // The next save clears what the killed writers left behind.
+  Registry reg(dir.str(), std::make_shared<FaultModel>());
+  reg.OpenOrCreate(RegRoot::LocalMachine, "Software\\Tervo").key->WriteDword("Count", 0);
+  EXPECT_EQ(dir.Listing(), "system.reg;");
+}
+
+TEST_F(HiveSave, KeepsModeAndFollowsSymlink) {
+  ::chmod(UserPath().c_str(), 0640);
+  reg_.OpenOrCreate(RegRoot::CurrentUser, "Software\\Tervo").key->WriteString("a", "b");
+  struct stat st{};
+  ASSERT_EQ(::stat(UserPath().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+  std::filesystem::create_directory(dir_.path() / "real");
+  std::filesystem::rename(dir_.path() / "user.reg", dir_.path() / "real" / "user.reg");
+  std::filesystem::create_symlink("real/user.reg", dir_.path() / "user.reg");
+  reg_.Invalidate();
+  reg_.OpenOrCreate(RegRoot::CurrentUser, "Software\\Tervo").key->WriteString("c", "d");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_.path() / "user.reg"));
+  EXPECT_NE(dir_.Read("real/user.reg").find("\"c\"=\"d\"\n"), std::string::npos);
+}
+
+class UnparsableHive : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(UnparsableHive, IsRefusedAndNeverWritten) {
+  ScratchDir dir;
+  dir.Write("system.reg", GetParam());
+  dir.Write("user.reg", kUser);
+  Registry reg(dir.str(), std::make_shared<FaultModel>());
+  const std::string prefix = std::string(text::kHiveInvalid) + dir.str() + "/system.reg, line ";
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    try {
+      reg.OpenOrCreate(RegRoot::LocalMachine, "Software\\Tervo");
+      ADD_FAILURE() << "opened";
+    } catch (const RegistryError& e) {
+      EXPECT_EQ(std::string(e.what()).substr(0, prefix.size()), prefix);
+    }
+  }
+  EXPECT_THROW(reg.KeyExists(RegRoot::LocalMachine, "Software"), RegistryError);
+  EXPECT_EQ(dir.Read("system.reg"), GetParam());
+  // The other hive is unaffected.
+  reg.OpenOrCreate(RegRoot::CurrentUser, "Software\\Tervo").key->WriteString("x", "y");
+  EXPECT_EQ(reg.OpenReadOnly(RegRoot::CurrentUser, "Software\\Tervo").key->ReadString("x"), "y");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, UnparsableHive,
+    ::testing::Values("\xef\xbb\xbfWINE REGISTRY Version 2\n", "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software]\n",
+                      "WINE REGISTRY Version 2\n\n[Software] 1\n\"a\"=hex:01,\\\n",
+                      "WINE REGISTRY Version 2\n\n[Software] 1\n\"a\"=\"open\n",
+                      "WINE REGISTRY Version 2\n\n[Software] 1\nnot a registry line\n"));
+
+// A wineserver that runs on the prefix holds a write lock on its `lock`
+// file; a child process plays the server here.
+class FakeWineserver {
+ public:
+  explicit FakeWineserver(const std::filesystem::path& serverDir) : dir_(serverDir) {
+    std::filesystem::create_directories(dir_);
+    hive_testing::WriteBytes(dir_ / "lock", "");
+    int ready[2];
+    if (::pipe(ready) != 0 || ::pipe(stop_) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      ::close(stop_[1]);
+      int fd = ::open((dir_ / "lock").c_str(), O_RDWR);
+      struct flock fl{};
+      fl.l_type = F_WRLCK;
+      fl.l_whence = SEEK_SET;
+      fl.l_len = 1;
+      if (fd < 0 || ::fcntl(fd, F_SETLKW, &fl) != 0) ::_exit(1);
+      if (::write(ready[1], "x", 1) != 1) ::_exit(1);
+      char c;
+      while (::read(stop_[0], &c, 1) > 0) {}
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(stop_[0]);
+    char c;
+    running_ = ::read(ready[0], &c, 1) == 1;
+    ::close(ready[0]);
+  }
+  ~FakeWineserver() { Stop(); std::filesystem::remove_all(dir_); }
+  bool running() const { return running_; }
+  void Stop() {
+    if (pid_ <= 0) return;
+    ::close(stop_[1]);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  std::filesystem::path dir_;
+  int stop_[2] = {-1, -1};
+  pid_t pid_ = -1;
+  bool running_ = false;
+};
+
+std::string ServerName(const std::filesystem::path& prefix) {
+  struct stat st{};
+  ::stat(prefix.c_str(), &st);
+  char name[64];
+  std::snprintf(name, sizeof name, "server-%lx-%lx", static_cast<unsigned long>(st.st_dev),
+                static_cast<unsigned long>(st.st_ino));
+  return name;
+}
+
+TEST_F(HiveSave, RunningWineserverIsRefused) {
+  ScratchDir tmp;
+  const char* oldTmp = std::getenv("TMPDIR");
+  const std::string savedTmp = oldTmp ? oldTmp : "";
+  ::setenv("TMPDIR", tmp.str().c_str(), 1);
+  dir_.Write("wineserver", "wine-Ab12Cd\n");
+  const std::filesystem::path layouts[] = {
+      std::filesystem::path("/tmp/.wine-" + std::to_string(::getuid())) / ServerName(dir_.path()),
+      tmp.path() / "wine-Ab12Cd" / ServerName(dir_.path())};
+  RegKey key = *reg_.OpenOrCreate(RegRoot::CurrentUser, "Software\\Tervo").key;
+  for (const auto& serverDir : layouts) {
+    SCOPED_TRACE(serverDir.string());
+    const std::string before = dir_.Read("user.reg");
+    FakeWineserver server(serverDir);
+    ASSERT_TRUE(server.running());
+    EXPECT_EQ(RunningWineserver(dir_.path()), serverDir);
+    try {
+      key.WriteString("Old", "2");
+      ADD_FAILURE() << "written";
+    } catch (const RegistryError& e) {
+      EXPECT_EQ(e.what(), std::string(text::kWineserverRunning) + dir_.str());
+    }
+    EXPECT_EQ(key.ReadString("Old"), "1");
+    EXPECT_EQ(dir_.Read("user.reg"), before);
+    // A server that has ended leaves its lock file unlocked.
+    server.Stop();
+    EXPECT_EQ(RunningWineserver(dir_.path()), std::nullopt);
+    key.WriteString("Old", "2");
+    EXPECT_EQ(key.ReadString("Old"), "2");
+    key.WriteString("Old", "1");
+  }
+  if (oldTmp) ::setenv("TMPDIR", savedTmp.c_str(), 1); else ::unsetenv("TMPDIR");
+}
+
+}  // namespace
+}  // namespace tvk::platform
