@@ -1,14 +1,22 @@
-// tervok-setup: the installer. Without switches it opens the wizard window
-// on the machine prefix (the embedded sandbox unless WINEPREFIX is set);
-// `--describe` prepares the prefix and describes it instead.
-#include <cstdio>
-#include <exception>
+// tervok-setup: reads the command line and starts the front end it asks
+// for: the usage text (/?), an unattended installation (/SILENT,
+// /VERYSILENT), a description of the machine prefix (--describe), or the
+// wizard window on the machine prefix (the embedded sandbox unless
+// WINEPREFIX is set).
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
+#include <string>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "platform/codepage.h"
 #include "platform/environment.h"
 #include "platform/machine.h"
+#include "resources/strings/unattended.h"
+#include "shell/command_line.h"
+#include "shell/unattended.h"
 #if TVK_WITH_WINDOW
 #include "gui/run_window.h"
 #endif
@@ -33,14 +41,48 @@ int DescribeMachine() {
   }
 }
 
+std::filesystem::path ProgramFolder(const char* argv0) {
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) exe = std::filesystem::absolute(argv0, ec);
+  return exe.parent_path();
+}
+
+bool DisplayAvailable() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::string_view(argv[1]) == "--describe") return DescribeMachine();
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const tvk::CommandLineResult parsed = tvk::ParseCommandLine(args);
+  if (!parsed.ok()) {
+    std::cerr << tvk::text::kProgramPrefix << parsed.error << "\n";
+    return tvk::kExitBadCommandLine;
+  }
+  const tvk::CommandLine& line = parsed.line;
+  if (line.help) {
+    std::cout << tvk::text::kUsage;
+    return tvk::kExitInstalled;
+  }
+  if (line.Unattended()) {
+    tvk::UnattendedRun run{line, args, ProgramFolder(argv[0]), &std::cout, &std::cerr};
+    return tvk::RunUnattended(run);
+  }
 #if TVK_WITH_WINDOW
+  if (!DisplayAvailable()) {
+    std::cerr << tvk::text::kProgramPrefix << tvk::text::kErrNoDisplay << "\n";
+    return tvk::kExitBadCommandLine;
+  }
   return tvk::gui::RunWizardWindow(argc, argv);
 #else
-  std::cerr << "tervok-setup: built without the window; use --describe\n";
-  return 2;
+  std::cerr << tvk::text::kProgramPrefix << tvk::text::kErrNoDisplay << "\n";
+  return tvk::kExitBadCommandLine;
 #endif
 }

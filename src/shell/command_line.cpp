@@ -1,0 +1,146 @@
+#include "shell/command_line.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+#include "resources/strings/unattended.h"
+#include "shell/text_format.h"
+#include "support/state.h"
+
+namespace tvk {
+namespace {
+
+std::string Upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// A value enclosed in a matching pair of double or single quotes loses them.
+std::string Unquote(std::string_view value) {
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+      value.back() == value.front()) {
+    value = value.substr(1, value.size() - 2);
+  }
+  return std::string(value);
+}
+
+bool IsSwitch(std::string_view arg) {
+  return (arg.size() > 1 && arg[0] == '/') || (arg.size() > 2 && arg.substr(0, 2) == "--");
+}
+
+// A whole decimal number (no sign, no other characters).
+std::optional<int> WholeNumber(std::string_view text) {
+  if (text.empty() || text.size() > 6) return std::nullopt;
+  int value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+enum class Kind { Flag, Value };
+
+struct SwitchSpec {
+  std::string_view name;
+  Kind kind;
+};
+
+constexpr SwitchSpec kSwitches[] = {
+    {"?", Kind::Flag},        {"HELP", Kind::Flag},    {"SILENT", Kind::Flag},
+    {"VERYSILENT", Kind::Flag}, {"SUPPRESSMSGBOXES", Kind::Flag},
+    {"REINSTALLALL", Kind::Flag}, {"FORCE", Kind::Flag}, {"BACKUP", Kind::Value},
+    {"RELEASE", Kind::Value}, {"OWNER", Kind::Value},  {"DIR", Kind::Value},
+    {"LOG", Kind::Value},     {"MEDIUM", Kind::Value},
+};
+
+const SwitchSpec* FindSwitch(std::string_view upperName) {
+  for (const SwitchSpec& spec : kSwitches) {
+    if (spec.name == upperName) return &spec;
+  }
+  return nullptr;
+}
+
+// Stores one recognised switch; returns an error text or "".
+std::string Apply(CommandLine& line, const std::string& name, const std::string& value) {
+  if (name == "?" || name == "HELP") line.help = true;
+  else if (name == "SILENT") line.silent = true;
+  else if (name == "VERYSILENT") line.verySilent = true;
+  else if (name == "SUPPRESSMSGBOXES") line.suppressMsgBoxes = true;
+  else if (name == "REINSTALLALL") line.reinstallAll = true;
+  else if (name == "FORCE") line.force = true;
+  else if (name == "RELEASE") line.release = value;
+  else if (name == "OWNER") line.owner = value;
+  else if (name == "DIR") line.dir = value;
+  else if (name == "LOG") line.log = value;
+  else if (name == "MEDIUM") line.medium = value;
+  else if (name == "BACKUP") {
+    const std::string answer = Upper(value);
+    if (answer == "YES") line.backup = BackupAnswer::Yes;
+    else if (answer == "NO") line.backup = BackupAnswer::No;
+    else if (answer == "CANCEL") line.backup = BackupAnswer::Cancel;
+    else return FormatText(text::kErrBadBackup, {value});
+  }
+  return "";
+}
+
+}  // namespace
+
+std::vector<std::string> CommandLine::WizardArguments() const {
+  if (!environment) return {};
+  return {*environment};
+}
+
+CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
+  CommandLineResult result;
+  for (std::size_t i = 0; i < args.size() && result.ok(); ++i) {
+    const std::string& arg = args[i];
+    if (!IsSwitch(arg)) {
+      if (i == 0) {
+        result.line.environment = arg;
+      } else {
+        result.error = FormatText(text::kErrExtraArgument, {arg});
+      }
+      continue;
+    }
+    const std::string_view body = std::string_view(arg).substr(arg[0] == '/' ? 1 : 2);
+    const std::size_t eq = body.find('=');
+    const std::string name = Upper(body.substr(0, eq));
+    const SwitchSpec* spec = FindSwitch(name);
+    if (spec == nullptr) {
+      result.error = FormatText(text::kErrUnknownSwitch, {arg});
+    } else if (spec->kind == Kind::Value && eq == std::string_view::npos) {
+      result.error = FormatText(text::kErrNeedsValue, {arg, "/" + name});
+    } else if (spec->kind == Kind::Flag && eq != std::string_view::npos) {
+      result.error = FormatText(text::kErrTakesNoValue, {arg});
+    } else {
+      const std::string value = eq == std::string_view::npos ? "" : Unquote(body.substr(eq + 1));
+      result.error = Apply(result.line, name, value);
+    }
+  }
+  return result;
+}
+
+std::string ReleaseButtonName(int environment, std::string_view release) {
+  const std::string upper = Upper(release);
+  std::string_view digits = upper;
+  if (environment == kBricsCAD && !digits.empty() && digits.front() == 'V') digits.remove_prefix(1);
+  const std::optional<int> number = WholeNumber(digits);
+  if (!number || (digits.size() > 1 && digits.front() == '0')) return "";
+  const int n = *number;
+  const std::string text = std::to_string(n);
+  switch (environment) {
+    case kAutoCAD:
+      return n >= 2011 && n <= 2024 ? "rb" + text : "";
+    case kAutoCADLT:
+      return n >= 2007 && n <= 2016 ? "rbLT" + text : "";
+    case kBricsCAD:
+      return n >= 13 && n <= 25 ? "rbBrics" + text : "";
+    case kGstarCAD:
+      return n == 8 || (n >= 2015 && n <= 2025) ? "rbGstar" + text : "";
+    default:
+      return "";
+  }
+}
+
+}  // namespace tvk

@@ -1,0 +1,56 @@
+// The command line of tervok-setup:
+//   tervok-setup [ENV] [switches]
+// ENV, the first argument when it is not a switch, is handed to the wizard
+// unchanged (it preselects the environment when it is an integer). Switches
+// are case-insensitive, "/NAME=value" and "--name=value" are the same, and a
+// value may be enclosed in double or single quotes.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tvk {
+
+// The answer given to the question about an existing installation.
+enum class BackupAnswer { Yes, No, Cancel };
+
+struct CommandLine {
+  std::optional<std::string> environment;  // ENV as given
+  bool help = false;              // /? or /HELP
+  bool silent = false;            // /SILENT: only the progress is shown
+  bool verySilent = false;        // /VERYSILENT: nothing is shown
+  bool suppressMsgBoxes = false;  // /SUPPRESSMSGBOXES (implied by /VERYSILENT)
+  bool reinstallAll = false;      // /REINSTALLALL
+  bool force = false;             // /FORCE
+  BackupAnswer backup = BackupAnswer::Yes;  // /BACKUP=YES|NO|CANCEL
+  std::optional<std::string> release;  // /RELEASE=R
+  std::optional<std::string> owner;    // /OWNER=TEXT (may be empty)
+  std::optional<std::string> dir;      // /DIR=PATH
+  std::optional<std::string> log;      // /LOG=FILE
+  std::optional<std::string> medium;   // /MEDIUM=DIR
+
+  // A run without pages (/SILENT or /VERYSILENT).
+  bool Unattended() const { return silent || verySilent; }
+  // Message boxes are not shown.
+  bool NoMessageBoxes() const { return suppressMsgBoxes || verySilent; }
+  // The arguments the wizard itself receives (ENV, when given).
+  std::vector<std::string> WizardArguments() const;
+};
+
+struct CommandLineResult {
+  CommandLine line;
+  std::string error;  // empty when the command line is valid
+  bool ok() const { return error.empty(); }
+};
+
+// Parses the arguments after the program name.
+CommandLineResult ParseCommandLine(const std::vector<std::string>& args);
+
+// The release button that /RELEASE names for an environment ("rbGstar2024",
+// "rb2024", "rbBrics24", "rbLT2015", "rbGstar8"), or empty when the
+// environment has no release of that name.
+std::string ReleaseButtonName(int environment, std::string_view release);
+
+}  // namespace tvk

@@ -1,0 +1,186 @@
+#include "shell/unattended.h"
+
+#include <cctype>
+#include <memory>
+#include <system_error>
+
+#include "platform/files.h"
+#include "platform/machine.h"
+#include "resources/strings/unattended.h"
+#include "shell/text_format.h"
+#include "shell/unattended_changes.h"
+#include "shell/unattended_play.h"
+#include "shell/unattended_report.h"
+#include "shell/unattended_signals.h"
+#include "shell/unattended_ui.h"
+#include "support/helpers.h"
+
+namespace tvk {
+namespace fs = std::filesystem;
+namespace {
+
+bool LooksLikeWindowsPath(std::string_view path) {
+  return path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
+}
+
+// A folder given on the command line as a Windows path or as a host path
+// (relative to the working folder at start); nullopt when no drive of the
+// prefix reaches the host path. Trailing separators are dropped, as the
+// folder dialog returns folders.
+std::optional<std::string> WindowsFolder(const std::string& given) {
+  std::optional<std::string> windows;
+  if (LooksLikeWindowsPath(given)) {
+    windows = given;
+  } else {
+    std::error_code ec;
+    windows = platform::WindowsPath(fs::absolute(given, ec).lexically_normal());
+  }
+  if (windows) {
+    while (windows->size() > 2 && (windows->back() == '\\' || windows->back() == '/')) {
+      windows->pop_back();
+    }
+  }
+  return windows;
+}
+
+std::string JoinedArguments(const std::vector<std::string>& args) {
+  std::string out;
+  for (const std::string& arg : args) out += " " + arg;
+  return out;
+}
+
+class Run {
+ public:
+  explicit Run(const UnattendedRun& run) : run_(run), err_(*run.err) {}
+  int Execute();
+
+ private:
+  int Finish(int code, const std::string& reason);
+  std::optional<int> OpenMachine();
+  std::optional<int> PrepareInput(PlayInput& input);
+  int InstallAndReport(TfMain& main, WizardPlayer& player);
+
+  const UnattendedRun& run_;
+  std::ostream& err_;
+  UnattendedLog log_;
+  std::shared_ptr<platform::Machine> machine_;
+};
+
+int Run::Finish(int code, const std::string& reason) {
+  const std::string shown = reason.empty() ? std::string(text::kOutcomeInstalled) : reason;
+  log_.Line(FormatText(text::kLogOutcome, {shown, std::to_string(code)}));
+  if (code != kExitInstalled) err_ << text::kProgramPrefix << WithLineBreaks(shown) << "\n";
+  err_.flush();
+  return code;
+}
+
+std::optional<int> Run::OpenMachine() {
+  try {
+    const fs::path dir = platform::Machine::DefaultPrefixDir();
+    // The sandbox's parent folders may not exist yet on a fresh machine.
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    machine_ = platform::Machine::Open(dir);
+    // Both hives are read now: one that does not parse stops the run
+    // before anything is written.
+    machine_->registry().KeyExists(platform::RegRoot::LocalMachine, "Software");
+    machine_->registry().KeyExists(platform::RegRoot::CurrentUser, "Software");
+  } catch (const std::exception& e) {
+    return Finish(kExitBadCommandLine, FormatText(text::kErrPrefix, {e.what()}));
+  }
+  platform::Machine::SetCurrent(machine_);
+  log_.Line(FormatText(text::kLogPrefix, {machine_->dir().string()}));
+  return std::nullopt;
+}
+
+std::optional<int> Run::PrepareInput(PlayInput& input) {
+  const CommandLine& line = run_.line;
+  const std::string given = line.medium.value_or(run_.programFolder.string());
+  const std::optional<std::string> medium = WindowsFolder(given);
+  if (!medium) return Finish(kExitBadCommandLine, FormatText(text::kErrNoWindowsPath, {given}));
+  if (!platform::DirectoryExists(*medium)) {
+    return Finish(kExitBadCommandLine, FormatText(text::kErrMediumMissing, {given}));
+  }
+  // Single files of the medium are named relative to the working folder, as
+  // when the installer is started from its medium.
+  std::error_code ec;
+  fs::current_path(platform::HostPath(*medium), ec);
+  log_.Line(FormatText(text::kLogMedium, {*medium}));
+  input.wizardArgs = line.WizardArguments();
+  input.mediumWindows = *medium;
+  if (line.dir) {
+    input.dirWindows = WindowsFolder(*line.dir);
+    if (!input.dirWindows) {
+      return Finish(kExitBadCommandLine, FormatText(text::kErrNoWindowsPath, {*line.dir}));
+    }
+  }
+  input.owner = line.owner;
+  input.release = *line.release;
+  input.reinstallAll = line.reinstallAll;
+  input.force = line.force;
+  return std::nullopt;
+}
+
+int Run::InstallAndReport(TfMain& main, WizardPlayer& player) {
+  std::vector<fs::path> roots = {machine_->dir() / "drive_c"};
+  if (!main.st().sCadDir.empty()) {
+    try {
+      roots.push_back(platform::HostPath(main.st().sCadDir));
+    } catch (const std::exception&) {
+      // A folder without a host form holds nothing to compare.
+    }
+  }
+  const std::string target = JoinPath(main.form()["LabelFolderLast"].caption, "");
+  const ChangeSnapshot before = TakeSnapshot(*machine_, roots);
+  const int code = player.Install();
+  const ChangeSnapshot after = TakeSnapshot(*machine_, roots);
+  const RunRecord record = CollectRunRecord(main.st(), target, before, after);
+  LogRunRecord(log_, record);
+  const std::string outcome =
+      player.reason().empty() ? std::string(text::kOutcomeInstalled) : player.reason();
+  if (run_.out != nullptr) {
+    PrintReport(*run_.out, record, code, outcome, run_.line.log.value_or(""));
+    run_.out->flush();
+  }
+  return Finish(code, player.reason());
+}
+
+int Run::Execute() {
+  const CommandLine& line = run_.line;
+  if (line.log && !log_.Open(fs::absolute(*line.log).string())) {
+    err_ << text::kProgramPrefix << FormatText(text::kErrLogOpen, {*line.log}) << "\n";
+    return kExitBadCommandLine;
+  }
+  log_.Line(FormatText(text::kLogStart, {JoinedArguments(run_.args)}));
+  std::int32_t environment = -1;
+  if (!line.environment || !ParseIntOrZero(*line.environment, environment) || environment < 0 ||
+      environment > kZwCAD) {
+    return Finish(kExitBadCommandLine, std::string(text::kErrNeedEnvironment));
+  }
+  if (!line.release) return Finish(kExitBadCommandLine, std::string(text::kErrNeedRelease));
+  InstallAbortSignalHandlers();
+  if (auto code = OpenMachine()) return *code;
+  PlayInput input;
+  if (auto code = PrepareInput(input)) return *code;
+
+  UnattendedUi ui({line.backup, line.silent && !line.verySilent}, log_, err_);
+  TfMain main(ui);
+  ui.Attach(main.session());
+  WizardPlayer player(main, ui, log_);
+  if (auto code = player.PlayToReady(input)) return Finish(*code, player.reason());
+  return InstallAndReport(main, player);
+}
+
+}  // namespace
+
+int RunUnattended(const UnattendedRun& run) { return Run(run).Execute(); }
+
+void PreselectRelease(TfMain& main, std::string_view release) {
+  if (main.page() != kPageSrodowisko || !main.form()["bNext"].visible) return;
+  main.Click("bNext");
+  if (main.page() != kPageWersja) return;
+  const std::string button = ReleaseButtonName(main.st().Srodowisko, release);
+  if (!button.empty()) main.Click(button);
+}
+
+}  // namespace tvk

@@ -1,0 +1,44 @@
+// The unattended run (/SILENT, /VERYSILENT): the wizard's own handlers are
+// driven page by page exactly as a user clicking Next would; this front end
+// only plays the clicks and answers the questions. The exit code tells
+// where the wizard ended.
+#pragma once
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "shell/command_line.h"
+#include "shell/tfmain.h"
+
+namespace tvk {
+
+enum ExitCode : int {
+  kExitInstalled = 0,       // the finish page was reached
+  kExitBadCommandLine = 1,  // bad command line, or the machine prefix cannot be used
+  kExitCancelled = 2,       // cancelled before the installation (/BACKUP=CANCEL)
+  kExitNotReady = 3,        // the wizard could not get ready to install
+  kExitFailed = 4,          // the installation failed
+  kExitAborted = 5,         // the installation was aborted (SIGINT, SIGTERM)
+};
+
+struct UnattendedRun {
+  CommandLine line;
+  std::vector<std::string> args;      // as given, for the log
+  std::filesystem::path programFolder;  // host folder of the program file
+  std::ostream* out = nullptr;        // the short report
+  std::ostream* err = nullptr;        // message boxes, errors, progress
+};
+
+// Runs the installation on the current machine prefix (WINEPREFIX or the
+// embedded sandbox) and returns the exit code.
+int RunUnattended(const UnattendedRun& run);
+
+// For a window started with an environment and /RELEASE: passes the
+// environment page and clicks the release button, so that the window opens
+// on the release page with that choice made. Stops earlier where the wizard
+// needs the user (warning page, a release that cannot be chosen).
+void PreselectRelease(TfMain& main, std::string_view release);
+
+}  // namespace tvk

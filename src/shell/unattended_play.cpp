@@ -1,0 +1,159 @@
+#include "shell/unattended_play.h"
+
+#include "resources/strings/unattended.h"
+#include "shell/text_format.h"
+#include "shell/unattended.h"
+#include "shell/unattended_signals.h"
+
+namespace tvk {
+
+std::string PageCaption(Form& form, int page) {
+  for (const std::string& name : form.names()) {
+    const Control* c = form.find(name);
+    if (c->kind == ControlKind::TabSheet && c->parent == "tcMain" && c->tag == page) {
+      return c->caption;
+    }
+  }
+  return std::to_string(page);
+}
+
+bool WizardPlayer::NextVisible() { return main_.form()["bNext"].visible; }
+
+void WizardPlayer::NotePage() {
+  const int page = main_.page();
+  if (page == loggedPage_) return;
+  loggedPage_ = page;
+  log_.Line(FormatText(text::kLogPage, {std::to_string(page), PageCaption(main_.form(), page)}));
+}
+
+void WizardPlayer::Click(std::string_view control) {
+  main_.Click(control);
+  NotePage();
+}
+
+std::optional<int> WizardPlayer::Stop(int code, std::string reason) {
+  reason_ = std::move(reason);
+  return code;
+}
+
+std::optional<int> WizardPlayer::StayedOn() {
+  return Stop(kExitNotReady, FormatText(text::kReasonStayed, {PageCaption(main_.form(), main_.page()),
+                                                              ui_.lastMessage()}));
+}
+
+std::optional<int> WizardPlayer::Interrupted() {
+  if (const int signal = AbortSignalReceived(); signal != 0) {
+    return Stop(kExitAborted, FormatText(text::kReasonSignal, {std::to_string(signal)}));
+  }
+  if (main_.session().terminated || ui_.terminated()) {
+    return Stop(kExitNotReady, FormatText(text::kReasonEnded, {ui_.lastMessage()}));
+  }
+  return std::nullopt;
+}
+
+std::optional<int> WizardPlayer::PlayToReady(const PlayInput& input) {
+  main_.FormCreate(input.wizardArgs, input.mediumWindows);
+  if (auto stop = Interrupted()) return stop;
+  main_.FormShow();
+  NotePage();
+  if (auto stop = Interrupted()) return stop;
+  if (main_.page() == kPageUprawnienia) {
+    return Stop(kExitNotReady,
+                FormatText(text::kReasonNoAccess, {main_.form()["LabelAdmistr"].caption}));
+  }
+  if (auto stop = PassEnvironmentPage(input.force)) return stop;
+  if (auto stop = PassReleasePage(input.release)) return stop;
+  if (auto stop = PassOwnerPage(input)) return stop;
+  if (input.reinstallAll) {
+    const Control& again = main_.form()["cbPonownie"];
+    if (again.visible && !again.checked) Click("cbPonownie");
+    log_.Line(text::kLogReinstallAll);
+  }
+  log_.Line(FormatText(text::kLogTarget, {main_.form()["LabelFolderLast"].caption}));
+  return Interrupted();
+}
+
+std::optional<int> WizardPlayer::PassEnvironmentPage(bool force) {
+  const int environment = main_.st().Srodowisko;
+  const std::string name = environment >= 0 && environment < 5
+                               ? std::string(EnvironmentNames[environment])
+                               : std::to_string(environment);
+  if (!NextVisible()) return Stop(kExitNotReady, FormatText(text::kReasonNoEnvironment, {name}));
+  Click("bNext");
+  if (main_.page() == kPageWarning) {
+    const std::string warning = main_.form()["LabelWersja"].caption;
+    if (!force) return Stop(kExitNotReady, FormatText(text::kReasonNewerVersion, {warning}));
+    log_.Line(text::kLogForce);
+    Click("bInstalujMimo");
+    Click("bNext");
+  }
+  if (auto stop = Interrupted()) return stop;
+  if (main_.page() != kPageWersja) {
+    return StayedOn();
+  }
+  return std::nullopt;
+}
+
+std::optional<int> WizardPlayer::PassReleasePage(const std::string& release) {
+  const int environment = main_.st().Srodowisko;
+  const std::string name = std::string(EnvironmentNames[environment]);
+  const std::string button = ReleaseButtonName(environment, release);
+  if (button.empty()) {
+    return Stop(kExitNotReady, FormatText(text::kReasonNoSuchRelease, {name, release}));
+  }
+  Click(button);
+  if (!main_.form()[button].checked || !NextVisible()) {
+    return Stop(kExitNotReady, FormatText(text::kReasonReleaseDisabled, {release, name}));
+  }
+  log_.Line(FormatText(text::kLogRelease, {main_.form()[button].caption}));
+  Click("bNext");
+  if (auto stop = Interrupted()) return stop;
+  if (main_.page() != kPageOwner) {
+    return StayedOn();
+  }
+  return std::nullopt;
+}
+
+std::optional<int> WizardPlayer::PassOwnerPage(const PlayInput& input) {
+  Form& form = main_.form();
+  if (input.dirWindows) {
+    ui_.SetFolderAnswer(*input.dirWindows);
+    Click("BtnPrzegl");
+  }
+  // The owner is typed last, so the full rule of the page decides Next.
+  main_.EditChanged("eFirma", input.owner.value_or(form["eFirma"].caption));
+  log_.Line(FormatText(text::kLogOwner, {form["eFirma"].caption}));
+  log_.Line(FormatText(text::kLogCadFolder, {main_.st().sCadDir}));
+  if (auto stop = Interrupted()) return stop;
+  if (!NextVisible()) {
+    if (form["eFirma"].caption.empty()) return Stop(kExitNotReady, std::string(text::kReasonEmptyOwner));
+    return Stop(kExitNotReady,
+                FormatText(text::kReasonCadNotFound, {main_.st().sCadDir, form["Label12"].caption}));
+  }
+  Click("bNext");
+  if (main_.page() != kPageReady) {
+    return StayedOn();
+  }
+  return std::nullopt;
+}
+
+int WizardPlayer::Install() {
+  Click("bNext");
+  const int page = main_.page();
+  if (page == kPageFinish && !main_.session().terminated) {
+    reason_.clear();
+    return kExitInstalled;
+  }
+  if (page == kPageReady && !main_.session().terminated && !ui_.terminated()) {
+    reason_ = std::string(text::kReasonCancelled);
+    return kExitCancelled;
+  }
+  if (ui_.abortRequested()) {
+    reason_ = FormatText(text::kReasonAborted, {ui_.lastMessage()});
+    return kExitAborted;
+  }
+  reason_ = FormatText(text::kReasonFailed, {ui_.lastMessage()});
+  return kExitFailed;
+}
+
+}  // namespace tvk

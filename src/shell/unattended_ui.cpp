@@ -1,0 +1,97 @@
+#include "shell/unattended_ui.h"
+
+#include "resources/strings/unattended.h"
+#include "shell/text_format.h"
+#include "shell/unattended_signals.h"
+
+namespace tvk {
+namespace {
+
+std::string_view TypeName(MsgType type) {
+  switch (type) {
+    case MsgType::Error: return text::kMsgError;
+    case MsgType::Warning: return text::kMsgWarning;
+    case MsgType::Information: return text::kMsgInformation;
+    case MsgType::Confirmation: return text::kMsgConfirmation;
+    case MsgType::Plain: break;
+  }
+  return text::kMsgPlain;
+}
+
+std::string_view ResultName(MsgResult result) {
+  switch (result) {
+    case MsgResult::Ok: return text::kAnswerOk;
+    case MsgResult::Cancel: return text::kAnswerCancel;
+    case MsgResult::Yes: return text::kAnswerYes;
+    case MsgResult::No: return text::kAnswerNo;
+  }
+  return text::kAnswerOk;
+}
+
+}  // namespace
+
+UnattendedUi::UnattendedUi(UnattendedAnswers answers, UnattendedLog& log, std::ostream& err)
+    : answers_(answers), log_(log), err_(err) {}
+
+MsgResult UnattendedUi::AnswerFor(MsgButtons buttons) const {
+  switch (buttons) {
+    case MsgButtons::Ok:
+    case MsgButtons::OkCancel: return MsgResult::Ok;
+    case MsgButtons::YesNo: return MsgResult::Yes;
+    case MsgButtons::YesNoCancel: break;
+  }
+  // The one three-way question: keep a copy, overwrite, or go back.
+  switch (answers_.backup) {
+    case BackupAnswer::Yes: return MsgResult::Yes;
+    case BackupAnswer::No: return MsgResult::No;
+    case BackupAnswer::Cancel: break;
+  }
+  return MsgResult::Cancel;
+}
+
+MsgResult UnattendedUi::MessageBox(MsgType type, std::string_view text, MsgButtons buttons) {
+  const MsgResult answer = AnswerFor(buttons);
+  lastMessage_ = std::string(text);
+  const std::string entry = FormatText(text::kLogMessage, {TypeName(type), text}) + "\n" +
+                            FormatText(text::kLogAnswer, {ResultName(answer)});
+  log_.Line(entry);
+  err_ << WithLineBreaks(entry) << "\n";
+  err_.flush();
+  return answer;
+}
+
+std::optional<std::string> UnattendedUi::BrowseForFolder(std::string_view title,
+                                                         std::string_view) {
+  std::optional<std::string> answer = std::move(folder_);
+  folder_.reset();
+  log_.Line(FormatText(text::kLogFolderDialog, {title, answer ? *answer : ""}));
+  return answer;
+}
+
+void UnattendedUi::ShowPdf(std::string_view caption, std::string_view hostPath) {
+  log_.Line(FormatText(text::kLogDocumentNotShown, {caption, hostPath}));
+}
+
+void UnattendedUi::ProcessMessages() {
+  if (session_ == nullptr) return;
+  if (AbortSignalReceived() != 0 && !abortRequested_) {
+    abortRequested_ = true;
+    session_->st.CopyBreak = true;
+    log_.Line(FormatText(text::kLogSignal, {std::to_string(AbortSignalReceived())}));
+  }
+  if (answers_.progress) ReportProgress();
+}
+
+void UnattendedUi::ReportProgress() {
+  const Control& bar = session_->form["Saczek"];
+  const int range = bar.maximum - bar.minimum;
+  const int percent = range <= 0 ? 0 : (bar.position - bar.minimum) * 100 / range;
+  if (percent == lastPercent_) return;
+  lastPercent_ = percent;
+  err_ << FormatText(text::kProgressLine, {std::to_string(percent)}) << "\n";
+  err_.flush();
+}
+
+void UnattendedUi::Terminate() { terminated_ = true; }
+
+}  // namespace tvk

@@ -1,0 +1,60 @@
+// The user interface of an unattended run. Nothing is shown: every message
+// box goes to the log and to standard error with the answer given, the
+// question about an existing installation gets the /BACKUP answer, the
+// folder dialog returns the /DIR folder, and letting messages run turns a
+// received SIGINT/SIGTERM into the abort request.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "shell/command_line.h"
+#include "shell/unattended_log.h"
+#include "support/session.h"
+
+namespace tvk {
+
+struct UnattendedAnswers {
+  BackupAnswer backup = BackupAnswer::Yes;
+  bool progress = false;  // a progress line on standard error (/SILENT)
+};
+
+class UnattendedUi : public UserInterface {
+ public:
+  UnattendedUi(UnattendedAnswers answers, UnattendedLog& log, std::ostream& err);
+
+  // The session whose abort flag and progress bar the run uses.
+  void Attach(Session& session) { session_ = &session; }
+  // The answer of the next folder dialog (a Windows path); used once.
+  void SetFolderAnswer(std::string folder) { folder_ = std::move(folder); }
+
+  bool terminated() const { return terminated_; }
+  // The text of the last message box (empty when none was shown).
+  const std::string& lastMessage() const { return lastMessage_; }
+  // True once a received signal has been turned into the abort request.
+  bool abortRequested() const { return abortRequested_; }
+
+  MsgResult MessageBox(MsgType type, std::string_view text, MsgButtons buttons) override;
+  std::optional<std::string> BrowseForFolder(std::string_view title,
+                                             std::string_view startFolder) override;
+  void ShowPdf(std::string_view caption, std::string_view hostPath) override;
+  void ProcessMessages() override;
+  void Terminate() override;
+
+ private:
+  MsgResult AnswerFor(MsgButtons buttons) const;
+  void ReportProgress();
+
+  UnattendedAnswers answers_;
+  UnattendedLog& log_;
+  std::ostream& err_;
+  Session* session_ = nullptr;
+  std::optional<std::string> folder_;
+  std::string lastMessage_;
+  bool terminated_ = false;
+  bool abortRequested_ = false;
+  int lastPercent_ = -1;
+};
+
+}  // namespace tvk
