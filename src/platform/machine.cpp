@@ -1,11 +1,15 @@
 // Opening the machine prefix and keeping the process's current machine.
 #include "platform/machine.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <mutex>
 
 #include "platform/codepage.h"
 #include "platform/template.h"
+#include "resources/strings/registry.h"
 
 namespace tvk::platform {
 namespace fs = std::filesystem;
@@ -42,18 +46,29 @@ std::shared_ptr<Machine> Machine::Open(const fs::path& dir) {
     throw MachineError("The machine prefix \"" + absolute.string() + "\" is not a folder");
   }
   if (RunningWineserver(absolute)) {
-    throw MachineError("Wine is running on the machine prefix \"" + absolute.string() +
-                       "\" and would overwrite the changes. Close the Windows programs of this "
-                       "prefix (wineserver -k) and start again.");
+    throw MachineError(std::string(text::kWineserverRunning) + absolute.string());
   }
-  return std::make_shared<Machine>(absolute);
+  auto machine = std::make_shared<Machine>(absolute);
+  // Both hives are read now, so that a damaged one stops the program before
+  // it starts working rather than in the middle of an installation.
+  try {
+    machine->registry().KeyExists(RegRoot::LocalMachine, "Software");
+    machine->registry().KeyExists(RegRoot::CurrentUser, "Software");
+  } catch (const RegistryError& e) {
+    throw MachineError(e.what());
+  }
+  return machine;
 }
 
 fs::path Machine::DefaultPrefixDir() {
   if (const char* prefix = NonEmptyEnv("WINEPREFIX")) return fs::path(prefix);
   if (const char* data = NonEmptyEnv("XDG_DATA_HOME")) return fs::path(data) / "tervok" / "sandbox";
   fs::path home;
-  if (const char* h = NonEmptyEnv("HOME")) home = h;
+  if (const char* h = NonEmptyEnv("HOME")) {
+    home = h;
+  } else if (const passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_dir != nullptr) {
+    home = pw->pw_dir;
+  }
   return home / ".local" / "share" / "tervok" / "sandbox";
 }
 

@@ -205,8 +205,16 @@ std::string EscapeHiveText(std::string_view text) {
       out.push_back('\\');
       out.push_back(static_cast<char>(c));
     } else if (c < 0x20) {
-      std::snprintf(buf, sizeof buf, "\\%o", static_cast<unsigned>(c));
-      out += buf;
+      const bool octalNext = i + 1 < units.size() && units[i + 1] >= '0' && units[i + 1] <= '7';
+      if (c >= 7 && c <= 13) {  // \a \b \t \n \v \f \r
+        out.push_back('\\');
+        out.push_back("abtnvfr"[c - 7]);
+      } else if (c == 0x1b) {
+        out += "\\e";
+      } else {
+        std::snprintf(buf, sizeof buf, octalNext ? "\\%03o" : "\\%o", static_cast<unsigned>(c));
+        out += buf;
+      }
     } else if (c > 0x7E) {
       std::snprintf(buf, sizeof buf, hexNext ? "\\x%04x" : "\\x%x", static_cast<unsigned>(c));
       out += buf;

@@ -3,6 +3,8 @@
 #include "platform/machine.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -69,13 +71,15 @@ TEST(MachineTest, DefaultPrefixLocation) {
       {"", "/x/data", "/home/jan", "/x/data/tervok/sandbox"},
       {nullptr, nullptr, "/home/jan", "/home/jan/.local/share/tervok/sandbox"},
       {nullptr, "", "/home/jan", "/home/jan/.local/share/tervok/sandbox"},
+      {nullptr, nullptr, nullptr, nullptr},  // the account's home folder
   };
   for (const Case& c : cases) {
     HostEnv env;
     env.Set("WINEPREFIX", c.wineprefix);
     env.Set("XDG_DATA_HOME", c.xdg);
     env.Set("HOME", c.home);
-    EXPECT_EQ(Machine::DefaultPrefixDir(), fs::path(c.want)) << c.want;
+    const fs::path want = c.want ? fs::path(c.want) : fs::path(getpwuid(getuid())->pw_dir) / ".local/share/tervok/sandbox";
+    EXPECT_EQ(Machine::DefaultPrefixDir(), want) << want;
   }
 }
 
@@ -178,6 +182,15 @@ TEST(MachineTest, MissingFolderIsCreatedAndAFilledOneIsKept) {
   EXPECT_THROW(Machine::Open(filled / "notes.txt"), MachineError);
 }
 
+TEST(MachineTest, DamagedHiveIsRefusedAtOpen) {
+  tvk::testing::TempDir temp;
+  const fs::path dir = temp.path() / "prefix";
+  Machine::Open(dir);
+  std::ofstream(dir / "user.reg", std::ios::trunc) << "\xEF\xBB\xBFWINE REGISTRY Version 2\n";
+  EXPECT_THROW(Machine::Open(dir), MachineError);
+  EXPECT_EQ(Slurp(dir / "user.reg"), "\xEF\xBB\xBFWINE REGISTRY Version 2\n");
+}
+
 TEST(MachineTest, ScopedMachineRestoresThePrevious) {
   tvk::testing::TempPrefix outer;
   tvk::testing::TempDir temp;
@@ -199,7 +212,9 @@ TEST(MachineTest, PrefixWithARunningWineserverIsRefused) {
     Machine::Open(dir);
     ADD_FAILURE() << "no MachineError";
   } catch (const MachineError& e) {
-    EXPECT_NE(std::string(e.what()).find("\"" + dir.string() + "\""), std::string::npos) << e.what();
+    EXPECT_EQ(std::string(e.what()),
+              "Na tym prefiksie działa wineserver, który nadpisałby zmiany w rejestrze. "
+              "Zamknij programy Wine (wineserver -k) i spróbuj ponownie: " + dir.string());
   }
   ASSERT_EQ(std::system((env + "wineserver -k; " + env + "wineserver -w").c_str()), 0);
   EXPECT_NO_THROW(Machine::Open(dir));
