@@ -47,6 +47,28 @@ void PanelWidget::mouseReleaseEvent(QMouseEvent* event) {
   }
 }
 
+void GroupBoxWidget::setTitle(const QString& title) {
+  if (title == title_) return;
+  title_ = title;
+  update();
+}
+
+void GroupBoxWidget::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const QFontMetrics metrics(font());
+  const int top = metrics.height() / 2;
+  const QRect frame(0, top, width() - 2, height() - top - 2);
+  p.setPen(palette().color(QPalette::Mid));
+  p.drawRect(frame);
+  p.setPen(palette().color(QPalette::Light));
+  p.drawRect(frame.translated(1, 1));
+  if (title_.isEmpty()) return;
+  const QRect text(8, 0, metrics.horizontalAdvance(title_), metrics.height());
+  p.fillRect(text, palette().color(QPalette::Window));
+  p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+  p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, title_);
+}
+
 void BevelWidget::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const QRect r = rect().adjusted(0, 0, -1, -1);

@@ -59,6 +59,21 @@ class PanelWidget : public QWidget {
   QString caption_;
 };
 
+// A group box drawn as the classic one: an etched frame whose top edge runs
+// through the middle of the caption, the caption on the frame line, and no
+// fill of its own. Children are placed relative to its top-left corner.
+class GroupBoxWidget : public QWidget {
+  Q_OBJECT
+ public:
+  using QWidget::QWidget;
+  void setTitle(const QString& title);
+  QString title() const { return title_; }
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+ private:
+  QString title_;
+};
+
 // A raised bevel box.
 class BevelWidget : public QWidget {
   Q_OBJECT

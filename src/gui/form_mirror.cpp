@@ -1,6 +1,5 @@
 #include "gui/form_mirror.h"
 
-#include <QGroupBox>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -109,6 +108,9 @@ QWidget* FormMirror::Create(const Control& c) {
     }
     case ControlKind::RadioButton: {
       auto* b = new LogicRadioButton(parent);
+      // Opaque like a window of its own: a button laid over another hides it.
+      b->setAutoFillBackground(true);
+      b->setBackgroundRole(QPalette::Window);
       b->setAutoExclusive(false);
       QObject::connect(b, &QAbstractButton::clicked, click);
       w = b;
@@ -116,6 +118,8 @@ QWidget* FormMirror::Create(const Control& c) {
     }
     case ControlKind::CheckBox: {
       auto* b = new LogicCheckBox(parent);
+      b->setAutoFillBackground(true);
+      b->setBackgroundRole(QPalette::Window);
       QObject::connect(b, &QAbstractButton::clicked, click);
       w = b;
       break;
@@ -135,7 +139,7 @@ QWidget* FormMirror::Create(const Control& c) {
       break;
     }
     case ControlKind::GroupBox:
-      w = new QGroupBox(parent);
+      w = new GroupBoxWidget(parent);
       break;
     case ControlKind::PageControl:
     case ControlKind::TabSheet:
@@ -257,7 +261,7 @@ void FormMirror::ApplyContent(QWidget* w, const Control& c) {
       break;
     }
     case ControlKind::GroupBox:
-      static_cast<QGroupBox*>(w)->setTitle(caption);
+      static_cast<GroupBoxWidget*>(w)->setTitle(caption);
       break;
     case ControlKind::Panel:
       if (auto* p = qobject_cast<PanelWidget*>(w)) p->setCaption(caption);

@@ -1,6 +1,5 @@
 // The Qt window follows the wizard logic: pages 0 to 3 with GstarCAD 2024,
 // the navigation pair, captions, positions and dragging by the title bar.
-#include <QGroupBox>
 #include <QMouseEvent>
 
 #include "gui_fixture.h"
@@ -27,7 +26,7 @@ TEST_F(WizardWindowTest, ClicksThroughPagesZeroToThree) {
   EXPECT_FALSE(W("rbAcFull")->isEnabled());
   EXPECT_FALSE(Shown("rbZwCAD"));
   EXPECT_EQ(Text("LabelAppTile"), QString(" Tervo_K V17 Instalator (x64) - wydanie: 17.25.04.2"));
-  EXPECT_EQ(qobject_cast<QGroupBox*>(W("gbSrod"))->title(), QString::fromUtf8(" Zainstalowane środowiska "));
+  EXPECT_EQ(qobject_cast<gui::GroupBoxWidget*>(W("gbSrod"))->title(), QString::fromUtf8(" Zainstalowane środowiska "));
 
   ClickOn("rbGstar");
   EXPECT_EQ(w().logic().st().Srodowisko, 3);
@@ -42,7 +41,7 @@ TEST_F(WizardWindowTest, ClicksThroughPagesZeroToThree) {
   EXPECT_FALSE(Shown("tsSrodowisko"));
   EXPECT_TRUE(Shown("tsGstarCAD"));
   EXPECT_FALSE(Shown("tsAutoCAD"));
-  EXPECT_EQ(qobject_cast<QGroupBox*>(W("gbWersja"))->title(), QString(" GstarCAD "));
+  EXPECT_EQ(qobject_cast<gui::GroupBoxWidget*>(W("gbWersja"))->title(), QString(" GstarCAD "));
   EXPECT_TRUE(W("rbGstar2024")->isEnabled());
   EXPECT_FALSE(W("rbGstar2021")->isEnabled());
   EXPECT_FALSE(W("rbGstar2025")->isEnabled());
@@ -63,7 +62,7 @@ TEST_F(WizardWindowTest, ClicksThroughPagesZeroToThree) {
   EXPECT_TRUE(Shown("tsFolder"));
   EXPECT_EQ(Text("LabelFolder"), QString("C:\\Program Files\\Gstarsoft\\GstarCAD 2024\\"));
   EXPECT_EQ(Text("Label12"), kFound);
-  EXPECT_EQ(qobject_cast<QGroupBox*>(W("gbFolder"))->title(), QString(" Folder programu GstarCAD "));
+  EXPECT_EQ(qobject_cast<gui::GroupBoxWidget*>(W("gbFolder"))->title(), QString(" Folder programu GstarCAD "));
   Backspace("eFirma", Text("eFirma").size());
   Type("eFirma", QString::fromUtf8("Biuro Ząbkowice"));
   EXPECT_EQ(Text("eFirma"), QString::fromUtf8("Biuro Ząbkowice"));

@@ -1,0 +1,170 @@
+// Every page of the window as a person sees it: grabbed to PNG files (into
+// $TVK_GRAB_DIR when set, see tools/grab-pages.sh), with the title-bar
+// gradient showing behind the buttons and the title, and no text cut off.
+#include <QAbstractButton>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+
+#include <filesystem>
+
+#include "gui/image_button.h"
+#include "gui_fixture.h"
+#include "shell/gradient_panel.h"
+#include "shell/layout.h"
+
+namespace tvk::testing {
+namespace {
+
+class PageGrabTest : public WizardWindowTest {
+ protected:
+  PageGrabTest() {
+    const QByteArray dir = qgetenv("TVK_GRAB_DIR");
+    out_ = dir.isEmpty() ? QString::fromStdString(temp_.path().string()) : QString::fromLocal8Bit(dir);
+    QDir().mkpath(out_);
+    gradient_.SetSize(kWindowWidth, 57);
+    gradient_.SetColorFrom(kGradientFrom);
+    gradient_.SetColorTo(kGradientTo);
+  }
+
+  // Drives the wizard from page 0 to `page` (0 to 3) with GstarCAD 2024.
+  void WalkTo(int page) {
+    ClickOn("rbGstar");
+    if (page >= 1) ClickOn("bNext"), ClickOn("rbGstar2024");
+    if (page >= 2) {
+      ClickOn("bNext");
+      Backspace("eFirma", Text("eFirma").size());
+      Type("eFirma", QString::fromUtf8("Pracownia Projektowa Żurawiński i Wspólnicy"));
+    }
+    if (page >= 3) ClickOn("bNext");
+    ASSERT_EQ(Page(), page);
+  }
+
+  QColor GradientAt(int x, int y) {
+    const std::uint32_t c = gradient_.Pixel(x, y);
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+  }
+
+  // Saves the window as page<N>.png and checks the title bar and the texts.
+  void GrabAndCheck(int page) {
+    QCoreApplication::processEvents();
+    const QImage image = w().grab().toImage();
+    ASSERT_EQ(image.size(), QSize(697, 470));
+    const QString file = out_ + QString("/page%1.png").arg(page);
+    ASSERT_TRUE(image.save(file, "PNG")) << file.toStdString();
+    // Behind the title text (its leading blank) and around every image
+    // button's circle, the gradient shows.
+    std::vector<QPoint> probes = {{119, 17}, {300, 3}, {300, 54}, {2, 55}, {60, 2}};
+    if (Shown("CloseButton")) probes.push_back({642, 55});
+    if (Shown("bHelp")) probes.push_back({585, 2});
+    for (QPoint p : probes) {
+      EXPECT_EQ(image.pixelColor(p), GradientAt(p.x(), p.y())) << "page " << page << " at " << p.x() << "," << p.y();
+    }
+    ExpectNothingClipped(page);
+  }
+
+  // Every visible text fits its widget: word-wrapped labels in their height,
+  // other texts in their width.
+  void ExpectNothingClipped(int page) {
+    for (const std::string& name : w().logic().form().names()) {
+      QWidget* widget = w().control(name);
+      if (widget == nullptr || !widget->isVisible()) continue;
+      if (auto* label = qobject_cast<QLabel*>(widget)) {
+        if (label->wordWrap()) {
+          EXPECT_LE(label->heightForWidth(label->width()), label->height()) << "page " << page << ": " << name;
+        } else {
+          EXPECT_LE(label->sizeHint().width(), label->width()) << "page " << page << ": " << name;
+        }
+      } else if (auto* button = qobject_cast<QAbstractButton*>(widget);
+                 button && !qobject_cast<gui::ImageButton*>(widget)) {
+        EXPECT_LE(button->sizeHint().width(), button->width()) << "page " << page << ": " << name;
+        // A push button needs its frame; a radio button or check box its text line.
+        const int needed = qobject_cast<QPushButton*>(widget) ? button->sizeHint().height()
+                                                              : button->fontMetrics().height();
+        EXPECT_LE(needed, button->height()) << "page " << page << ": " << name;
+      }
+    }
+  }
+
+  TempDir temp_;
+  QString out_;
+  TGradientPanel gradient_;
+};
+
+TEST_F(PageGrabTest, PagesZeroToThree) {
+  SetUpGstar2024();
+  for (int page = 0; page <= 3; ++page) {
+    Open();
+    WalkTo(page);
+    GrabAndCheck(page);
+  }
+}
+
+TEST_F(PageGrabTest, ProgressPage) {
+  SetUpGstar2024();
+  Open();
+  WalkTo(3);
+  // The page as the copy engine shows it while it works.
+  Form& form = w().logic().form();
+  w().logic().SetNextVisible(false);
+  w().logic().SetPrevVisible(false);
+  w().logic().ShowPage(kPageProgress);
+  form["lAkcja"].caption = "Kopiowanie plików...";
+  form["lFoderOut"].caption = "C:\\Program Files\\Gstarsoft\\GstarCAD 2024\\TervoK V17\\_lsp";
+  form["lPlik"].caption = "tvk_główny.lsp";
+  form["Saczek"].position = 42;
+  form["LabelGEA"].visible = true;
+  form["LabelGEA"].caption = "Trwa instalacja programu Tervo_K V17. Proszę czekać...";
+  w().ProcessMessages();
+  EXPECT_TRUE(Shown("tsPostep"));
+  EXPECT_TRUE(Shown("bCopyBrak"));
+  GrabAndCheck(kPageProgress);
+}
+
+TEST_F(PageGrabTest, VersionWarningPage) {
+  SetUpGstar2024();
+  Open();
+  w().logic().st().jestTervo = true;
+  w().logic().st().sIstVer = "17.26.01.1";
+  WalkTo(0);
+  ClickOn("bNext");
+  ASSERT_EQ(Page(), kPageWarning);
+  EXPECT_TRUE(Shown("bInstalujMimo"));
+  EXPECT_TRUE(Text("LabelWersja").startsWith(QString::fromUtf8("Ostrzeżenie!\nAktualnie, zainstalowana wersja programu [17.26.01.1]")));
+  GrabAndCheck(kPageWarning);
+}
+
+TEST_F(PageGrabTest, MissingRightsPage) {
+  SetUpGstar2024();
+  cad_.machine().faults().SetHiveReadOnly(platform::RegRoot::LocalMachine);
+  Open({"3"});
+  ASSERT_EQ(Page(), kPageUprawnienia);
+  EXPECT_FALSE(Shown("bNext"));
+  EXPECT_FALSE(Shown("BtnNext"));
+  EXPECT_TRUE(Text("LabelAdmistr").startsWith(QString::fromUtf8("Instalator nie może kontynuować pracy")));
+  GrabAndCheck(kPageUprawnienia);
+}
+
+TEST_F(PageGrabTest, FinishPage) {
+  SetUpGstar2024();
+  Open();
+  WalkTo(3);
+  // The page as a successful installation leaves it.
+  Form& form = w().logic().form();
+  w().logic().SetNextVisible(false);
+  w().logic().SetPrevVisible(false);
+  form["bHelp"].visible = false;
+  form["CloseButton"].visible = false;
+  form["LabelFinish"].caption = "Instalacja programu Tervo_K V17 została zakończona pomyślnie.";
+  w().logic().ShowPage(kPageFinish);
+  w().ProcessMessages();
+  EXPECT_TRUE(Shown("bFinish"));
+  EXPECT_TRUE(Shown("cbShowNews"));
+  EXPECT_FALSE(Shown("CloseButton"));
+  GrabAndCheck(kPageFinish);
+}
+
+}  // namespace
+}  // namespace tvk::testing
