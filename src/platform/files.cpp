@@ -45,10 +45,13 @@ bool ClearFolder(int dirFd, const std::string& windows) {
     if (fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (S_ISDIR(st.st_mode)) {
       const int sub = openat(dirfd(dir), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-      if (sub < 0 || !ClearFolder(sub, child.windows)) ok = false;
-      if (unlinkat(dirfd(dir), name.c_str(), AT_REMOVEDIR) != 0) ok = false;
+      if (sub < 0) ok = detail::Fail(detail::Win32FromErrno(errno, {}));
+      if (sub >= 0 && !ClearFolder(sub, child.windows)) ok = false;
+      if (unlinkat(dirfd(dir), name.c_str(), AT_REMOVEDIR) != 0 && ok) {
+        ok = detail::Fail(detail::Win32FromErrno(errno, {}));
+      }
     } else if (unlinkat(dirfd(dir), name.c_str(), 0) != 0) {
-      ok = false;
+      ok = detail::Fail(detail::Win32FromErrno(errno, {}));
     }
   }
   closedir(dir);

@@ -152,6 +152,13 @@ TEST_F(FilesTest, ReadOnlyFoldersOfTheFaultModelRefuseChanges) {
   };
   RunCases(cases);
   EXPECT_EQ(prefix_.ReadFile("C:\\Chroniony\\plik.txt"), "abc");
+  // A protected folder inside a tree survives its deletion; the rest goes.
+  Write("C:\\Wolny\\Sub\\x.txt", "x");
+  prefix_.machine().faults().SetFolderReadOnly("C:\\wolny\\sub");
+  EXPECT_FALSE(DeleteTree("C:\\Wolny"));
+  EXPECT_EQ(LastError(), kErrorAccessDenied);
+  EXPECT_TRUE(FileExists("C:\\Wolny\\Sub\\x.txt"));
+  EXPECT_FALSE(FileExists("C:\\Wolny\\plik.txt"));
   try {
     File::CreateAlways("C:\\Chroniony\\nowy.txt");
     ADD_FAILURE() << "no IoError";
