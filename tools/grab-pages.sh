@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Writes a PNG grab of every wizard page (page0.png to page7.png) into the
-# folder given (default: grabs/), drawn on Qt's offscreen platform with a
+# folder given (default: build/grabs), drawn on Qt's offscreen platform with a
 # sandbox that has GstarCAD 2024, so a person can look at the window.
 set -euo pipefail
+out=${1:+$(realpath -m "$1")}
 cd "$(dirname "$0")/.."
-out=$(realpath -m "${1:-grabs}")
 bash tools/setup-deps.sh
 build=${TVK_BUILD_DIR:-build}
+out=${out:-$(realpath -m "$build/grabs")}
 cmake -S . -B "$build" >/dev/null
 cmake --build "$build" -j"$(nproc)" --target test_gui
 mkdir -p "$out"
