@@ -112,7 +112,7 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
     } else if (spec->kind == Kind::Value && eq == std::string_view::npos) {
       result.error = FormatText(text::kErrNeedsValue, {arg, "/" + name});
     } else if (spec->kind == Kind::Flag && eq != std::string_view::npos) {
-      result.error = FormatText(text::kErrTakesNoValue, {arg});
+      result.error = FormatText(text::kErrTakesNoValue, {"/" + name});
     } else {
       const std::string value = eq == std::string_view::npos ? "" : Unquote(body.substr(eq + 1));
       result.error = Apply(result.line, name, value);

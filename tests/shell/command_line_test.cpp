@@ -1,0 +1,114 @@
+#include "shell/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace tvk {
+namespace {
+
+TEST(CommandLineTest, SwitchesAreCaseInsensitiveInBothSpellings) {
+  const CommandLineResult r = ParseCommandLine(
+      {"3", "/verysilent", "--RELEASE=2024", "/Owner=\"Biuro Łęg\"", "--dir='C:\\CAD 2024'",
+       "/LOG=run.log", "/medium=/tmp/m", "/REINSTALLALL", "--force", "/backup=cancel",
+       "/SuppressMsgBoxes", "--silent"});
+  ASSERT_TRUE(r.ok()) << r.error;
+  const CommandLine& c = r.line;
+  EXPECT_EQ(c.environment, "3");
+  EXPECT_TRUE(c.verySilent);
+  EXPECT_TRUE(c.silent);
+  EXPECT_TRUE(c.suppressMsgBoxes);
+  EXPECT_TRUE(c.reinstallAll);
+  EXPECT_TRUE(c.force);
+  EXPECT_FALSE(c.help);
+  EXPECT_EQ(c.backup, BackupAnswer::Cancel);
+  EXPECT_EQ(c.release, "2024");
+  EXPECT_EQ(c.owner, "Biuro Łęg");
+  EXPECT_EQ(c.dir, "C:\\CAD 2024");
+  EXPECT_EQ(c.log, "run.log");
+  EXPECT_EQ(c.medium, "/tmp/m");
+  EXPECT_EQ(c.WizardArguments(), std::vector<std::string>{"3"});
+}
+
+TEST(CommandLineTest, DefaultsWithoutSwitches) {
+  const CommandLineResult r = ParseCommandLine({});
+  ASSERT_TRUE(r.ok());
+  EXPECT_FALSE(r.line.Unattended());
+  EXPECT_FALSE(r.line.NoMessageBoxes());
+  EXPECT_EQ(r.line.backup, BackupAnswer::Yes);
+  EXPECT_FALSE(r.line.environment.has_value());
+  EXPECT_FALSE(r.line.owner.has_value());
+  EXPECT_TRUE(r.line.WizardArguments().empty());
+}
+
+TEST(CommandLineTest, ModesAndHelp) {
+  EXPECT_TRUE(ParseCommandLine({"/?"}).line.help);
+  EXPECT_TRUE(ParseCommandLine({"/HELP"}).line.help);
+  EXPECT_TRUE(ParseCommandLine({"--help"}).line.help);
+  const CommandLine very = ParseCommandLine({"/VERYSILENT"}).line;
+  EXPECT_TRUE(very.Unattended());
+  EXPECT_TRUE(very.NoMessageBoxes());
+  const CommandLine silent = ParseCommandLine({"/SILENT"}).line;
+  EXPECT_TRUE(silent.Unattended());
+  EXPECT_FALSE(silent.NoMessageBoxes());
+  // An empty owner is a value of its own: the owner field is emptied.
+  EXPECT_EQ(ParseCommandLine({"/OWNER="}).line.owner, "");
+  EXPECT_EQ(ParseCommandLine({"/OWNER=\"\""}).line.owner, "");
+  // A quote that is not closed is part of the value.
+  EXPECT_EQ(ParseCommandLine({"/OWNER=\"Firma"}).line.owner, "\"Firma");
+  // An empty first argument reaches the wizard (which counts it as 0).
+  EXPECT_EQ(ParseCommandLine({"", "/SILENT"}).line.environment, "");
+}
+
+struct BadLine {
+  std::vector<std::string> args;
+  std::string error;
+};
+
+TEST(CommandLineTest, BadCommandLinesNameTheFault) {
+  const BadLine cases[] = {
+      {{"/QUIET"}, "Nieznany przełącznik: /QUIET"},
+      {{"3", "--releases=2024"}, "Nieznany przełącznik: --releases=2024"},
+      {{"/RELEASE"}, "Przełącznik /RELEASE wymaga wartości (/RELEASE=...)"},
+      {{"--log"}, "Przełącznik --log wymaga wartości (/LOG=...)"},
+      {{"/FORCE=1"}, "Przełącznik /FORCE nie przyjmuje wartości"},
+      {{"/BACKUP=maybe"}, "Nieprawidłowa wartość /BACKUP: maybe (dozwolone: YES, NO, CANCEL)"},
+      {{"3", "4"}, "Nadmiarowy argument: 4"},
+      {{"/SILENT", "3"}, "Nadmiarowy argument: 3"},
+  };
+  for (const BadLine& c : cases) {
+    const CommandLineResult r = ParseCommandLine(c.args);
+    EXPECT_EQ(r.error, c.error) << c.args.front();
+  }
+}
+
+TEST(CommandLineTest, BackupAnswers) {
+  EXPECT_EQ(ParseCommandLine({"/BACKUP=yes"}).line.backup, BackupAnswer::Yes);
+  EXPECT_EQ(ParseCommandLine({"/BACKUP=No"}).line.backup, BackupAnswer::No);
+  EXPECT_EQ(ParseCommandLine({"--backup=\"CANCEL\""}).line.backup, BackupAnswer::Cancel);
+}
+
+struct ReleaseCase {
+  int environment;
+  std::string release;
+  std::string button;
+};
+
+TEST(CommandLineTest, ReleaseButtonOfEachEnvironment) {
+  const ReleaseCase cases[] = {
+      {0, "2011", "rb2011"},       {0, "2024", "rb2024"},         {0, "2010", ""},
+      {0, "2025", ""},             {0, "24", ""},                 {1, "2007", "rbLT2007"},
+      {1, "2015", "rbLT2015"},     {1, "2016", "rbLT2016"},       {1, "2017", ""},
+      {2, "V24", "rbBrics24"},     {2, "v13", "rbBrics13"},       {2, "25", "rbBrics25"},
+      {2, "V12", ""},              {2, "V26", ""},                {2, "2024", ""},
+      {3, "2024", "rbGstar2024"},  {3, "2015", "rbGstar2015"},    {3, "2025", "rbGstar2025"},
+      {3, "8", "rbGstar8"},        {3, "V8", ""},                 {3, "2014", ""},
+      {3, "02024", ""},            {3, "2024a", ""},              {3, "", ""},
+      {3, "+2024", ""},            {4, "2017", ""},               {7, "2024", ""},
+  };
+  for (const ReleaseCase& c : cases) {
+    EXPECT_EQ(ReleaseButtonName(c.environment, c.release), c.button)
+        << c.environment << " " << c.release;
+  }
+}
+
+}  // namespace
+}  // namespace tvk

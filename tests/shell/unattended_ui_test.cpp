@@ -1,0 +1,143 @@
+#include "shell/unattended_ui.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+
+#include "shell/unattended_report.h"
+#include "shell/unattended_signals.h"
+#include "support/uninstall_log.h"
+#include "testkit/temp_prefix.h"
+
+namespace tvk {
+namespace {
+
+std::string ReadAll(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class UnattendedUiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    logFile_ = dir_.path() / "run.log";
+    ASSERT_TRUE(log_.Open(logFile_.string()));
+  }
+  testing::TempDir dir_;
+  std::filesystem::path logFile_;
+  UnattendedLog log_;
+  std::ostringstream err_;
+};
+
+struct BoxCase {
+  MsgType type;
+  MsgButtons buttons;
+  BackupAnswer backup;
+  MsgResult answer;
+  std::string entry;  // as logged
+};
+
+TEST_F(UnattendedUiTest, MessageBoxesGoToLogAndStandardErrorWithTheirAnswers) {
+  const BoxCase cases[] = {
+      {MsgType::Error, MsgButtons::Ok, BackupAnswer::Cancel, MsgResult::Ok,
+       "[Błąd] Pierwsza linia\nDruga linia\nOdpowiedź: OK\n"},
+      {MsgType::Plain, MsgButtons::OkCancel, BackupAnswer::Yes, MsgResult::Ok,
+       "[Komunikat] Pierwsza linia\nDruga linia\nOdpowiedź: OK\n"},
+      {MsgType::Confirmation, MsgButtons::YesNo, BackupAnswer::No, MsgResult::Yes,
+       "[Pytanie] Pierwsza linia\nDruga linia\nOdpowiedź: Tak\n"},
+      {MsgType::Warning, MsgButtons::YesNoCancel, BackupAnswer::Yes, MsgResult::Yes,
+       "[Ostrzeżenie] Pierwsza linia\nDruga linia\nOdpowiedź: Tak\n"},
+      {MsgType::Warning, MsgButtons::YesNoCancel, BackupAnswer::No, MsgResult::No,
+       "[Ostrzeżenie] Pierwsza linia\nDruga linia\nOdpowiedź: Nie\n"},
+      {MsgType::Warning, MsgButtons::YesNoCancel, BackupAnswer::Cancel, MsgResult::Cancel,
+       "[Ostrzeżenie] Pierwsza linia\nDruga linia\nOdpowiedź: Anuluj\n"},
+      {MsgType::Information, MsgButtons::Ok, BackupAnswer::Yes, MsgResult::Ok,
+       "[Informacja] Pierwsza linia\nDruga linia\nOdpowiedź: OK\n"},
+  };
+  std::string expectedLog;
+  for (const BoxCase& c : cases) {
+    UnattendedUi ui({c.backup, false}, log_, err_);
+    EXPECT_EQ(ui.MessageBox(c.type, "Pierwsza linia\rDruga linia", c.buttons), c.answer) << c.entry;
+    EXPECT_EQ(ui.lastMessage(), "Pierwsza linia\rDruga linia");
+    expectedLog += c.entry;
+  }
+  EXPECT_EQ(ReadAll(logFile_), expectedLog);
+  EXPECT_EQ(err_.str(), expectedLog);
+}
+
+TEST_F(UnattendedUiTest, FolderDialogAnswersOnceAndDocumentsAreOnlyLogged) {
+  UnattendedUi ui({}, log_, err_);
+  ui.SetFolderAnswer("C:\\CAD");
+  EXPECT_EQ(ui.BrowseForFolder("Wskaż lokalizację GstarCAD", ""), "C:\\CAD");
+  EXPECT_EQ(ui.BrowseForFolder("Wskaż lokalizację GstarCAD", ""), std::nullopt);
+  ui.ShowPdf("Historia", "/m/Czytaj aktualizacje.pdf");
+  EXPECT_EQ(ReadAll(logFile_),
+            "Okno wyboru folderu \"Wskaż lokalizację GstarCAD\": C:\\CAD\n"
+            "Okno wyboru folderu \"Wskaż lokalizację GstarCAD\": \n"
+            "Dokument \"Historia\" nie jest wyświetlany: /m/Czytaj aktualizacje.pdf\n");
+  EXPECT_EQ(err_.str(), "");
+}
+
+TEST_F(UnattendedUiTest, SignalBecomesTheAbortRequestWhenMessagesRun) {
+  for (int signal : {SIGTERM, SIGINT}) {
+    UnattendedUi ui({BackupAnswer::Yes, true}, log_, err_);
+    Session session(ui);
+    ui.Attach(session);
+    InstallAbortSignalHandlers();
+    ui.ProcessMessages();
+    EXPECT_FALSE(session.st.CopyBreak);
+    EXPECT_FALSE(ui.abortRequested());
+    std::raise(signal);
+    EXPECT_EQ(AbortSignalReceived(), signal);
+    EXPECT_FALSE(session.st.CopyBreak);  // only when messages run
+    ui.ProcessMessages();
+    EXPECT_TRUE(session.st.CopyBreak);
+    EXPECT_TRUE(ui.abortRequested());
+    // "Przerwij..." answered No may withdraw it; the signal is not re-applied.
+    session.st.CopyBreak = false;
+    ui.ProcessMessages();
+    EXPECT_FALSE(session.st.CopyBreak);
+    ClearAbortSignal();
+  }
+  std::signal(SIGTERM, SIG_DFL);
+  std::signal(SIGINT, SIG_DFL);
+  EXPECT_EQ(ReadAll(logFile_),
+            "Otrzymano sygnał 15: przerwanie instalacji programu\n"
+            "Otrzymano sygnał 2: przerwanie instalacji programu\n");
+}
+
+TEST_F(UnattendedUiTest, ProgressLineFollowsTheBarInSilentMode) {
+  UnattendedUi ui({BackupAnswer::Yes, true}, log_, err_);
+  Session session(ui);
+  ui.Attach(session);
+  Control& bar = session.form["Saczek"];
+  bar.minimum = 0;
+  bar.maximum = 8;
+  for (int position : {0, 0, 1, 4, 4, 8}) {
+    bar.position = position;
+    ui.ProcessMessages();
+  }
+  EXPECT_EQ(err_.str(),
+            "Postęp instalacji: 0%\nPostęp instalacji: 12%\nPostęp instalacji: 50%\n"
+            "Postęp instalacji: 100%\n");
+}
+
+TEST(UninstallLogDecodeTest, RecordsInOrderAndAnIncompleteTailIgnored) {
+  testing::TempPrefix prefix;  // code page 1250
+  const std::string bytes = EncodeUninstallRecord(kLogProductDir, "C:\\CAD\\TervoK V17\\") +
+                            EncodeUninstallRecord(kLogFile12, "C:\\Wspólne\\bloki\\ą.dwg") +
+                            EncodeUninstallRecord(kLogShortcut, std::string(300, 'x')) +
+                            std::string(100, '\0');
+  const std::vector<LoggedFile> records = DecodeUninstallLog(bytes);
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0], (LoggedFile{0, "C:\\CAD\\TervoK V17\\"}));
+  EXPECT_EQ(records[1], (LoggedFile{12, "C:\\Wspólne\\bloki\\ą.dwg"}));
+  EXPECT_EQ(records[2], (LoggedFile{1, std::string(255, 'x')}));
+}
+
+}  // namespace
+}  // namespace tvk
