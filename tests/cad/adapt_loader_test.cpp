@@ -104,6 +104,9 @@ TEST_F(AdaptTest, PreviousFolderFromTheTargetFolder) {
 TEST_F(AdaptTest, NothingHappensWithoutFolderFileOrLoaderEnvironment) {
   s.st.Srodowisko = kGstarCAD;
   AdaptPreviousLoader(s);  // no V16 folder
+  s.form["LabelFolderLast"].caption = "";
+  AdaptPreviousLoader(s);  // no target folder at all
+  s.form["LabelFolderLast"].caption = "C:\\CAD\\TervoK V17";
   EXPECT_FALSE(platform::PathExists(kV16));
   prefix.WriteFile(std::string(kV16) + "acaddoc.lsp", "(tvk_init)\r\n");
   AdaptPreviousLoader(s);  // the folder holds no GstarCAD loader
