@@ -99,7 +99,9 @@ void TfMain::CheckRaw(std::string_view controlName, bool checked) {
 
 void TfMain::EditChanged(std::string_view controlName, std::string_view text) {
   Guarded([&] {
-    s_.form[controlName].caption = std::string(text);
+    Control& edit = s_.form[controlName];
+    if (edit.caption == text) return;  // no change, no change event
+    edit.caption = std::string(text);
     if (controlName == "eFirma") eFirmaChange(controlName);
   });
 }

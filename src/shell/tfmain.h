@@ -53,7 +53,8 @@ class TfMain {
   // control's click handler runs. An image button and its footer twin run
   // the same handler. Clicks on disabled or hidden controls are ignored.
   void Click(std::string_view controlName);
-  // The text of an edit field changed (the user typed).
+  // The text of an edit field changed (the user typed). A text equal to the
+  // field's current one is no change and raises nothing.
   void EditChanged(std::string_view controlName, std::string_view text);
   // Title-bar dragging; x, y in the coordinates of the pressed control.
   void AppBarMouseDown(float x, float y);

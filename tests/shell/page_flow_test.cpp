@@ -130,6 +130,17 @@ TEST_F(WizardTest, OwnerEmptiedHidesNextAndRetypedShowsIt) {
   EXPECT_TRUE(NextShown());
 }
 
+TEST_F(WizardTest, AnUnchangedOwnerTextRaisesNoChange) {
+  m_.Set(RegRoot::CurrentUser, "Software\\Microsoft\\MS Setup (ACME)\\User info", "DefCompany",
+         "Jan");
+  Start();
+  main_.Click("rbGstar");
+  ASSERT_TRUE(NextShown());
+  main_.EditChanged("eFirma", "Jan");  // a window mirroring the field
+  EXPECT_TRUE(NextShown());
+  EXPECT_EQ(main_.page(), kPageSrodowisko);
+}
+
 TEST_F(WizardTest, OwnerIsStoredCutTo255Characters) {
   ToOwnerPage();
   main_.EditChanged("eFirma", std::string(300, 'a'));
@@ -168,6 +179,8 @@ TEST_F(WizardTest, BackAndNextKeepTagsAndOwner) {
 
 TEST_F(WizardTest, BrowseCancelledChangesNothing) {
   ToOwnerPage();
+  main_.EditChanged("eFirma", "Jan");
+  ASSERT_TRUE(NextShown());
   ui_.folderAnswers = {std::nullopt};
   main_.Click("BtnPrzegl");
   EXPECT_EQ(st().sCadDir, kGstarDir);
@@ -178,6 +191,8 @@ TEST_F(WizardTest, BrowseCancelledChangesNothing) {
 
 TEST_F(WizardTest, BrowseToAFolderWithoutTheProgramTurnsTheNoteRed) {
   ToOwnerPage();
+  main_.EditChanged("eFirma", "Jan");
+  ASSERT_TRUE(NextShown());
   ui_.folderAnswers = {std::string("C:\\Inny")};
   main_.Click("BtnPrzegl");
   EXPECT_EQ(st().sCadDir, "C:\\Inny\\");
