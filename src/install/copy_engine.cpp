@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/codepage.h"
 #include "platform/files.h"
@@ -82,21 +83,41 @@ bool CopyBytesAndLog(Session& s, platform::File& in, const std::string& target, 
   return true;
 }
 
+// Names of the read-only files of a target folder: the only ones that
+// ClearReadOnly would change before a file is copied over them. Listing the
+// folder once spares a lookup of every (usually new) target file.
+std::vector<std::string> ReadOnlyFilesOf(const std::string& folder) {
+  std::vector<std::string> names;
+  if (const auto entries = platform::ListDirectory(folder)) {
+    for (const platform::FindData& e : *entries) {
+      if ((e.attributes & platform::kAttrReadOnly) && !(e.attributes & platform::kAttrDirectory))
+        names.push_back(e.name);
+    }
+  }
+  return names;
+}
+
+bool ListedAmong(const std::vector<std::string>& names, std::string_view name) {
+  return std::any_of(names.begin(), names.end(),
+                     [&](const std::string& n) { return platform::SameTextNoCase(n, name); });
+}
+
 // Copies the file `name` of folder `source` into `target` (both with a
 // trailing backslash).
 bool CopyOneFile(Session& s, const std::string& source, const std::string& target,
-                 const std::string& name, std::int32_t kind) {
+                 const std::string& name, std::int32_t kind, const std::vector<std::string>& readOnly) {
   if (!IsRealEntry(name)) return true;
   SetCaption(s, "lPlik", platform::AsciiLower(name));
   SetCaption(s, "lFoderOut", target);
   const std::string to = target + name;
-  ClearReadOnly(to);
+  if (ListedAmong(readOnly, name)) ClearReadOnly(to);
   platform::File in = platform::File::OpenRead(source + name);
   if (!CopyBytesAndLog(s, in, to, kind)) {
     SetCaption(s, "lPlik", FileErrorLabel(name));
     return false;
   }
-  ClearReadOnly(to);
+  // The target was created anew over a file that was not (or no longer)
+  // read-only, so it is not read-only now either.
   AdvanceProgress(s);
   return true;
 }
@@ -119,12 +140,13 @@ bool CopyFolderFiles(Session& s, std::string_view sourceFolder, std::string_view
   std::string failed;
   if (const auto entries = platform::ListDirectory(source)) {
     result = true;
+    const std::vector<std::string> readOnly = ReadOnlyFilesOf(target);
     for (const platform::FindData& entry : *entries) {
       if (entry.attributes & platform::kAttrDirectory) continue;
       s.ui.ProcessMessages();
       if (s.st.CopyBreak) return false;
       const std::string name = CarriedName(entry.name);
-      result = CopyOneFile(s, source, target, name, kind);
+      result = CopyOneFile(s, source, target, name, kind, readOnly);
       if (!result) {
         failed = name;
         break;

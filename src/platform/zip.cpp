@@ -116,13 +116,22 @@ std::string ParentOf(const std::string& path) {
   return cut == std::string::npos ? std::string() : path.substr(0, cut);
 }
 
+void MakeFolder(std::string_view archive, const std::string& folder) {
+  if (!CreateDirectoryTree(folder))
+    Damaged(archive, std::string(text::kZipWriteFailed) + folder + " (" + SystemErrorMessage(LastError()) + ")");
+}
+
+// `madeFolder` is the last folder known to exist, so that the files of one
+// folder do not test it again and again.
 void ExtractFile(zip_t* za, zip_uint64_t index, std::string_view archive, const std::string& target,
-                 std::vector<char>& buffer) {
+                 std::vector<char>& buffer, std::string& madeFolder) {
   Entry entry(zip_fopen_index(za, index, 0));
   if (!entry) Damaged(archive, zip_strerror(za));
   const std::string parent = ParentOf(target);
-  if (!parent.empty() && !CreateDirectoryTree(parent))
-    Damaged(archive, std::string(text::kZipWriteFailed) + parent + " (" + SystemErrorMessage(LastError()) + ")");
+  if (parent != madeFolder) {
+    MakeFolder(archive, parent);
+    madeFolder = parent;
+  }
   File out = File::CreateAlways(target);
   for (;;) {
     const zip_int64_t n = zip_fread(entry.get(), buffer.data(), buffer.size());
@@ -158,16 +167,17 @@ void ZipExtractAll(std::string_view archive, std::string_view folder) {
     placed.push_back(std::move(*p));
   }
   std::vector<char> buffer(kBufferSize);
+  std::string madeFolder(folder);
+  while (!madeFolder.empty() && madeFolder.back() == '\\') madeFolder.pop_back();
   for (zip_int64_t i = 0; i < count; ++i) {
     const PlacedName& p = placed[static_cast<std::size_t>(i)];
     const std::string target = JoinBelow(folder, p.path);
     try {
       if (p.folder) {
-        if (!p.path.empty() && !CreateDirectoryTree(target))
-          Damaged(archive, std::string(text::kZipWriteFailed) + target + " (" + SystemErrorMessage(LastError()) + ")");
+        if (!p.path.empty()) MakeFolder(archive, target);
         continue;
       }
-      ExtractFile(za.get(), static_cast<zip_uint64_t>(i), archive, target, buffer);
+      ExtractFile(za.get(), static_cast<zip_uint64_t>(i), archive, target, buffer, madeFolder);
     } catch (const ZipError&) {
       throw;
     } catch (const IoError& e) {

@@ -1,0 +1,207 @@
+// Installs a large generated medium (GstarCAD 2024) with the installer's own
+// engine and does the same work with coreutils and unzip (unzip into a
+// temporary folder, cp into the targets, rm -r), then prints both times,
+// their ratio and the engine's peak memory.
+//
+//   bench_install [--files N] [--bytes N] [--dir DIR] [--keep]
+//
+// Defaults: 20000 files, 1 GiB, a third of the bytes in archives. The engine
+// runs in a child process of its own so that its peak memory (ru_maxrss) is
+// the engine's alone.
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "install/install.h"
+#include "platform/files.h"
+#include "platform/machine.h"
+#include "support/session.h"
+#include "testkit/medium.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kCadDir = "C:\\Program Files\\Gstarsoft\\GstarCAD 2024\\";
+
+// A user who answers every question with Yes and never waits.
+class BenchUi : public tvk::UserInterface {
+ public:
+  tvk::MsgResult MessageBox(tvk::MsgType, std::string_view text, tvk::MsgButtons buttons) override {
+    std::cerr << "message: " << text << "\n";
+    return buttons == tvk::MsgButtons::Ok ? tvk::MsgResult::Ok : tvk::MsgResult::Yes;
+  }
+  std::optional<std::string> BrowseForFolder(std::string_view, std::string_view) override { return std::nullopt; }
+  void ShowPdf(std::string_view, std::string_view) override {}
+  void ProcessMessages() override {}
+  void Terminate() override {}
+};
+
+// The child: one installation run into the prefix; prints seconds and files.
+int RunEngine(const fs::path& prefixDir, const fs::path& medium) {
+  auto machine = tvk::platform::Machine::Open(prefixDir);
+  tvk::platform::Machine::SetCurrent(machine);
+  fs::create_directories(tvk::platform::HostPath(kCadDir));
+  BenchUi ui;
+  tvk::Session s(ui);
+  s.st.sSourceDir = *tvk::platform::WindowsPath(medium) + "\\";
+  s.st.Srodowisko = tvk::kGstarCAD;
+  s.st.GstarTag = 14;
+  s.st.sCadDir = kCadDir;
+  s.st.sAcadLocale = "enu";
+  s.form["LabelFolderLast"].caption = std::string(kCadDir) + "TervoK V17";
+  s.form["cbPonownie"].checked = true;
+  fs::current_path(medium);
+  const auto start = Clock::now();
+  tvk::RunInstallation(s);
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  std::printf("%.6f %d\n", seconds, s.st.licznik);
+  return s.st.normalnyKoniec ? 0 : 1;
+}
+
+struct ChildResult {
+  int status = -1;
+  double seconds = 0;
+  double cpuSeconds = 0;  // user + system, waited-for descendants included
+  long maxRssKb = 0;
+  std::string output;
+};
+
+ChildResult Spawn(const std::vector<std::string>& args) {
+  int out[2];
+  if (pipe(out) != 0) std::exit(3);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const auto start = Clock::now();
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) std::exit(3);
+  close(out[1]);
+  ChildResult r;
+  char buffer[4096];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) r.output.append(buffer, static_cast<std::size_t>(n));
+  close(out[0]);
+  struct rusage usage {};
+  wait4(pid, &r.status, 0, &usage);
+  r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  r.maxRssKb = usage.ru_maxrss;
+  const auto secs = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  r.cpuSeconds = secs(usage.ru_utime) + secs(usage.ru_stime);
+  posix_spawn_file_actions_destroy(&actions);
+  return r;
+}
+
+std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
+
+// The same installation done with coreutils and unzip.
+std::string CoreutilsScript(const fs::path& m, const fs::path& d, const fs::path& t) {
+  std::string s = "set -e\n";
+  s += "M=" + Quote(m) + "; D=" + Quote(d) + "; T=" + Quote(t) + "\n";
+  s += "mkdir -p \"$D/P/_mnu\" \"$D/P/Dokumentacja\" \"$D/C/bloki\" \"$D/C/arkusze\" "
+       "\"$D/C/Szablony/ArkuszEwidencyjnyBudynku\" \"$D/C/Szablony/KartaRejestruPrzewodu\" "
+       "\"$D/C/ElmHelpK1\" \"$D/C/Wskazniki\" \"$D/C/ElmHelpMZ2015\" \"$D/U/ShapeFile_Ini\" \"$D/data\"\n";
+  s += "f() { find \"$1\" -maxdepth 1 -type f -exec cp -t \"$2\" {} + ; }\n";
+  s += "z() { mkdir \"$T\"; unzip -q -o \"$1\" -d \"$T\"; f \"$T\" \"$2\"; rm -r \"$T\"; }\n";
+  s += "f \"$M/x64/_acxG24\" \"$D/P\"\n";
+  s += "z \"$M/x64/_dllG23/_dll.zxt\" \"$D/P\"\n";
+  s += "f \"$M/_ini\" \"$D/U/ShapeFile_Ini\"\n";
+  s += "z \"$M/_ark/_ark.zxt\" \"$D/C/arkusze\"\n";
+  s += "z \"$M/_dwg/_dwg.zxt\" \"$D/C/bloki\"\n";
+  s += "f \"$M/_exe\" \"$D/P\"\n";
+  s += "z \"$M/_hlpK/_hlpK.zxt\" \"$D/C/ElmHelpK1\"\n";
+  s += "z \"$M/_wskazniki/_wskazniki.zxt\" \"$D/C/Wskazniki\"\n";
+  s += "f \"$M/_mnu\" \"$D/P/_mnu\"\n";
+  s += "f \"$M/_com\" \"$D/C\"\n";
+  s += "f \"$M/_tmp\" \"$D/C/Szablony\"\n";
+  s += "f \"$M/_Szablony/_aeb\" \"$D/C/Szablony/ArkuszEwidencyjnyBudynku\"\n";
+  s += "f \"$M/_Szablony/_krp\" \"$D/C/Szablony/KartaRejestruPrzewodu\"\n";
+  s += "f \"$M/Dokumentacja\" \"$D/P/Dokumentacja\"\n";
+  s += "f \"$M/_fasG\" \"$D/P\"\n";
+  s += "cp -p \"$M/Czytaj aktualizacje.pdf\" \"$D/P/Dokumentacja/\"\n";
+  s += "cp -p \"$M/x64/TvkV17.exe\" \"$M/x64/Uninstall.exe\" \"$M/x64/XCRun.dll\" \"$D/P/\"\n";
+  s += "f \"$M/_mnu/_gs\" \"$D/P/_mnu\"\n";
+  s += "cp -p \"$M/TvkV17.ico\" \"$D/data/\"\n";
+  return s;
+}
+
+bool GstarFolder(std::string_view folder) {
+  static const std::vector<std::string_view> wanted = {
+      "x64\\_acxG24", "x64\\_dllG23", "_ini", "_exe", "_mnu", "_mnu\\_gs", "_com", "_tmp", "_Szablony\\_aeb",
+      "_Szablony\\_krp", "Dokumentacja", "_fasG", "_ark", "_dwg", "_hlpB", "_hlpK", "_wskazniki"};
+  for (auto w : wanted)
+    if (w == folder) return true;
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--engine-child") return RunEngine(argv[2], argv[3]);
+  long long files = 20000, bytes = 1LL << 30;
+  fs::path dir;
+  bool keep = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--files" && i + 1 < argc) files = std::atoll(argv[++i]);
+    else if (a == "--bytes" && i + 1 < argc) bytes = std::atoll(argv[++i]);
+    else if (a == "--dir" && i + 1 < argc) dir = argv[++i];
+    else if (a == "--keep") keep = true;
+    else {
+      std::cerr << "usage: bench_install [--files N] [--bytes N] [--dir DIR] [--keep]\n";
+      return 2;
+    }
+  }
+  if (dir.empty()) {
+    char pattern[] = "/tmp/tvk-bench-XXXXXX";
+    dir = mkdtemp(pattern);
+  }
+  // Eleven plain folders of n files and five installed archives of m files;
+  // m = 1.1 n puts a third of the bytes into the archives.
+  const int n = static_cast<int>((files * 2 + 32) / 33);
+  const int m = static_cast<int>((n * 11 + 5) / 10);
+  tvk::testing::MediumOptions o;
+  o.filesPerFolder = n;
+  o.filesPerArchive = m;
+  o.fileBytes = static_cast<std::uint64_t>(bytes / (11LL * n + 5LL * m));
+  o.include = GstarFolder;
+  const fs::path medium = dir / "medium";
+  std::cout << "medium: " << 11 * n + 5 * m << " installed files of " << o.fileBytes << " bytes ("
+            << (11.0 * n + 5.0 * m) * static_cast<double>(o.fileBytes) / (1 << 20) << " MiB), " << 5 * m
+            << " of them in archives\n" << std::flush;
+  tvk::testing::MakeMedium(medium, o);
+  sync();
+
+  const std::string self = fs::canonical("/proc/self/exe").string();
+  const ChildResult engine = Spawn({self, "--engine-child", (dir / "prefix").string(), medium.string()});
+  double engineSeconds = 0;
+  int installed = 0;
+  std::sscanf(engine.output.c_str(), "%lf %d", &engineSeconds, &installed);
+  const ChildResult core = Spawn({"/bin/sh", "-c", CoreutilsScript(medium, dir / "coreutils", dir / "unzip-tmp")});
+
+  std::printf("engine:    %8.2f s wall, %8.2f s CPU of the whole child (%d files installed, exit status %d)\n",
+              engineSeconds, engine.cpuSeconds, installed, WEXITSTATUS(engine.status));
+  std::printf("coreutils: %8.2f s wall, %8.2f s CPU (exit status %d)\n", core.seconds, core.cpuSeconds,
+              WEXITSTATUS(core.status));
+  std::printf("ratio:     %8.2f wall, %8.2f CPU (goal: at most 1.10)\n", engineSeconds / core.seconds,
+              engine.cpuSeconds / core.cpuSeconds);
+  std::printf("peak memory of the engine: %.1f MiB (goal: under 64 MiB)\n",
+              static_cast<double>(engine.maxRssKb) / 1024);
+  if (!keep) fs::remove_all(dir);
+  return engine.status == 0 && core.status == 0 ? 0 : 1;
+}
