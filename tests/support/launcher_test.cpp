@@ -142,7 +142,12 @@ TEST(RunAndWaitRealWineTest, RunsCmdAndWaitsForIt) {
     GTEST_SKIP() << "TVK_REAL_WINEPREFIX is not set or wine is missing: no real program to run";
   }
   platform::ScopedMachine machine(platform::Machine::Open(real));
-  EXPECT_NO_THROW(RunAndWait("C:\\windows\\system32\\cmd.exe", "/c exit 3"));
+  const fs::path marker = platform::HostPath("C:\\tvk_run_marker.txt");
+  fs::remove(marker);
+  // The file is there when the call returns.
+  RunAndWait("C:\\windows\\system32\\cmd.exe", "/c echo gotowe> C:\\tvk_run_marker.txt");
+  EXPECT_EQ(ReadHostFile(marker), "gotowe\r\n");
+  fs::remove(marker);
 }
 
 class ShowDocumentTest : public ::testing::Test {
