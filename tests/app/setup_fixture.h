@@ -1,0 +1,165 @@
+// Runs the built tervok-setup as a separate process against a throwaway
+// machine prefix (the sample machine) and a generated medium (the sample
+// medium), and reads back what it wrote.
+#pragma once
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/codepage.h"
+#include "platform/environment.h"
+#include "platform/files.h"
+#include "platform/machine.h"
+#include "platform/registry.h"
+#include "testkit/sample.h"
+#include "testkit/temp_prefix.h"
+
+extern char** environ;
+
+namespace tvk::testing {
+
+namespace fs = std::filesystem;
+
+inline std::string ReadHostFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The records of an installation log "Uninstall.dat": kind and path.
+inline std::vector<std::pair<int, std::string>> DecodeLog(std::string_view bytes) {
+  std::vector<std::pair<int, std::string>> records;
+  for (std::size_t at = 0; at + 260 <= bytes.size(); at += 260) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+    const int kind = static_cast<int>(p[0] | (p[1] << 8) | (p[2] << 16) | (p[3] << 24));
+    records.emplace_back(kind, platform::FromAnsi(bytes.substr(at + 5, p[4])));
+  }
+  return records;
+}
+
+struct SetupResult {
+  int exitCode = -1;
+  std::string out;  // standard output (the short report)
+  std::string err;  // standard error
+  std::string log;  // the /LOG file
+};
+
+// One generated sample medium shared by the tests of a program run.
+inline const fs::path& SharedMedium() {
+  static TempDir* dir = [] {
+    auto* d = new TempDir();
+    MediumOptions options;
+    options.filesPerFolder = 2;
+    options.filesPerArchive = 2;
+    options.fileBytes = 300;
+    MakeSampleMedium(d->path() / "medium", options);
+    return d;
+  }();
+  static const fs::path medium = dir->path() / "medium";
+  return medium;
+}
+
+class SetupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    prefixDir_ = root_.path() / "prefix";
+    fs::create_directories(prefixDir_);
+    machine_ = std::make_unique<platform::ScopedMachine>(platform::Machine::Open(prefixDir_));
+    MakeSampleMachine();
+    medium_ = SharedMedium();
+  }
+
+  // A private copy of the shared medium (to damage it).
+  fs::path CopyMedium() {
+    const fs::path copy = root_.path() / "medium";
+    fs::copy(SharedMedium(), copy, fs::copy_options::recursive);
+    medium_ = copy;
+    return copy;
+  }
+
+  std::vector<std::string> Arguments(const std::vector<std::string>& args) const {
+    std::vector<std::string> all = {TVK_SETUP_EXE};
+    all.insert(all.end(), args.begin(), args.end());
+    all.push_back("/MEDIUM=" + medium_.string());
+    all.push_back("/LOG=" + (root_.path() / "run.log").string());
+    return all;
+  }
+
+  // Starts the program; `whileRunning` (optional) runs with its process id
+  // before the test waits for it.
+  SetupResult Run(const std::vector<std::string>& args,
+                  const std::function<void(pid_t)>& whileRunning = {}) {
+    const std::vector<std::string> all = Arguments(args);
+    std::vector<char*> argv;
+    for (const std::string& a : all) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<std::string> env = {"WINEPREFIX=" + prefixDir_.string()};
+    for (char** e = environ; *e != nullptr; ++e) {
+      if (std::string(*e).rfind("WINEPREFIX=", 0) != 0) env.emplace_back(*e);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const fs::path out = root_.path() / "stdout.txt", err = root_.path() / "stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    SetupResult result;
+    if (spawned != 0) {
+      ADD_FAILURE() << "cannot start " << argv[0];
+      return result;
+    }
+    if (whileRunning) whileRunning(pid);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = ReadHostFile(out);
+    result.err = ReadHostFile(err);
+    result.log = ReadHostFile(root_.path() / "run.log");
+    platform::Machine::Current().registry().Invalidate();
+    return result;
+  }
+
+  platform::Machine& machine() { return **machine_; }
+  // A string value, "<missing>" when the key or value does not exist.
+  std::string Reg(platform::RegRoot root, std::string_view key, std::string_view name) {
+    auto opened = machine().registry().OpenReadOnly(root, key);
+    if (!opened) return "<missing>";
+    return opened.key->ReadString(name).value_or("<missing>");
+  }
+  std::vector<std::string> ValueNames(platform::RegRoot root, std::string_view key) {
+    auto opened = machine().registry().OpenReadOnly(root, key);
+    return opened ? opened.key->ValueNames() : std::vector<std::string>{};
+  }
+  fs::path Host(std::string_view windowsPath) { return platform::HostPath(windowsPath); }
+  std::string ReadWindowsFile(std::string_view windowsPath) {
+    return ReadHostFile(Host(windowsPath));
+  }
+  bool Exists(std::string_view windowsPath) { return platform::PathExists(windowsPath); }
+  std::string AppData() { return platform::GetEnvVar("APPDATA").value_or(""); }
+
+  TempDir root_;
+  fs::path prefixDir_;
+  fs::path medium_;
+  std::unique_ptr<platform::ScopedMachine> machine_;
+};
+
+}  // namespace tvk::testing
