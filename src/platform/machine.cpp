@@ -73,10 +73,16 @@ fs::path Machine::DefaultPrefixDir() {
 }
 
 Machine& Machine::Current() {
+  {
+    std::lock_guard lock(CurrentMutex());
+    if (CurrentSlot()) return *CurrentSlot();
+  }
+  // Opened without the lock held: opening reads the registry, which may
+  // itself ask for the current machine.
+  std::shared_ptr<Machine> opened = Open(DefaultPrefixDir());
   std::lock_guard lock(CurrentMutex());
-  auto& slot = CurrentSlot();
-  if (!slot) slot = Open(DefaultPrefixDir());
-  return *slot;
+  if (!CurrentSlot()) CurrentSlot() = std::move(opened);
+  return *CurrentSlot();
 }
 
 std::shared_ptr<Machine> Machine::CurrentOrNull() {

@@ -182,6 +182,19 @@ TEST(MachineTest, MissingFolderIsCreatedAndAFilledOneIsKept) {
   EXPECT_THROW(Machine::Open(filled / "notes.txt"), MachineError);
 }
 
+TEST(MachineTest, CurrentOpensTheDefaultPrefixOnFirstUse) {
+  tvk::testing::TempDir temp;
+  HostEnv env;
+  env.Set("WINEPREFIX", (temp.path() / "sandbox").c_str());
+  const std::shared_ptr<Machine> previous = Machine::CurrentOrNull();
+  Machine::SetCurrent(nullptr);
+  EXPECT_EQ(Machine::CurrentOrNull(), nullptr);
+  EXPECT_EQ(Machine::Current().dir(), temp.path() / "sandbox");
+  EXPECT_TRUE(fs::exists(temp.path() / "sandbox" / "system.reg"));
+  EXPECT_EQ(&Machine::Current(), Machine::CurrentOrNull().get());
+  Machine::SetCurrent(previous);
+}
+
 TEST(MachineTest, DamagedHiveIsRefusedAtOpen) {
   tvk::testing::TempDir temp;
   const fs::path dir = temp.path() / "prefix";
