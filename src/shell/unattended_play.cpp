@@ -120,8 +120,10 @@ std::optional<int> WizardPlayer::PassOwnerPage(const PlayInput& input) {
     ui_.SetFolderAnswer(*input.dirWindows);
     Click("BtnPrzegl");
   }
-  // The owner is typed last, so the full rule of the page decides Next.
-  main_.EditChanged("eFirma", input.owner.value_or(form["eFirma"].caption));
+  if (input.owner) main_.EditChanged("eFirma", *input.owner);
+  // Browsing applies only the folder half of the page's rule for Next; the
+  // owner field's own handler applies all of it, as typing in it would.
+  main_.eFirmaChange("eFirma");
   log_.Line(FormatText(text::kLogOwner, {form["eFirma"].caption}));
   log_.Line(FormatText(text::kLogCadFolder, {main_.st().sCadDir}));
   if (auto stop = Interrupted()) return stop;
