@@ -5,6 +5,8 @@
 //
 //   bench_install [--files N] [--bytes N] [--dir DIR] [--keep]
 //
+// With --dir and --keep the medium stays in DIR/medium and is used again by
+// the next run with the same DIR (the sizes must then be the same).
 // Defaults: 20000 files, 1 GiB, a third of the bytes in archives. The engine
 // runs in a child process of its own so that its peak memory (ru_maxrss) is
 // the engine's alone.
@@ -49,6 +51,19 @@ class BenchUi : public tvk::UserInterface {
   void Terminate() override {}
 };
 
+// The peak resident memory of this process image (VmHWM). ru_maxrss would
+// also count the pages of the parent at the moment of the spawn.
+long PeakResidentKb() {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (f == nullptr) return -1;
+  char line[256];
+  long kb = -1;
+  while (std::fgets(line, sizeof line, f) != nullptr)
+    if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) break;
+  std::fclose(f);
+  return kb;
+}
+
 // The child: one installation run into the prefix; prints seconds and files.
 int RunEngine(const fs::path& prefixDir, const fs::path& medium) {
   auto machine = tvk::platform::Machine::Open(prefixDir);
@@ -67,7 +82,7 @@ int RunEngine(const fs::path& prefixDir, const fs::path& medium) {
   const auto start = Clock::now();
   tvk::RunInstallation(s);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  std::printf("%.6f %d\n", seconds, s.st.licznik);
+  std::printf("%.6f %d %ld\n", seconds, s.st.licznik, PeakResidentKb());
   return s.st.normalnyKoniec ? 0 : 1;
 }
 
@@ -75,7 +90,6 @@ struct ChildResult {
   int status = -1;
   double seconds = 0;
   double cpuSeconds = 0;  // user + system, waited-for descendants included
-  long maxRssKb = 0;
   std::string output;
 };
 
@@ -100,7 +114,6 @@ ChildResult Spawn(const std::vector<std::string>& args) {
   struct rusage usage {};
   wait4(pid, &r.status, 0, &usage);
   r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  r.maxRssKb = usage.ru_maxrss;
   const auto secs = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
   r.cpuSeconds = secs(usage.ru_utime) + secs(usage.ru_stime);
   posix_spawn_file_actions_destroy(&actions);
@@ -184,14 +197,17 @@ int main(int argc, char** argv) {
   std::cout << "medium: " << 11 * n + 5 * m << " installed files of " << o.fileBytes << " bytes ("
             << (11.0 * n + 5.0 * m) * static_cast<double>(o.fileBytes) / (1 << 20) << " MiB), " << 5 * m
             << " of them in archives\n" << std::flush;
-  tvk::testing::MakeMedium(medium, o);
+  if (!fs::exists(medium / "TvkV17.ico")) tvk::testing::MakeMedium(medium, o);  // --dir may hold one
   sync();
+  fs::remove_all(dir / "prefix");
+  fs::remove_all(dir / "coreutils");
 
   const std::string self = fs::canonical("/proc/self/exe").string();
   const ChildResult engine = Spawn({self, "--engine-child", (dir / "prefix").string(), medium.string()});
   double engineSeconds = 0;
   int installed = 0;
-  std::sscanf(engine.output.c_str(), "%lf %d", &engineSeconds, &installed);
+  long peakKb = -1;
+  std::sscanf(engine.output.c_str(), "%lf %d %ld", &engineSeconds, &installed, &peakKb);
   const ChildResult core = Spawn({"/bin/sh", "-c", CoreutilsScript(medium, dir / "coreutils", dir / "unzip-tmp")});
 
   std::printf("engine:    %8.2f s wall, %8.2f s CPU of the whole child (%d files installed, exit status %d)\n",
@@ -201,7 +217,7 @@ int main(int argc, char** argv) {
   std::printf("ratio:     %8.2f wall, %8.2f CPU (goal: at most 1.10)\n", engineSeconds / core.seconds,
               engine.cpuSeconds / core.cpuSeconds);
   std::printf("peak memory of the engine: %.1f MiB (goal: under 64 MiB)\n",
-              static_cast<double>(engine.maxRssKb) / 1024);
+              static_cast<double>(peakKb) / 1024);
   if (!keep) fs::remove_all(dir);
   return engine.status == 0 && core.status == 0 ? 0 : 1;
 }
