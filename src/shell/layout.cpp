@@ -147,13 +147,13 @@ void BuildReleasePages(Builder& b) {
       {"rbLT2013", "2013", 8, true},  {"rbLT2014", "2014", 9, true},  {"rbLT2015", "2015", 10, true},
       {"rbLT2016", "2016", 11, true}};
   ReleaseGrid(b, kReleasePages[1], kLt, 4);
-  // Along the bottom edge of the page; its underlined caption is drawn at
-  // the left, vertically centred, the two buttons to its right.
-  Control& panel2 = b.Add("Panel2", ControlKind::Panel, kReleasePages[1], 16, 150, 318, 70,
+  // Along the bottom edge of the page; its underlined caption is drawn
+  // left-aligned along its top edge, the two buttons side by side below it.
+  Control& panel2 = b.Add("Panel2", ControlKind::Panel, kReleasePages[1], 32, 140, 300, 80,
                           text::kPanel2);
   panel2.fontStyle = kUnderline;
-  b.Radio("rbExtender", "Panel2", 200, 6, 115, "LT-Extender");
-  b.Radio("rbToolkit", "Panel2", 200, 38, 115, "CADSTA Max");
+  b.Radio("rbExtender", "Panel2", 8, 40, 140, "LT-Extender");
+  b.Radio("rbToolkit", "Panel2", 152, 40, 140, "CADSTA Max");
 
   static const ReleaseButton kBrics[] = {
       {"rbBrics13", "V13", 4, true},   {"rbBrics14", "V14", 5, true},   {"rbBrics15", "V15", 6, true},

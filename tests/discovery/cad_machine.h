@@ -23,6 +23,8 @@ class CadMachine {
   CadMachine() {
     prefix_.machine().OverrideEnv("APPDATA", std::string(kTestAppData));
     prefix_.machine().OverrideEnv("USERPROFILE", std::string(kTestProfile));
+    // The user's folders exist, as they do on a machine where a CAD runs.
+    EXPECT_TRUE(platform::CreateDirectoryTree(std::string(kTestAppData)));
   }
 
   platform::Machine& machine() { return prefix_.machine(); }
@@ -42,6 +44,7 @@ class CadMachine {
   std::string MediumDir() const {
     return platform::WindowsPath(medium_.path()).value() + "\\";
   }
+  const std::filesystem::path& MediumHost() const { return medium_.path(); }
   void MediumFolder(std::string_view relative) const {
     std::filesystem::create_directories(medium_.path() / std::string(relative));
   }
