@@ -25,10 +25,14 @@ char* CopyBuffer() {
 
 // A listed name as the program carries it: ANSI, at most 255 bytes. A name
 // the code page cannot hold comes back changed and no longer finds its file.
-std::string CarriedName(std::string_view name) {
-  std::string ansi = platform::ToAnsi(name);
+// ASCII is the same in every ANSI code page, so such names pass unchanged.
+std::string CarriedName(std::string_view name, int codePage) {
+  const bool ascii = std::all_of(name.begin(), name.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii) return std::string(name.substr(0, 255));
+  std::string ansi = platform::ToAnsi(name, codePage);
   if (ansi.size() > 255) ansi.resize(255);
-  return platform::FromAnsi(ansi);
+  return platform::FromAnsi(ansi, codePage);
 }
 
 bool HasRoot(std::string_view path) {
@@ -141,11 +145,12 @@ bool CopyFolderFiles(Session& s, std::string_view sourceFolder, std::string_view
   if (const auto entries = platform::ListDirectory(source)) {
     result = true;
     const std::vector<std::string> readOnly = ReadOnlyFilesOf(target);
+    const int codePage = platform::AnsiCodePage();
     for (const platform::FindData& entry : *entries) {
       if (entry.attributes & platform::kAttrDirectory) continue;
       s.ui.ProcessMessages();
       if (s.st.CopyBreak) return false;
-      const std::string name = CarriedName(entry.name);
+      const std::string name = CarriedName(entry.name, codePage);
       result = CopyOneFile(s, source, target, name, kind, readOnly);
       if (!result) {
         failed = name;
