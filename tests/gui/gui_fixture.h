@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "discovery/cad_machine.h"
+#include "testkit/medium.h"
 #include "gui/look.h"
 #include "gui/main_window.h"
 
@@ -50,12 +52,50 @@ inline void WhenModalOpens(std::function<void(QWidget*)> body) {
   QTimer::singleShot(0, *check);
 }
 
+// While it lives, answers every modal dialog that opens with its default
+// (Escape) and keeps the text of message boxes, so an unexpected question
+// fails a test instead of blocking it.
+class UnexpectedModals {
+ public:
+  UnexpectedModals() {
+    timer_.setInterval(0);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal == nullptr) return;
+      if (auto* label = modal->findChild<QLabel*>("qt_msgbox_label")) texts.push_back(label->text());
+      else texts.push_back(modal->windowTitle());
+      QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QCoreApplication::sendEvent(modal, &escape);
+    });
+    timer_.start();
+  }
+  std::vector<QString> texts;
+
+ private:
+  QTimer timer_;
+};
+
 class WizardWindowTest : public ::testing::Test {
  protected:
   WizardWindowTest() { TestApplication(); }
 
   // GstarCAD 2024 on the machine and its folders on the medium.
   void SetUpGstar2024() { cad_.InstallGstar2024(); }
+
+  // A full generated medium and the user's folders: ready to install.
+  void SetUpInstallableMedium() {
+    MakeMedium(cad_.prefix().Host(cad_.MediumDir()));
+    std::filesystem::create_directories(cad_.prefix().Host(kTestAppData));
+    std::filesystem::create_directories(cad_.prefix().Host(std::string(kTestProfile) + "\\Desktop"));
+  }
+  // Next on the ready page, with the medium as the current folder as when
+  // the installer is started from it.
+  void StartInstallation() {
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(cad_.prefix().Host(cad_.MediumDir()));
+    ClickOn("bNext");
+    std::filesystem::current_path(previous);
+  }
 
   gui::MainWindow& Open(std::vector<std::string> args = {}) {
     window_ = std::make_unique<gui::MainWindow>(args, cad_.MediumDir(), ShellSettings::Defaults());

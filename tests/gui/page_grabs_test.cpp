@@ -1,6 +1,7 @@
 // Every page of the window as a person sees it: grabbed to PNG files (into
 // $TVK_GRAB_DIR when set, see tools/grab-pages.sh), with the title-bar
 // gradient showing behind the buttons and the title, and no text cut off.
+// Pages 4 and 7 come from a real installation of a generated medium.
 #include <QAbstractButton>
 #include <QDir>
 #include <QImage>
@@ -102,25 +103,30 @@ TEST_F(PageGrabTest, PagesZeroToThree) {
   }
 }
 
-TEST_F(PageGrabTest, ProgressPage) {
+TEST_F(PageGrabTest, ProgressAndFinishPagesOfARealInstallation) {
   SetUpGstar2024();
+  SetUpInstallableMedium();
   Open();
   WalkTo(3);
-  // The page as the copy engine shows it while it works.
-  Form& form = w().logic().form();
-  w().logic().SetNextVisible(false);
-  w().logic().SetPrevVisible(false);
-  w().logic().ShowPage(kPageProgress);
-  form["lAkcja"].caption = "Kopiowanie plików...";
-  form["lFoderOut"].caption = "C:\\Program Files\\Gstarsoft\\GstarCAD 2024\\TervoK V17\\_lsp";
-  form["lPlik"].caption = "tvk_główny.lsp";
-  form["Saczek"].position = 42;
-  form["LabelGEA"].visible = true;
-  form["LabelGEA"].caption = "Trwa instalacja programu Tervo_K V17. Proszę czekać...";
-  w().ProcessMessages();
-  EXPECT_TRUE(Shown("tsPostep"));
-  EXPECT_TRUE(Shown("bCopyBrak"));
-  GrabAndCheck(kPageProgress);
+  // The progress page is grabbed while files are being copied, at a pass of
+  // pending messages when a file name is shown.
+  bool grabbed = false;
+  QTimer watch;
+  watch.setInterval(0);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (grabbed || Page() != kPageProgress || Text("lPlik").isEmpty()) return;
+    grabbed = true;
+    GrabAndCheck(kPageProgress);
+    EXPECT_TRUE(Shown("bCopyBrak"));
+  });
+  watch.start();
+  UnexpectedModals modals;
+  StartInstallation();
+  watch.stop();
+  ASSERT_TRUE(modals.texts.empty()) << modals.texts.front().toStdString();
+  EXPECT_TRUE(grabbed);
+  ASSERT_EQ(Page(), kPageFinish);
+  GrabAndCheck(kPageFinish);
 }
 
 TEST_F(PageGrabTest, VersionWarningPage) {
@@ -145,25 +151,6 @@ TEST_F(PageGrabTest, MissingRightsPage) {
   EXPECT_FALSE(Shown("BtnNext"));
   EXPECT_TRUE(Text("LabelAdmistr").startsWith(QString::fromUtf8("Instalator nie może kontynuować pracy")));
   GrabAndCheck(kPageUprawnienia);
-}
-
-TEST_F(PageGrabTest, FinishPage) {
-  SetUpGstar2024();
-  Open();
-  WalkTo(3);
-  // The page as a successful installation leaves it.
-  Form& form = w().logic().form();
-  w().logic().SetNextVisible(false);
-  w().logic().SetPrevVisible(false);
-  form["bHelp"].visible = false;
-  form["CloseButton"].visible = false;
-  form["LabelFinish"].caption = "Instalacja programu Tervo_K V17 została zakończona pomyślnie.";
-  w().logic().ShowPage(kPageFinish);
-  w().ProcessMessages();
-  EXPECT_TRUE(Shown("bFinish"));
-  EXPECT_TRUE(Shown("cbShowNews"));
-  EXPECT_FALSE(Shown("CloseButton"));
-  GrabAndCheck(kPageFinish);
 }
 
 }  // namespace
