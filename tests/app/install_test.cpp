@@ -115,6 +115,17 @@ INSTANTIATE_TEST_SUITE_P(Environments, InstallTest, ::testing::ValuesIn(InstallC
 
 constexpr std::string_view kGstarProduct = "C:\\Program Files\\Gstarsoft\\GstarCAD 2024\\TervoK V17";
 
+TEST_F(SetupTest, HostFolderAsDirIsReachedThroughADrive) {
+  const fs::path cad = Host(kSampleGstarFolder);
+  const SetupResult r = Run({"3", "/VERYSILENT", "/RELEASE=2024", "/DIR=" + cad.string() + "/"});
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.log;
+  EXPECT_NE(r.log.find("Okno wyboru folderu \"Wskaż lokalizację GstarCAD\": " +
+                       std::string(kSampleGstarFolder) + "\n"),
+            std::string::npos) << r.log;
+  EXPECT_EQ(Reg(RegRoot::LocalMachine, "Software\\Velmark\\tvk17", "Dir"),
+            std::string(kGstarProduct) + "\\");
+}
+
 TEST_F(SetupTest, ReinstallationKeepsACopyOfTheEarlierOne) {
   ASSERT_EQ(Run({"3", "/VERYSILENT", "/RELEASE=2024", "/OWNER=Pierwsza"}).exitCode, 0);
   const std::string firstIni = ReadWindowsFile(std::string(kGstarProduct) + "\\tvk.ini");

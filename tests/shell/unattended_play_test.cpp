@@ -54,5 +54,25 @@ TEST_F(WizardPlayerTest, ReachesTheReadyPageWithTheChoicesMade) {
             std::string(testing::kSampleGstarFolder) + "\\TervoK V17");
 }
 
+TEST_F(WizardPlayerTest, WindowPreselectionStopsOnTheReleasePageWithTheChoiceMade) {
+  UnattendedUi ui({}, log_, err_);
+  TfMain main(ui);
+  main.FormCreate({"3"}, input_.mediumWindows);
+  main.FormShow();
+  PreselectRelease(main, "2024");
+  EXPECT_EQ(main.page(), kPageWersja);
+  EXPECT_TRUE(main.form()["rbGstar2024"].checked);
+  EXPECT_EQ(main.st().GstarTag, 14);
+  EXPECT_TRUE(main.form()["bNext"].visible);
+  // A release that cannot be chosen leaves the user on the page to choose.
+  TfMain other(ui);
+  other.FormCreate({"3"}, input_.mediumWindows);
+  other.FormShow();
+  PreselectRelease(other, "2022");
+  EXPECT_EQ(other.page(), kPageWersja);
+  EXPECT_EQ(other.st().GstarTag, -1);
+  EXPECT_FALSE(other.form()["bNext"].visible);
+}
+
 }  // namespace
 }  // namespace tvk
