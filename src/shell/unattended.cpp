@@ -101,6 +101,12 @@ std::optional<int> Run::PrepareInput(PlayInput& input) {
   if (!platform::DirectoryExists(*medium)) {
     return Finish(kExitBadCommandLine, FormatText(text::kErrMediumMissing, {given}));
   }
+  if (line.dir) {
+    input.dirWindows = WindowsFolder(*line.dir);
+    if (!input.dirWindows) {
+      return Finish(kExitBadCommandLine, FormatText(text::kErrNoWindowsPath, {*line.dir}));
+    }
+  }
   // Single files of the medium are named relative to the working folder, as
   // when the installer is started from its medium.
   std::error_code ec;
@@ -108,12 +114,6 @@ std::optional<int> Run::PrepareInput(PlayInput& input) {
   log_.Line(FormatText(text::kLogMedium, {*medium}));
   input.wizardArgs = line.WizardArguments();
   input.mediumWindows = *medium;
-  if (line.dir) {
-    input.dirWindows = WindowsFolder(*line.dir);
-    if (!input.dirWindows) {
-      return Finish(kExitBadCommandLine, FormatText(text::kErrNoWindowsPath, {*line.dir}));
-    }
-  }
   input.owner = line.owner;
   input.release = *line.release;
   input.reinstallAll = line.reinstallAll;

@@ -115,6 +115,15 @@ INSTANTIATE_TEST_SUITE_P(Environments, InstallTest, ::testing::ValuesIn(InstallC
 
 constexpr std::string_view kGstarProduct = "C:\\Program Files\\Gstarsoft\\GstarCAD 2024\\TervoK V17";
 
+// Without a window, /SILENT shows the progress as lines on standard error.
+TEST_F(SetupTest, SilentShowsTheProgressOnly) {
+  const SetupResult r = Run({"3", "/SILENT", "/RELEASE=2024"});
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.log;
+  EXPECT_TRUE(r.err.starts_with("Postęp instalacji: 0%\n")) << r.err;
+  EXPECT_TRUE(r.err.ends_with("Postęp instalacji: 100%\n")) << r.err;
+  EXPECT_EQ(r.err.find("Odpowiedź"), std::string::npos) << r.err;
+}
+
 TEST_F(SetupTest, HostFolderAsDirIsReachedThroughADrive) {
   const fs::path cad = Host(kSampleGstarFolder);
   const SetupResult r = Run({"3", "/VERYSILENT", "/RELEASE=2024", "/DIR=" + cad.string() + "/"});
