@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Folders of drive_c in a fresh prefix; "@USER@" is the user's folder.
-constexpr std::array<std::string_view, 45> kFolders = {
+constexpr std::array<std::string_view, 46> kFolders = {
     "windows/system32",
     "windows/syswow64",
     "windows/Fonts",
@@ -56,6 +56,7 @@ constexpr std::array<std::string_view, 45> kFolders = {
     "users/@USER@/AppData/Local/Microsoft/Windows/INetCache",
     "users/@USER@/AppData/Local/Microsoft/Windows/INetCookies",
     "users/@USER@/AppData/Local/Microsoft/Windows/History",
+    "users/@USER@/AppData/Local/Temp",
     "users/@USER@/AppData/LocalLow",
     "users/@USER@/Contacts",
     "users/@USER@/Desktop",

@@ -112,7 +112,7 @@ TEST(MachineTest, EmptyFolderGetsTheTemplate) {
   for (const std::string& rel : std::vector<std::string>{"windows/system32", "windows/temp", "windows/Fonts", "ProgramData", "Program Files/Common Files",
         "Program Files (x86)/Common Files", "users/Public/Desktop", "users/" + name + "/Desktop",
         "users/" + name + "/Documents", "users/" + name + "/AppData/Roaming", "users/" + name + "/AppData/Local",
-        "users/" + name + "/Temp"}) {
+        "users/" + name + "/Temp", "users/" + name + "/AppData/Local/Temp"}) {
     const fs::path p = dir / "drive_c" / rel;
     EXPECT_TRUE(fs::is_directory(fs::symlink_status(p))) << rel;  // real folders, not links
   }
