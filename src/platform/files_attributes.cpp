@@ -15,6 +15,7 @@
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/files_internal.h"
+#include "platform/machine.h"
 
 namespace tvk::platform {
 namespace fs = std::filesystem;
@@ -74,11 +75,23 @@ bool StatEntry(const fs::path& host, struct stat& st) {
   return stat(host.c_str(), &st) == 0 || lstat(host.c_str(), &st) == 0;
 }
 
-std::uint32_t AttributesOf(const struct stat& st, const fs::path& host, std::string_view name) {
+bool DotFilesHidden() {
+  try {
+    RegOpenResult wine = Machine::Current().registry().OpenReadOnly(RegRoot::CurrentUser, "Software\\Wine");
+    if (!wine) return true;
+    const std::optional<std::string> show = wine.key->ReadString("ShowDotFiles");
+    return !show || show->empty() || std::string_view("yYtT1").find(show->front()) == std::string_view::npos;
+  } catch (const RegistryError&) {
+    return true;
+  }
+}
+
+std::uint32_t AttributesOf(const struct stat& st, const fs::path& host, std::string_view name,
+                           bool dotFilesHidden) {
   std::uint32_t attr = S_ISDIR(st.st_mode) ? kAttrDirectory : kAttrArchive;
   if (ModeReadOnly(st.st_mode)) attr |= kAttrReadOnly;
   attr |= DosAttribBits(host);
-  if (name.size() > 1 && name[0] == '.' && name != "..") attr |= kAttrHidden;
+  if (dotFilesHidden && name.size() > 1 && name[0] == '.' && name != "..") attr |= kAttrHidden;
   return attr;
 }
 
@@ -94,7 +107,7 @@ std::uint32_t GetFileAttributes(std::string_view path) {
     return kInvalidAttributes;
   }
   if (r->isDriveRoot) return kAttrDirectory;
-  return detail::AttributesOf(st, r->host, r->host.filename().string());
+  return detail::AttributesOf(st, r->host, r->host.filename().string(), detail::DotFilesHidden());
 }
 
 bool SetFileAttributes(std::string_view path, std::uint32_t attributes) {
@@ -146,6 +159,7 @@ std::optional<std::vector<FindData>> ListDirectory(std::string_view folder) {
     SetLastError(errno == ENOTDIR ? kErrorDirectory : detail::Win32FromErrno(errno, r->host));
     return std::nullopt;
   }
+  const bool dotFilesHidden = detail::DotFilesHidden();
   std::vector<FindData> entries;
   std::vector<FindData> dots;
   while (const dirent* e = readdir(dir)) {
@@ -157,7 +171,7 @@ std::optional<std::vector<FindData>> ListDirectory(std::string_view folder) {
     if (!detail::StatEntry(host, st)) continue;  // vanished meanwhile
     FindData d;
     d.name = name;
-    d.attributes = dot ? kAttrDirectory : detail::AttributesOf(st, host, name);
+    d.attributes = dot ? kAttrDirectory : detail::AttributesOf(st, host, name, dotFilesHidden);
     d.size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::uint64_t>(st.st_size);
     d.lastWriteUnixNs = Nanoseconds(st.st_mtim);
     (dot ? dots : entries).push_back(std::move(d));

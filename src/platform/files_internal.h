@@ -42,8 +42,13 @@ inline bool ModeReadOnly(mode_t mode) { return (mode & (S_IWUSR | S_IWGRP | S_IW
 // through a symbolic link.
 std::uint32_t DosAttribBits(const std::filesystem::path& host);
 
+// Whether a leading dot makes a name hidden: yes unless HKCU\Software\Wine
+// "ShowDotFiles" starts with y, Y, t, T or 1, as in Wine.
+bool DotFilesHidden();
+
 // Attributes of an entry that `st` describes, named `name`.
-std::uint32_t AttributesOf(const struct stat& st, const std::filesystem::path& host, std::string_view name);
+std::uint32_t AttributesOf(const struct stat& st, const std::filesystem::path& host, std::string_view name,
+                           bool dotFilesHidden);
 
 // stat following links, falling back to the link itself when it dangles.
 bool StatEntry(const std::filesystem::path& host, struct stat& st);

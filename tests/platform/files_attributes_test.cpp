@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/machine.h"
 #include "testkit/temp_prefix.h"
 
 namespace tvk::platform {
@@ -88,6 +89,19 @@ TEST_F(AttributesTest, DotNamesAreHiddenAndFoldersIgnoreReadOnly) {
   EXPECT_FALSE(DirectoryExists("C:\\Dane\\.ukryty"));
   EXPECT_TRUE(PathExists("C:\\Dane"));
   EXPECT_FALSE(PathExists("C:\\Dane\\brak"));
+}
+
+TEST_F(AttributesTest, ShowDotFilesTurnsTheDotRuleOff) {
+  prefix_.WriteFile("C:\\Dane\\.ukryty", "x");
+  RegKey wine = *prefix_.machine().registry().OpenOrCreate(RegRoot::CurrentUser, "Software\\Wine").key;
+  const std::pair<const char*, std::uint32_t> cases[] = {
+      {"Y", kAttrArchive}, {"true", kAttrArchive}, {"1", kAttrArchive},
+      {"n", kAttrArchive | kAttrHidden}, {"", kAttrArchive | kAttrHidden}};
+  for (const auto& [value, attributes] : cases) {
+    wine.WriteString("ShowDotFiles", value);
+    EXPECT_EQ(GetFileAttributes("C:\\Dane\\.ukryty"), attributes) << value;
+    EXPECT_EQ(ListDirectory("C:\\Dane")->at(2).attributes, attributes) << value;
+  }
 }
 
 TEST_F(AttributesTest, ListingIsSortedWithoutRegardToCase) {
