@@ -53,6 +53,10 @@ class Run {
  public:
   explicit Run(const UnattendedRun& run) : run_(run), err_(*run.err) {}
   int Execute();
+  // An unforeseen error outside the wizard's handlers ends the run as failed.
+  int Fail(const std::string& what) {
+    return Finish(kExitFailed, FormatText(text::kReasonFailed, {what}));
+  }
 
  private:
   int Finish(int code, const std::string& reason);
@@ -173,7 +177,16 @@ int Run::Execute() {
 
 }  // namespace
 
-int RunUnattended(const UnattendedRun& run) { return Run(run).Execute(); }
+int RunUnattended(const UnattendedRun& run) {
+  Run unattended(run);
+  try {
+    return unattended.Execute();
+  } catch (const std::exception& e) {
+    // The wizard's handlers catch their own errors; this is the boundary
+    // for the front end's steps around them (snapshots, the report).
+    return unattended.Fail(e.what());
+  }
+}
 
 void PreselectRelease(TfMain& main, std::string_view release) {
   if (main.page() != kPageSrodowisko || !main.form()["bNext"].visible) return;
