@@ -138,17 +138,26 @@ bool SetFileAttributes(std::string_view path, std::uint32_t attributes) {
   return true;
 }
 
-bool FileExists(std::string_view path) {
-  const std::uint32_t a = GetFileAttributes(path);
-  return a != kInvalidAttributes && (a & kAttrDirectory) == 0;
+namespace {
+
+// The kind of entry at a Windows path, without the cost of its attributes.
+std::optional<bool> IsFolder(std::string_view path) {
+  std::uint32_t error = 0;
+  const auto r = detail::Resolve(path, error);
+  if (!r) return detail::Fail(error), std::nullopt;
+  struct stat st;
+  if (!detail::StatEntry(r->host, st)) {
+    SetLastError(detail::Win32FromErrno(errno, r->host));
+    return std::nullopt;
+  }
+  return S_ISDIR(st.st_mode);
 }
 
-bool DirectoryExists(std::string_view path) {
-  const std::uint32_t a = GetFileAttributes(path);
-  return a != kInvalidAttributes && (a & kAttrDirectory) != 0;
-}
+}  // namespace
 
-bool PathExists(std::string_view path) { return GetFileAttributes(path) != kInvalidAttributes; }
+bool FileExists(std::string_view path) { return IsFolder(path) == false; }
+bool DirectoryExists(std::string_view path) { return IsFolder(path) == true; }
+bool PathExists(std::string_view path) { return IsFolder(path).has_value(); }
 
 std::optional<std::vector<FindData>> ListDirectory(std::string_view folder) {
   std::uint32_t error = 0;
