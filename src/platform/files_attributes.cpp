@@ -58,6 +58,25 @@ bool WriteDosAttrib(const fs::path& host, std::uint32_t bits) {
   return setxattr(host.c_str(), kDosAttrib, text, static_cast<std::size_t>(n), 0) == 0;
 }
 
+struct Found {
+  detail::Resolved where;
+  struct stat st;
+};
+
+// Resolves a Windows path and stats what is there (following links);
+// nullopt with the last error set when nothing is.
+std::optional<Found> StatWindows(std::string_view path) {
+  std::uint32_t error = 0;
+  auto r = detail::Resolve(path, error);
+  if (!r) return detail::Fail(error), std::nullopt;
+  Found found{std::move(*r), {}};
+  if (!detail::StatEntry(found.where.host, found.st)) {
+    SetLastError(detail::Win32FromErrno(errno, found.where.host));
+    return std::nullopt;
+  }
+  return found;
+}
+
 }  // namespace
 
 namespace detail {
@@ -98,16 +117,11 @@ std::uint32_t AttributesOf(const struct stat& st, const fs::path& host, std::str
 }  // namespace detail
 
 std::uint32_t GetFileAttributes(std::string_view path) {
-  std::uint32_t error = 0;
-  const auto r = detail::Resolve(path, error);
-  if (!r) return detail::Fail(error), kInvalidAttributes;
-  struct stat st;
-  if (!detail::StatEntry(r->host, st)) {
-    SetLastError(detail::Win32FromErrno(errno, r->host));
-    return kInvalidAttributes;
-  }
-  if (r->isDriveRoot) return kAttrDirectory;
-  return detail::AttributesOf(st, r->host, r->host.filename().string(), detail::DotFilesHidden());
+  const std::optional<Found> f = StatWindows(path);
+  if (!f) return kInvalidAttributes;
+  if (f->where.isDriveRoot) return kAttrDirectory;
+  const fs::path& host = f->where.host;
+  return detail::AttributesOf(f->st, host, host.filename().string(), detail::DotFilesHidden());
 }
 
 bool SetFileAttributes(std::string_view path, std::uint32_t attributes) {
@@ -138,26 +152,18 @@ bool SetFileAttributes(std::string_view path, std::uint32_t attributes) {
   return true;
 }
 
-namespace {
-
-// The kind of entry at a Windows path, without the cost of its attributes.
-std::optional<bool> IsFolder(std::string_view path) {
-  std::uint32_t error = 0;
-  const auto r = detail::Resolve(path, error);
-  if (!r) return detail::Fail(error), std::nullopt;
-  struct stat st;
-  if (!detail::StatEntry(r->host, st)) {
-    SetLastError(detail::Win32FromErrno(errno, r->host));
-    return std::nullopt;
-  }
-  return S_ISDIR(st.st_mode);
+// Existence tests look at the kind of entry only, not at its attributes.
+bool FileExists(std::string_view path) {
+  const std::optional<Found> f = StatWindows(path);
+  return f && !S_ISDIR(f->st.st_mode);
 }
 
-}  // namespace
+bool DirectoryExists(std::string_view path) {
+  const std::optional<Found> f = StatWindows(path);
+  return f && S_ISDIR(f->st.st_mode);
+}
 
-bool FileExists(std::string_view path) { return IsFolder(path) == false; }
-bool DirectoryExists(std::string_view path) { return IsFolder(path) == true; }
-bool PathExists(std::string_view path) { return IsFolder(path).has_value(); }
+bool PathExists(std::string_view path) { return StatWindows(path).has_value(); }
 
 std::optional<std::vector<FindData>> ListDirectory(std::string_view folder) {
   std::uint32_t error = 0;
@@ -197,15 +203,9 @@ std::optional<std::vector<FindData>> ListDirectory(std::string_view folder) {
 }
 
 std::optional<FileTimes> GetFileTimes(std::string_view path) {
-  std::uint32_t error = 0;
-  const auto r = detail::Resolve(path, error);
-  if (!r) return detail::Fail(error), std::nullopt;
-  struct stat st;
-  if (!detail::StatEntry(r->host, st)) {
-    SetLastError(detail::Win32FromErrno(errno, r->host));
-    return std::nullopt;
-  }
-  return FileTimes{Nanoseconds(st.st_mtim), Nanoseconds(st.st_atim)};
+  const std::optional<Found> f = StatWindows(path);
+  if (!f) return std::nullopt;
+  return FileTimes{Nanoseconds(f->st.st_mtim), Nanoseconds(f->st.st_atim)};
 }
 
 bool SetFileTimes(std::string_view path, const FileTimes& times) {
