@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "discovery/cad_machine.h"
+#include "platform/faults.h"
 #include "testkit/fake_ui.h"
 
 namespace tvk {
@@ -53,6 +54,18 @@ TEST_F(ReleasesTest, EnvironmentRootsFillTheListsAndDisableAutoCADAndBricscad) {
   EXPECT_FALSE(s_.form["rbAcFull"].enabled);
   EXPECT_FALSE(s_.form["rbBrics"].enabled);
   EXPECT_TRUE(s_.form["rbGstar"].enabled);
+}
+
+TEST_F(ReleasesTest, AnUnreadableRootLeavesItsListEmptyWithoutMessage) {
+  m_.Key(RegRoot::LocalMachine, "Software\\Autodesk\\AutoCAD\\R24.3");
+  m_.Key(RegRoot::LocalMachine, "Software\\Gstarsoft\\GstarCAD\\R24");
+  m_.machine().faults().SetKeyFault(RegRoot::LocalMachine, "Software\\Autodesk\\AutoCAD",
+                                    platform::KeyFault::Unreadable);
+  Scan(kAutoCAD);
+  EXPECT_TRUE(s_.st.slAcFull.empty());
+  EXPECT_EQ(s_.st.slGstar8, (std::vector<std::string>{"R24"}));
+  EXPECT_TRUE(Enabled(Buttons("rb", 2007, 2024)).empty());
+  EXPECT_TRUE(ui_.messages.empty());
 }
 
 TEST_F(ReleasesTest, AutoCADEnablesExactlyTheListedReleases) {
