@@ -115,6 +115,8 @@ TEST_F(SetupTest, TerminationDuringCopyingAbortsWithFive) {
   const fs::path pipe = medium / "_exe" / "zz_potok.dat";
   ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
   bool signalled = false;
+  // A pipe whose reader is gone must fail the write, not end the test.
+  signal(SIGPIPE, SIG_IGN);
   const SetupResult r = Run({"3", "/VERYSILENT", "/RELEASE=2024"}, [&](pid_t pid) {
     // Should the program end without opening the pipe, this reader lets the
     // writer below go on.
