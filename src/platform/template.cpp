@@ -109,11 +109,27 @@ void Populate(const fs::path& root, const std::string& user) {
 
 }  // namespace
 
+namespace {
+
+// A name that can be one folder below drive_c/users: no separators or
+// characters Windows refuses, not "." or "..".
+bool UsableUserName(const char* name) {
+  if (name == nullptr) return false;
+  const std::string_view text(name);
+  if (text.empty() || text == "." || text == "..") return false;
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string TemplateUserName() {
-  const char* home = std::getenv("HOME");
   const char* user = std::getenv("USER");
-  if (home != nullptr && user != nullptr && *user != '\0') return user;
-  if (const passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_name != nullptr && *pw->pw_name) {
+  if (std::getenv("HOME") != nullptr && UsableUserName(user)) return user;
+  if (const passwd* pw = getpwuid(getuid()); pw != nullptr && UsableUserName(pw->pw_name)) {
     return pw->pw_name;
   }
   return "wine";

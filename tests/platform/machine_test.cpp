@@ -92,6 +92,11 @@ TEST(MachineTest, TemplateUserName) {
   const std::string fromPasswd = TemplateUserName();
   EXPECT_NE(fromPasswd, "jan");
   EXPECT_FALSE(fromPasswd.empty());
+  env.Set("HOME", "/home/jan");
+  for (const char* unusable : {"", "..", ".", "../etc", "a\\b", "a:b"}) {
+    env.Set("USER", unusable);  // never a folder outside drive_c/users
+    EXPECT_EQ(TemplateUserName(), fromPasswd) << unusable;
+  }
 }
 
 TEST(MachineTest, EmptyFolderGetsTheTemplate) {
