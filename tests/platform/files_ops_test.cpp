@@ -97,6 +97,28 @@ TEST_F(FilesTest, MoveRenamesAndChangesLetterCase) {
   EXPECT_FALSE(PathExists("C:\\Dane"));
 }
 
+TEST_F(FilesTest, MoveToAnotherFileSystemCopiesFilesButNotFolders) {
+  std::error_code ec;
+  const fs::path shm = fs::path("/dev/shm") / ("tvk-move-" + std::to_string(::getpid()));
+  if (!fs::create_directory(shm, ec)) GTEST_SKIP() << "no /dev/shm";
+  struct stat a, b;
+  if (::stat(shm.c_str(), &a) != 0 || ::stat(prefix_.dir().c_str(), &b) != 0 || a.st_dev == b.st_dev) {
+    fs::remove_all(shm, ec);
+    GTEST_SKIP() << "/dev/shm is on the prefix's file system";
+  }
+  fs::create_directory_symlink(shm, prefix_.dir() / "dosdevices" / "r:");
+  Write("C:\\Dane\\plik.txt", "abc");
+  ASSERT_TRUE(SetFileTimes("C:\\Dane\\plik.txt", {1'600'000'000'000'000'000, 1'600'000'000'000'000'000}));
+  EXPECT_TRUE(MoveFile("C:\\Dane\\plik.txt", "R:\\plik.txt"));
+  EXPECT_FALSE(PathExists("C:\\Dane\\plik.txt"));
+  EXPECT_EQ(ReadFileBytes("R:\\plik.txt"), "abc");
+  EXPECT_EQ(GetFileTimes("R:\\plik.txt")->lastWriteUnixNs, 1'600'000'000'000'000'000);
+  EXPECT_FALSE(MoveFile("C:\\Dane", "R:\\Dane"));
+  EXPECT_EQ(LastError(), kErrorNotSameDevice);
+  EXPECT_TRUE(DirectoryExists("C:\\Dane"));
+  fs::remove_all(shm, ec);
+}
+
 TEST_F(FilesTest, CopyKeepsDataTimesAndAttributes) {
   std::string big(3 << 20, '\0');
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + i / 4096);
