@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-pdf-dev libgl-dev
+  qt6-base-dev qt6-pdf-dev libgl-dev qt6-translations-l10n
   libzip-dev zlib1g-dev
   wine64 liblnk-utils libimage-exiftool-perl
   xvfb xauth fonts-dejavu-core fonts-liberation2
