@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/window_choices.h"
 #include "platform/codepage.h"
 #include "platform/environment.h"
 #include "platform/machine.h"
@@ -75,6 +76,7 @@ int main(int argc, char** argv) {
     tvk::UnattendedRun run{line, args, ProgramFolder(argv[0]), &std::cout, &std::cerr};
     return tvk::RunUnattended(run);
   }
+  if (line.environment && line.release) tvk::app::PreselectReleaseWhenShown(*line.release);
 #if TVK_WITH_WINDOW
   if (!DisplayAvailable()) {
     std::cerr << tvk::text::kProgramPrefix << tvk::text::kErrNoDisplay << "\n";
