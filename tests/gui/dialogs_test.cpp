@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QPdfDocument>
 #include <QPdfView>
+#include <QPushButton>
 
 #include "gui/news_window.h"
 #include "gui_fixture.h"
@@ -161,12 +162,15 @@ TEST_F(WizardWindowTest, BrowseTakesTheChosenFolderAsAWindowsPath) {
 
   // Cancelled: nothing changes.
   QString title;
+  QStringList buttons;
   WhenModalOpens([&](QWidget* modal) {
     title = modal->windowTitle();
+    for (QPushButton* b : modal->findChildren<QPushButton*>()) buttons << b->text();
     qobject_cast<QDialog*>(modal)->reject();
   });
   ClickOn("BtnPrzegl");
   EXPECT_EQ(title, QString::fromUtf8("Wskaż lokalizację GstarCAD"));
+  EXPECT_TRUE(buttons.contains("Anuluj")) << buttons.join("|").toStdString();  // Qt's Polish texts
   EXPECT_EQ(Text("LabelFolder"), QString("C:\\Program Files\\Gstarsoft\\GstarCAD 2024\\"));
 
   // Confirmed: the folder comes back as its Windows path.
