@@ -157,6 +157,16 @@ TEST_F(SetupTest, ReinstallationKeepsACopyOfTheEarlierOne) {
   EXPECT_EQ(Reg(RegRoot::LocalMachine, "Software\\Velmark\\tvk17", "Firma"), "Pierwsza");
 }
 
+TEST_F(SetupTest, BackupNoInstallsOverTheEarlierOne) {
+  ASSERT_EQ(Run({"3", "/VERYSILENT", "/RELEASE=2024"}).exitCode, 0);
+  const SetupResult r = Run({"3", "/VERYSILENT", "/RELEASE=2024", "/BACKUP=no"});
+  ASSERT_EQ(r.exitCode, 0) << r.log;
+  EXPECT_NE(r.log.find("\nOdpowiedź: Nie\n"), std::string::npos) << r.log;
+  EXPECT_FALSE(Exists(std::string(kGstarProduct) + "_"));
+  EXPECT_EQ(r.log.find("Kopia poprzedniej wersji"), std::string::npos) << r.log;
+  EXPECT_TRUE(Exists(std::string(kGstarProduct) + "\\tvk.ini"));
+}
+
 TEST_F(SetupTest, BackupCancelWritesNothingAndEndsWithTwo) {
   ASSERT_EQ(Run({"3", "/VERYSILENT", "/RELEASE=2024"}).exitCode, 0);
   const std::string uninstallLog = ReadWindowsFile(std::string(kGstarProduct) + "\\Uninstall.dat");

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sstream>
 
 #include "platform/files.h"
 #include "shell/unattended.h"
+#include "shell/unattended_signals.h"
 #include "testkit/sample.h"
 #include "testkit/temp_prefix.h"
 
@@ -52,6 +54,21 @@ TEST_F(WizardPlayerTest, ReachesTheReadyPageWithTheChoicesMade) {
   EXPECT_EQ(main.st().sOwner, "Biuro");
   EXPECT_EQ(main.form()["LabelFolderLast"].caption,
             std::string(testing::kSampleGstarFolder) + "\\TervoK V17");
+}
+
+TEST_F(WizardPlayerTest, SignalBeforeTheInstallationEndsTheRunAsAborted) {
+  UnattendedUi ui({}, log_, err_);
+  TfMain main(ui);
+  ui.Attach(main.session());
+  WizardPlayer player(main, ui, log_);
+  InstallAbortSignalHandlers();
+  std::raise(SIGINT);
+  EXPECT_EQ(player.PlayToReady(input_), kExitAborted);
+  EXPECT_EQ(player.reason(), "Przerwano sygnałem 2 przed rozpoczęciem instalacji");
+  EXPECT_EQ(main.page(), kPageSrodowisko);
+  ClearAbortSignal();
+  std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
 }
 
 TEST_F(WizardPlayerTest, WindowPreselectionStopsOnTheReleasePageWithTheChoiceMade) {
