@@ -48,6 +48,7 @@ TEST(CodePageTest, UnrepresentableCharactersBecomeQuestionMarks) {
 TEST(CodePageTest, UnusedBytesMapToControlCharacters) {
   EXPECT_EQ(FromAnsi("\x81\x83", 1250), "\xC2\x81\xC2\x83");
   EXPECT_EQ(FromAnsi("a\x81", 1252), "a\xC2\x81");
+  EXPECT_EQ(ToAnsi("café", 99999), "caf\xE9");  // a code page iconv lacks: 1252
   EXPECT_EQ(ToAnsi("zażółć", 65001), "zażółć");
   EXPECT_EQ(FromAnsi("zażółć", 65001), "zażółć");
 }
