@@ -187,5 +187,24 @@ TEST_F(WizardWindowTest, BrowseTakesTheChosenFolderAsAWindowsPath) {
   EXPECT_TRUE(Shown("bNext"));
 }
 
+TEST_F(WizardWindowTest, AFolderThatNoDriveReachesIsRefused) {
+  Open();
+  // Without the z: drive, a host folder outside drive_c has no Windows path.
+  std::filesystem::remove(cad_.prefix().dir() / "dosdevices" / "z:");
+  TempDir outside;
+  const QString chosen = QString::fromStdString(outside.path().string());
+  SeenBox seen;
+  WhenModalOpens([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    dialog->setDirectory(chosen);
+    QMetaObject::invokeMethod(dialog, "accept");
+    AnswerNextBox(seen, "OK");  // the error box that follows
+  });
+  EXPECT_EQ(w().BrowseForFolder("Wskaż", ""), std::nullopt);
+  EXPECT_EQ(seen.icon, QMessageBox::Critical);
+  EXPECT_EQ(seen.text, QString::fromUtf8("Wybrany folder nie leży na żadnym dysku systemu Windows:\n") + chosen);
+}
+
 }  // namespace
 }  // namespace tvk::testing
