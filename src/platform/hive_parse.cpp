@@ -18,12 +18,30 @@ inline bool IsSpace(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
 
-inline int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+struct HexTable {
+  signed char value[256];
+  constexpr HexTable() : value() {
+    for (int i = 0; i < 256; ++i) value[i] = -1;
+    for (int i = 0; i < 10; ++i) value['0' + i] = static_cast<signed char>(i);
+    for (int i = 0; i < 6; ++i) {
+      value['a' + i] = static_cast<signed char>(10 + i);
+      value['A' + i] = static_cast<signed char>(10 + i);
+    }
+  }
+};
+constexpr HexTable kHex;
+
+// Characters a quoted text takes as they are: ASCII other than the
+// backslash (the closing character is checked apart).
+struct PlainTable {
+  bool plain[256];
+  constexpr PlainTable() : plain() {
+    for (int i = 0; i < 128; ++i) plain[i] = i != '\\';
+  }
+};
+constexpr PlainTable kPlain;
+
+inline int HexDigit(char c) { return kHex.value[static_cast<unsigned char>(c)]; }
 
 // Decodes one UTF-8 sequence at p. An invalid byte is skipped on its own
 // and yields nothing, as Wine drops it.
@@ -92,8 +110,10 @@ class Parser {
   const char* ParseString(const char* p, const char* end, char close, std::u16string& out) {
     while (p < end) {
       const char* run = p;
-      while (p < end && *p != '\\' && *p != close && static_cast<unsigned char>(*p) < 0x80) ++p;
-      out.append(run, p);
+      while (p < end && kPlain.plain[static_cast<unsigned char>(*p)] && *p != close) ++p;
+      const std::size_t have = out.size();
+      out.resize(have + static_cast<std::size_t>(p - run));
+      for (char16_t* dst = out.data() + have; run < p; ++run) *dst++ = static_cast<unsigned char>(*run);
       if (p == end) break;
       if (*p == close) return p + 1;
       if (*p != '\\') { p = DecodeUtf8(p, end, out); continue; }
@@ -257,8 +277,16 @@ class Parser {
   // Bytes separated by commas and whitespace; a trailing backslash
   // continues the list on the next line.
   void ParseHex(const char* p, const char* end, std::string& out) {
-    out.reserve((end - p) / 3 + 1);
     for (;;) {
+      // Wine's own layout, "xx," after "xx,", taken without detours.
+      std::size_t have = out.size();
+      out.resize(have + static_cast<std::size_t>(end - p) / 3 + 1);
+      char* dst = out.data() + have;
+      while (end - p >= 3 && p[2] == ',' && HexDigit(p[0]) >= 0 && HexDigit(p[1]) >= 0) {
+        *dst++ = static_cast<char>(HexDigit(p[0]) * 16 + HexDigit(p[1]));
+        p += 3;
+      }
+      out.resize(static_cast<std::size_t>(dst - out.data()));
       int d;
       while (p < end && (d = HexDigit(*p)) >= 0) {
         unsigned v = 0;

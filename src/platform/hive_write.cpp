@@ -1,6 +1,9 @@
 // Writer of Wine's canonical hive text. Everything is written into one
 // buffer: pure ASCII (other characters as \x escapes of their UTF-16 units),
 // keys and values in Wine's order, hex data wrapped where Wine wraps it.
+#include <algorithm>
+#include <cstring>
+
 #include "platform/hive.h"
 
 namespace tvk::platform::hive {
@@ -26,40 +29,65 @@ struct DataUnits {
   }
 };
 
+// Appends into one growing buffer through a raw pointer: the caller asks
+// for room for the worst case, writes, and the end moves on.
 class Writer {
  public:
-  explicit Writer(std::string& out) : out_(out) {}
+  explicit Writer(std::string& out) : out_(out), pos_(out.size()) {}
+  ~Writer() { out_.resize(pos_); }
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+
+  // Room for n more characters.
+  char* Room(std::size_t n) {
+    if (out_.size() - pos_ < n) out_.resize(std::max(out_.size() * 2, pos_ + n + 4096));
+    return out_.data() + pos_;
+  }
+  void Done(char* end) { pos_ = static_cast<std::size_t>(end - out_.data()); }
+  void Put(std::string_view s) {
+    char* p = Room(s.size());
+    std::memcpy(p, s.data(), s.size());
+    Done(p + s.size());
+  }
+  void Put(char c) {
+    char* p = Room(1);
+    *p = c;
+    Done(p + 1);
+  }
 
   // Appends n units escaped as Wine escapes them; `e1`/`e2` are the two
   // extra characters escaped with a backslash. Returns the characters written.
   template <typename Units>
   std::size_t Escape(const Units& u, std::size_t n, char e1, char e2) {
-    const std::size_t start = out_.size();
+    char* const start = Room(n * 6);
+    char* p = start;
     for (std::size_t i = 0; i < n; ++i) {
-      char16_t c = u[i];
+      const char16_t c = u[i];
       if (c >= 32 && c < 128) {
-        if (c == '\\' || c == e1 || c == e2) out_.push_back('\\');
-        out_.push_back(static_cast<char>(c));
+        if (c == '\\' || c == e1 || c == e2) *p++ = '\\';
+        *p++ = static_cast<char>(c);
       } else if (c >= 128) {
-        bool pad = i + 1 < n && u[i + 1] < 128 && IsAsciiHexDigit(u[i + 1]);
-        out_ += "\\x";
-        AppendHex(c, pad ? 4 : 1);
+        const bool pad = i + 1 < n && u[i + 1] < 128 && IsAsciiHexDigit(u[i + 1]);
+        *p++ = '\\';
+        *p++ = 'x';
+        p = Hex(p, c, pad ? 4 : 1);
       } else {
         if (c == 0 && i + 1 == n) continue;  // the terminating NUL is implicit
-        out_.push_back('\\');
+        *p++ = '\\';
         if (kControlEscapes[c] != '.') {
-          out_.push_back(kControlEscapes[c]);
+          *p++ = kControlEscapes[c];
         } else if (i + 1 < n && u[i + 1] >= '0' && u[i + 1] <= '7') {
-          out_.push_back(static_cast<char>('0' + (c >> 6)));
-          out_.push_back(static_cast<char>('0' + ((c >> 3) & 7)));
-          out_.push_back(static_cast<char>('0' + (c & 7)));
+          *p++ = static_cast<char>('0' + (c >> 6));
+          *p++ = static_cast<char>('0' + ((c >> 3) & 7));
+          *p++ = static_cast<char>('0' + (c & 7));
         } else {
-          if (c >= 8) out_.push_back(static_cast<char>('0' + (c >> 3)));
-          out_.push_back(static_cast<char>('0' + (c & 7)));
+          if (c >= 8) *p++ = static_cast<char>('0' + (c >> 3));
+          *p++ = static_cast<char>('0' + (c & 7));
         }
       }
     }
-    return out_.size() - start;
+    Done(p);
+    return static_cast<std::size_t>(p - start);
   }
 
   std::size_t EscapeName(std::u16string_view s, char e1, char e2) {
@@ -67,30 +95,34 @@ class Writer {
   }
 
   // Lower-case hex, at least `width` digits.
-  void AppendHex(std::uint32_t v, int width) {
+  static char* Hex(char* p, std::uint32_t v, int width) {
     char buf[8];
     int n = 0;
     do { buf[n++] = kHexDigits[v & 0xF]; v >>= 4; } while (v != 0);
-    for (int i = n; i < width; ++i) out_.push_back('0');
-    while (n > 0) out_.push_back(buf[--n]);
+    for (int i = n; i < width; ++i) *p++ = '0';
+    while (n > 0) *p++ = buf[--n];
+    return p;
   }
+  void PutHex(std::uint32_t v, int width) { Done(Hex(Room(8), v, width)); }
 
-  void AppendDecimal(std::uint32_t v) {
+  void PutDecimal(std::uint32_t v) {
     char buf[10];
     int n = 0;
     do { buf[n++] = static_cast<char>('0' + v % 10); v /= 10; } while (v != 0);
-    while (n > 0) out_.push_back(buf[--n]);
+    char* p = Room(10);
+    while (n > 0) *p++ = buf[--n];
+    Done(p);
   }
 
   void WriteValue(const Value& v) {
     std::size_t count;
     if (!v.name.empty()) {
-      out_.push_back('"');
+      Put('"');
       count = 1 + EscapeName(v.name, '"', '"');
-      out_ += "\"=";
+      Put("\"=");
       count += 2;
     } else {
-      out_ += "@=";
+      Put("@=");
       count = 2;
     }
     const auto* bytes = reinterpret_cast<const unsigned char*>(v.data.data());
@@ -98,71 +130,74 @@ class Writer {
     if ((v.type == 1 || v.type == 2 || v.type == 7) && len >= 2 && len % 2 == 0 &&
         bytes[len - 2] == 0 && bytes[len - 1] == 0) {
       if (v.type != 1) {
-        out_ += "str(";
-        AppendHex(v.type, 1);
-        out_ += "):";
+        Put("str(");
+        PutHex(v.type, 1);
+        Put("):");
       }
-      out_.push_back('"');
+      Put('"');
       Escape(DataUnits{bytes}, len / 2, '"', '"');
-      out_ += "\"\n";
+      Put("\"\n");
       return;
     }
     if (v.type == 4 && len == 4) {
-      out_ += "dword:";
-      AppendHex(bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24), 8);
-      out_.push_back('\n');
+      Put("dword:");
+      PutHex(bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24), 8);
+      Put('\n');
       return;
     }
-    const std::size_t tagStart = out_.size();
+    const std::size_t tagStart = pos_;
     if (v.type == 3) {
-      out_ += "hex:";
+      Put("hex:");
     } else {
-      out_ += "hex(";
-      AppendHex(v.type, 1);
-      out_ += "):";
+      Put("hex(");
+      PutHex(v.type, 1);
+      Put("):");
     }
-    count += out_.size() - tagStart;
+    count += pos_ - tagStart;
+    // Three characters a byte and four for each wrap, which comes at most
+    // every 24 bytes.
+    char* p = Room(len * 3 + (len / 24 + 1) * 4 + 1);
     for (std::size_t i = 0; i < len; ++i) {
-      out_.push_back(kHexDigits[bytes[i] >> 4]);
-      out_.push_back(kHexDigits[bytes[i] & 0xF]);
+      *p++ = kHexDigits[bytes[i] >> 4];
+      *p++ = kHexDigits[bytes[i] & 0xF];
       count += 2;
       if (i + 1 < len) {
-        out_.push_back(',');
+        *p++ = ',';
         if (++count > 76) {
-          out_ += "\\\n  ";
+          std::memcpy(p, "\\\n  ", 4);
+          p += 4;
           count = 2;
         }
       }
     }
-    out_.push_back('\n');
+    *p++ = '\n';
+    Done(p);
   }
 
   // A key gets a block of its own when it holds values, has no sub-keys, a
   // class or is a link; other keys are implied by their sub-keys.
-  void WriteKey(const Key& key, std::string& path) {
+  void WriteKey(const Key& key, std::u16string& path) {
     if (!key.values.empty() || key.subkeys.empty() || key.className || key.link) {
-      out_ += "\n[";
-      out_ += path;
-      out_ += "] ";
-      AppendDecimal(FileTimeToUnixSeconds(key.modified));
-      out_ += "\n#time=";
-      AppendHex(static_cast<std::uint32_t>(key.modified >> 32), 1);
-      AppendHex(static_cast<std::uint32_t>(key.modified), 8);
-      out_.push_back('\n');
+      Put("\n[");
+      EscapeName(path, '[', ']');
+      Put("] ");
+      PutDecimal(FileTimeToUnixSeconds(key.modified));
+      Put("\n#time=");
+      PutHex(static_cast<std::uint32_t>(key.modified >> 32), 1);
+      PutHex(static_cast<std::uint32_t>(key.modified), 8);
+      Put('\n');
       if (key.className) {
-        out_ += "#class=\"";
+        Put("#class=\"");
         EscapeName(*key.className, '"', '"');
-        out_ += "\"\n";
+        Put("\"\n");
       }
-      if (key.link) out_ += "#link\n";
+      if (key.link) Put("#link\n");
       for (const Value& v : key.values) WriteValue(v);
     }
     for (const auto& sub : key.subkeys) {
       const std::size_t mark = path.size();
-      if (mark != 0) path += "\\\\";
-      std::swap(out_, path);  // escape the element into the path buffer
-      EscapeName(sub->name, '[', ']');
-      std::swap(out_, path);
+      if (mark != 0) path.push_back(u'\\');  // names hold no backslash; escaped it is the separator
+      path += sub->name;
       WriteKey(*sub, path);
       path.resize(mark);
     }
@@ -170,21 +205,23 @@ class Writer {
 
  private:
   std::string& out_;
+  std::size_t pos_;
 };
 
 }  // namespace
 
 std::string WriteHive(const Hive& hive) {
   std::string out;
-  out.reserve(1 << 16);
-  Writer w(out);
-  out += "WINE REGISTRY Version 2\n;; All keys relative to ";
-  out += hive.relativeTo;
-  out += "\n\n#arch=";
-  out += hive.arch.empty() ? "win64" : hive.arch;
-  out += "\n";
-  std::string path;
-  w.WriteKey(hive.root, path);
+  {
+    Writer w(out);
+    w.Put("WINE REGISTRY Version 2\n;; All keys relative to ");
+    w.Put(hive.relativeTo);
+    w.Put("\n\n#arch=");
+    w.Put(hive.arch.empty() ? std::string_view("win64") : std::string_view(hive.arch));
+    w.Put('\n');
+    std::u16string path;
+    w.WriteKey(hive.root, path);
+  }
   return out;
 }
 

@@ -1,0 +1,158 @@
+// Speed of loading and saving a large registry hive, compared with copying
+// the same file with cp.
+//
+// Usage: bench_hive [size in MB, default 40] [work folder, default /tmp] [keep]
+// ("keep" leaves the generated hive in the work folder for profiling)
+// Generates a hive of about that size (keys 3 to 7 levels deep; strings with
+// escapes and non-ASCII letters, dwords, hex blobs over several lines,
+// str(2) and str(7) values), then measures, best of several runs:
+//   cp     copying the file with cp(1)
+//   load   reading and parsing it
+//   save   writing it back (text into one buffer, atomic replace with fsync)
+// and prints MB/s and the ratio of each to cp. The goal is a ratio of at
+// most 4 for load and for save.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <random>
+#include <string>
+
+#include "platform/faults.h"
+#include "platform/hive.h"
+#include "platform/hive_file.h"
+
+namespace hive = tvk::platform::hive;
+
+namespace {
+
+const char16_t* const kWords[] = {u"Software", u"Velmark", u"Tervo", u"Settings", u"Profiles",
+                                  u"Zażółć", u"Gęślą", u"Jaźń", u"Klucz", u"Wartość",
+                                  u"{6F9619FF-8B86-D011-B42D-00C04FC964FF}", u"Options", u"Recent"};
+
+std::u16string Word(std::mt19937& rng) {
+  std::u16string w = kWords[rng() % std::size(kWords)];
+  w += static_cast<char16_t>(u'0' + rng() % 10);
+  return w;
+}
+
+hive::Value RandomValue(std::mt19937& rng, int i) {
+  hive::Value v;
+  v.name = Word(rng) + u" " + static_cast<char16_t>(u'A' + i % 26) + static_cast<char16_t>(u'a' + i % 23);
+  switch (rng() % 6) {
+    case 0:
+      v.type = 1;
+      v.data = hive::ToStringData(u"C:\\Program Files\\Tervo \"V17\"\\" + Word(rng) + u"\tx\u00e9\U0001F600");
+      break;
+    case 1: {
+      v.type = 4;
+      std::uint32_t d = rng();
+      v.data.assign(reinterpret_cast<const char*>(&d), 4);
+      break;
+    }
+    case 2:
+      v.type = 3;
+      for (int k = 0, n = 16 + rng() % 200; k < n; ++k) v.data.push_back(static_cast<char>(rng()));
+      break;
+    case 3:
+      v.type = 2;
+      v.data = hive::ToStringData(u"%ProgramFiles%\\" + Word(rng) + u"\\" + Word(rng));
+      break;
+    case 4:
+      v.type = 7;
+      v.data = hive::ToStringData(std::u16string(u"one\0two\0", 8) + Word(rng) + std::u16string(1, u'\0'));
+      break;
+    default:
+      v.type = 1;
+      v.data = hive::ToStringData(u"Zwykły tekst wartości numer " + Word(rng));
+  }
+  return v;
+}
+
+void Fill(hive::Key& key, std::mt19937& rng, int depth, std::size_t& budget) {
+  const int values = static_cast<int>(rng() % 8);
+  for (int i = 0; i < values && budget > 0; ++i) {
+    hive::Value v = RandomValue(rng, i);
+    budget -= std::min(budget, v.data.size() * 2 + 40);
+    key.SetValue(std::move(v));
+  }
+  if (depth >= 7) return;
+  const int subkeys = depth < 3 ? 12 : static_cast<int>(rng() % 5);
+  for (int i = 0; i < subkeys && budget > 0; ++i) {
+    hive::Key* sub = key.AddSubkey(Word(rng) + static_cast<char16_t>(u'a' + i), hive::FileTimeNow());
+    Fill(*sub, rng, depth + 1, budget);
+  }
+}
+
+double BestMs(int runs, const std::function<void()>& f) {
+  double best = 1e30;
+  for (int r = 0; r < runs; ++r) {
+    auto t0 = std::chrono::steady_clock::now();
+    f();
+    auto t1 = std::chrono::steady_clock::now();
+    best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
+  }
+  return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 40;
+  const std::filesystem::path work =
+      std::filesystem::path(argc > 2 ? argv[2] : "/tmp") / ("bench-hive-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(work);
+  const std::string file = (work / "system.reg").string();
+
+  hive::Hive generated;
+  generated.relativeTo = "REGISTRY\\\\Machine";
+  generated.arch = "win64";
+  std::mt19937 rng(17);
+  while (hive::WriteHive(generated).size() < megabytes * 1000000) {
+    std::size_t budget = megabytes * 1000000 / 8;
+    Fill(generated.root, rng, 0, budget);
+  }
+  const std::string text = hive::WriteHive(generated);
+  tvk::platform::FaultModel faults;
+  hive::ReplaceHiveFile(file, text, faults);
+  const double mb = static_cast<double>(text.size()) / 1e6;
+
+  const std::string cp = "cp '" + file + "' '" + (work / "copy.reg").string() + "'";
+  const double cpMs = BestMs(5, [&] {
+    if (std::system(cp.c_str()) != 0) std::perror("cp");
+  });
+  // A loaded hive is freed outside the measured time, as the program keeps
+  // its hives for as long as it runs.
+  std::optional<hive::Hive> loaded;
+  double loadMs = 1e30;
+  for (int r = 0; r < 5; ++r) {
+    loaded.reset();
+    loadMs = std::min(loadMs, BestMs(1, [&] {
+      loaded = hive::ParseHive(*hive::ReadHiveFile(file), hive::FileTimeNow());
+    }));
+  }
+  const std::size_t keys = loaded->root.subkeys.size();
+  std::string serialized;
+  const double writeMs = BestMs(5, [&] { serialized = hive::WriteHive(*loaded); });
+  const double saveMs = BestMs(5, [&] { hive::ReplaceHiveFile(file, hive::WriteHive(*loaded), faults); });
+  const bool identical = *hive::ReadHiveFile(file) == text;
+
+  std::printf("hive: %.1f MB, %zu top-level keys, saved unchanged %s\n", mb, keys,
+              identical ? "byte-identical" : "DIFFERENT");
+  std::printf("%-6s %9s %9s %8s\n", "", "ms", "MB/s", "x cp");
+  std::printf("%-6s %9.1f %9.1f %8.2f\n", "cp", cpMs, mb / cpMs * 1000, 1.0);
+  std::printf("%-6s %9.1f %9.1f %8.2f\n", "load", loadMs, mb / loadMs * 1000, loadMs / cpMs);
+  std::printf("%-6s %9.1f %9.1f %8.2f   (of which text %.1f ms, the rest write and fsync)\n", "save",
+              saveMs, mb / saveMs * 1000, saveMs / cpMs, writeMs);
+  if (argc > 3 && std::string(argv[3]) == "keep") {
+    std::printf("kept %s\n", file.c_str());
+  } else {
+    std::filesystem::remove_all(work);
+  }
+  return identical ? 0 : 1;
+}
