@@ -282,6 +282,19 @@ void FormMirror::Restack() {
     auto it = entries_.find(*n);
     if (it->second.widget && PaintsOnParent(*form_.find(*n))) it->second.widget->lower();
   }
+  // Tab moves through the controls of one parent in their tab order.
+  std::map<std::string, std::vector<const Control*>> byParent;
+  for (const std::string& name : names) {
+    const Control* c = form_.find(name);
+    if (c->tabOrder >= 0 && entries_.find(name)->second.widget) byParent[c->parent].push_back(c);
+  }
+  for (auto& [parent, controls] : byParent) {
+    std::stable_sort(controls.begin(), controls.end(),
+                     [](const Control* a, const Control* b) { return a->tabOrder < b->tabOrder; });
+    for (std::size_t i = 1; i < controls.size(); ++i) {
+      QWidget::setTabOrder(widget(controls[i - 1]->name), widget(controls[i]->name));
+    }
+  }
 }
 
 }  // namespace tvk::gui

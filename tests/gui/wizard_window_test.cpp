@@ -119,6 +119,10 @@ TEST_F(WizardWindowTest, WidgetsSitWhereTheLayoutPutsThem) {
       {"BtnPrzegl", {512, 24, 118, 33}},
   };
   for (const Row& r : rows) EXPECT_EQ(W(r.name)->geometry(), r.geometry) << r.name;
+  // Tab follows the tab order of the environment group.
+  EXPECT_EQ(W("rbAcFull")->nextInFocusChain(), W("rbAcLT"));
+  EXPECT_EQ(W("rbAcLT")->nextInFocusChain(), W("rbBrics"));
+  EXPECT_EQ(W("rbBrics")->nextInFocusChain(), W("rbGstar"));
   // The window font is Segoe UI at 19 pixels or its stand-in.
   EXPECT_EQ(W("Label1")->font().pixelSize(), 19);
   EXPECT_EQ(W("Label6")->font().pixelSize(), 16);
