@@ -85,6 +85,15 @@ TEST_F(ZipTest, ExtractsFilesAndFoldersByteForByte) {
   }
 }
 
+TEST_F(ZipTest, NamesWithoutTheUtf8FlagAreCp437) {
+  ZipEntrySpec dos{"\x81" "ber.txt", "dos"};  // 0x81 is u with diaeresis in CP437
+  dos.cp437 = true;
+  WriteZip(ArchiveHost(), {dos, {"\xc5\xbc\xc3\xb3\xc5\x82w.txt", "utf8"}});
+  ZipExtractAll(archive, target);
+  EXPECT_EQ(TreeOf(OutHost() / "in"), (std::vector<std::string>{"\xc3\xbc" "ber.txt", "\xc5\xbc\xc3\xb3\xc5\x82w.txt"}));
+  EXPECT_EQ(ReadHost(OutHost() / "in" / "\xc3\xbc" "ber.txt"), "dos");
+}
+
 struct HostileCase {
   const char* label;
   ZipEntrySpec entry;

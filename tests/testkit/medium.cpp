@@ -121,7 +121,8 @@ void WriteZip(const fs::path& file, const std::vector<ZipEntrySpec>& entries, bo
       index = zip_dir_add(za, e.name.c_str(), ZIP_FL_ENC_UTF_8);
     } else {
       zip_source_t* src = zip_source_buffer(za, e.data.data(), e.data.size(), 0);
-      index = src ? zip_file_add(za, e.name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
+      const zip_flags_t encoding = e.cp437 ? ZIP_FL_ENC_CP437 : ZIP_FL_ENC_UTF_8;
+      index = src ? zip_file_add(za, e.name.c_str(), src, encoding | ZIP_FL_OVERWRITE) : -1;
       if (index < 0 && src) zip_source_free(src);
     }
     if (index < 0) {

@@ -52,6 +52,7 @@ struct ZipEntrySpec {
   std::string data;     // file content, or the link target of a symlink
   bool folder = false;  // a folder entry ("name/")
   bool symlink = false; // a Unix symbolic link
+  bool cp437 = false;   // the name is stored as CP437 bytes (no UTF-8 flag)
 };
 // Writes a ZIP archive with these entries, in this order.
 void WriteZip(const std::filesystem::path& file, const std::vector<ZipEntrySpec>& entries,
