@@ -33,7 +33,8 @@ struct DataUnits {
 // for room for the worst case, writes, and the end moves on.
 class Writer {
  public:
-  explicit Writer(std::string& out) : out_(out), pos_(out.size()) {}
+  // Writes from the start of `out`, using its size as the first room.
+  explicit Writer(std::string& out) : out_(out), pos_(0) {}
   ~Writer() { out_.resize(pos_); }
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
@@ -208,10 +209,21 @@ class Writer {
   std::size_t pos_;
 };
 
+// About the size of the text, so that the buffer is sized once: names and
+// strings mostly ASCII, hex three characters a byte.
+std::size_t EstimateSize(const Key& key, std::size_t pathLength) {
+  std::size_t size = 64 + pathLength;
+  for (const Value& v : key.values)
+    size += 24 + v.name.size() + (v.type == 1 || v.type == 2 || v.type == 7 ? v.data.size() / 2 : v.data.size() * 3);
+  for (const auto& sub : key.subkeys) size += EstimateSize(*sub, pathLength + 2 + sub->name.size());
+  return size;
+}
+
 }  // namespace
 
 std::string WriteHive(const Hive& hive) {
   std::string out;
+  out.resize(EstimateSize(hive.root, 0) + 4096);
   {
     Writer w(out);
     w.Put("WINE REGISTRY Version 2\n;; All keys relative to ");
