@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -148,6 +149,42 @@ TEST(HiveSaveKilled, KilledWriterLeavesACompleteHive) {
   Registry reg(dir.str(), std::make_shared<FaultModel>());
   reg.OpenOrCreate(RegRoot::LocalMachine, "Software\\Tervo").key->WriteDword("Count", 0);
   EXPECT_EQ(dir.Listing(), "system.reg;");
+}
+
+// A writer that dies in the very middle of writing the new hive (the file
+// size limit kills it with SIGXFSZ after `limit` bytes) leaves the old hive
+// byte for byte; its partial temporary file is cleared by the next save.
+TEST(HiveSaveKilled, DeathMidWriteLeavesTheOldHive) {
+  const std::string old = WineHive("system.reg");
+  for (rlim_t limit : {rlim_t{0}, rlim_t{1}, rlim_t{4096}, static_cast<rlim_t>(old.size() / 2)}) {
+    SCOPED_TRACE(limit);
+    ScratchDir dir;
+    dir.Write("system.reg", old);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      struct rlimit rl{limit, limit};
+      ::signal(SIGXFSZ, SIG_DFL);
+      if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) ::_exit(2);
+      Registry reg(dir.str(), std::make_shared<FaultModel>());
+      reg.OpenOrCreate(RegRoot::LocalMachine, "Software\\Tervo");
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+    EXPECT_TRUE(dir.Read("system.reg") == old);
+    const std::string listing = dir.Listing();
+    const std::string leftover = "system.reg.tmp-" + std::to_string(pid) + "-";
+    ASSERT_EQ(listing.substr(0, 11 + leftover.size()), "system.reg;" + leftover);
+    ASSERT_EQ(std::count(listing.begin(), listing.end(), ';'), 2);
+    const std::string name = listing.substr(11, listing.size() - 12);
+    EXPECT_EQ(std::filesystem::file_size(dir.path() / name), limit);
+    Registry reg(dir.str(), std::make_shared<FaultModel>());
+    reg.OpenOrCreate(RegRoot::LocalMachine, "Software\\Tervo");
+    EXPECT_EQ(dir.Listing(), "system.reg;");
+  }
 }
 
 TEST_F(HiveSave, KeepsModeAndFollowsSymlink) {
