@@ -14,7 +14,7 @@ constexpr std::string_view kBricsRoot = "\\SOFTWARE\\Bricsys\\Bricscad";
 constexpr std::string_view kAcadRoot = "\\Software\\Autodesk\\AutoCAD";
 constexpr std::string_view kGstarRoot = "\\Software\\Gstarsoft\\GstarCAD";
 constexpr std::string_view kGstarUserRoot = "Software\\Gstarsoft\\GstarCAD";
-constexpr std::string_view kGstarSharedFolder = "x64_dllG20";
+constexpr std::string_view kGstarSharedFolder = "x64\\_dllG20";
 
 void ReadRoot(std::vector<std::string>& list, std::string_view key) {
   auto opened = platform::Machine::Current().registry().OpenReadOnly(HKEY_LOCAL_MACHINE, key);
@@ -47,11 +47,12 @@ void ScanGstar(Session& s) {
   }
 }
 
-// The medium folder of a GstarCAD release: "R22" -> "x64_acxG22".
+// The medium folder of a GstarCAD release: "R22" -> "x64\_acxG22", the
+// release folder "_acxG22" inside the medium's "x64" folder.
 std::string GstarMediumFolder(std::string_view release) {
   std::string name(release);
   if (auto dot = name.find(".0"); dot != std::string::npos) name.erase(dot, 2);
-  if (auto r = name.find('R'); r != std::string::npos) name.replace(r, 1, "x64_acxG");
+  if (auto r = name.find('R'); r != std::string::npos) name.replace(r, 1, "x64\\_acxG");
   return name;
 }
 

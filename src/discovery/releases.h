@@ -23,7 +23,7 @@ void ScanReleases(Session& s);
 
 // GstarCAD release key name ("R22" to "R25") usable: listed machine-wide,
 // registered for the current user and carried by the medium (its release
-// folder and the shared "x64_dllG20" folder).
+// folder and the shared "x64\_dllG20" folder).
 bool GstarReleaseAvailable(const InstallerState& st, std::string_view release);
 
 // The chosen CAD's main program file exists in sCadDir.

@@ -69,8 +69,8 @@ class CadMachine {
     Set(platform::RegRoot::CurrentUser, profile + "\\General Configuration", "MenuFile",
         "%APPDATA%\\Gstarsoft\\GstarCAD\\R24\\pl-PL\\Support\\gcad.cuix");
     CadProgram(kGstar2024Folder, "gcad.exe");
-    MediumFolder("x64_acxG24");
-    MediumFolder("x64_dllG20");
+    MediumFolder("x64/_acxG24");
+    MediumFolder("x64/_dllG20");
   }
 
  private:

@@ -114,8 +114,8 @@ TEST_P(GstarReleaseTest, NeedsMachineUserAndMediumFolders) {
   const GstarCase& c = GetParam();
   if (c.machineKey) m_.Key(RegRoot::LocalMachine, "Software\\Gstarsoft\\GstarCAD\\R24");
   if (c.userKey) m_.Key(RegRoot::CurrentUser, "Software\\Gstarsoft\\GstarCAD\\R24");
-  if (c.releaseFolder) m_.MediumFolder("x64_acxG24");
-  if (c.sharedFolder) m_.MediumFolder("x64_dllG20");
+  if (c.releaseFolder) m_.MediumFolder("x64/_acxG24");
+  if (c.sharedFolder) m_.MediumFolder("x64/_dllG20");
   Scan(kGstarCAD);
   EXPECT_EQ(Enabled(Buttons("rbGstar", 2015, 2025)),
             c.enabled ? std::vector<std::string>{"rbGstar2024"} : std::vector<std::string>{});
@@ -137,8 +137,8 @@ TEST_F(ReleasesTest, Gstar2023WithItsFoldersLeavesOlderReleasesDisabled) {
     m_.Key(RegRoot::LocalMachine, std::string("Software\\Gstarsoft\\GstarCAD\\") + year);
     m_.Key(RegRoot::CurrentUser, std::string("Software\\Gstarsoft\\GstarCAD\\") + year);
   }
-  m_.MediumFolder("x64_acxG23");
-  m_.MediumFolder("x64_dllG20");
+  m_.MediumFolder("x64/_acxG23");
+  m_.MediumFolder("x64/_dllG20");
   Scan(kGstarCAD);
   EXPECT_EQ(Enabled(Buttons("rbGstar", 2015, 2025)), (std::vector<std::string>{"rbGstar2023"}));
   EXPECT_TRUE(s_.form["rbGstar8"].enabled);  // not changed by the scan

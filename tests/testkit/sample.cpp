@@ -86,11 +86,6 @@ std::vector<std::string> MakeSampleMedium(const fs::path& root, const MediumOpti
                            "_RizA\\Rad2Evo_setup.exe"}) {
     files.emplace_back(name);
   }
-  // GstarCAD releases are offered when the medium carries their folders
-  // both as discovery names them and as the file set reads them.
-  for (const char* name : {"x64_acxG22", "x64_acxG23", "x64_acxG24", "x64_acxG25", "x64_dllG20"}) {
-    fs::create_directories(root / name);
-  }
   return files;
 }
 
