@@ -91,7 +91,8 @@ std::optional<std::string> ReadHiveFile(const std::string& path) {
   struct stat st{};
   if (::fstat(fd.get(), &st) != 0) Raise(text::kHiveUnreadable, path, errno);
   std::string data;
-  data.resize(static_cast<std::size_t>(st.st_size));
+  // One byte more than the size, so that the end shows without growing.
+  data.resize(static_cast<std::size_t>(st.st_size) + 1);
   std::size_t done = 0;
   for (;;) {
     if (done == data.size()) data.resize(data.size() + 65536);
