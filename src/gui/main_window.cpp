@@ -2,11 +2,13 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QUrl>
 
 #include <utility>
 
@@ -184,6 +186,11 @@ void MainWindow::ProcessMessages() {
 void MainWindow::Terminate() {
   terminating_ = true;
   QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+// A bare host name ("www.example.pl") opens as a web address.
+void MainWindow::OpenUrl(std::string_view url) {
+  QDesktopServices::openUrl(QUrl::fromUserInput(QString::fromUtf8(url.data(), static_cast<qsizetype>(url.size()))));
 }
 
 void MainWindow::MoveWindowBy(int dx, int dy) { move(x() + dx, y() + dy); }

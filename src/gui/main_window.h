@@ -41,6 +41,7 @@ class MainWindow : public QWidget, public UserInterface {
   void Terminate() override;
   void MoveWindowBy(int dx, int dy) override;
   void SetHandCursor(bool hand) override;
+  void OpenUrl(std::string_view url) override;
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -13,13 +13,6 @@
 
 namespace tvk::testing {
 
-// Records the web addresses the wizard asks to open.
-class RecordingUi : public FakeUi {
- public:
-  std::vector<std::string> urls;
-  void OpenUrl(std::string_view url) override { urls.emplace_back(url); }
-};
-
 class WizardTest : public ::testing::Test {
  protected:
   WizardTest() : main_(ui_, ShellSettings::Defaults()) {}
@@ -49,7 +42,7 @@ class WizardTest : public ::testing::Test {
   InstallerState& st() { return main_.st(); }
 
   CadMachine m_;
-  RecordingUi ui_;
+  FakeUi ui_;
   TfMain main_;
 };
 

@@ -25,6 +25,7 @@ class FakeUi : public UserInterface {
   std::deque<MsgResult> answers;                        // next answers to questions
   std::deque<std::optional<std::string>> folderAnswers;  // next BrowseForFolder results
   std::vector<std::pair<std::string, std::string>> pdfsShown;  // caption, host path
+  std::vector<std::string> urls;
   int processMessagesCalls = 0;
   bool terminated = false;
   int movedX = 0, movedY = 0;
@@ -59,6 +60,7 @@ class FakeUi : public UserInterface {
     if (onProcessMessages) onProcessMessages(processMessagesCalls);
   }
   void Terminate() override { terminated = true; }
+  void OpenUrl(std::string_view url) override { urls.emplace_back(url); }
   void MoveWindowBy(int dx, int dy) override { movedX += dx; movedY += dy; }
   void SetHandCursor(bool hand) override { handCursor = hand; }
 
