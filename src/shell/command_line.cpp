@@ -5,7 +5,7 @@
 #include <charconv>
 
 #include "resources/strings/unattended.h"
-#include "shell/text_format.h"
+#include "support/text_format.h"
 #include "support/state.h"
 
 namespace tvk {
@@ -55,8 +55,8 @@ constexpr SwitchSpec kSwitches[] = {
 };
 
 const SwitchSpec* FindSwitch(std::string_view upperName) {
-  for (const SwitchSpec& spec : kSwitches) {
-    if (spec.name == upperName) return &spec;
+  for (const SwitchSpec& sw : kSwitches) {
+    if (sw.name == upperName) return &sw;
   }
   return nullptr;
 }
@@ -106,12 +106,12 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
     const std::string_view body = std::string_view(arg).substr(arg[0] == '/' ? 1 : 2);
     const std::size_t eq = body.find('=');
     const std::string name = Upper(body.substr(0, eq));
-    const SwitchSpec* spec = FindSwitch(name);
-    if (spec == nullptr) {
+    const SwitchSpec* sw = FindSwitch(name);
+    if (sw == nullptr) {
       result.error = FormatText(text::kErrUnknownSwitch, {arg});
-    } else if (spec->kind == Kind::Value && eq == std::string_view::npos) {
+    } else if (sw->kind == Kind::Value && eq == std::string_view::npos) {
       result.error = FormatText(text::kErrNeedsValue, {arg, "/" + name});
-    } else if (spec->kind == Kind::Flag && eq != std::string_view::npos) {
+    } else if (sw->kind == Kind::Flag && eq != std::string_view::npos) {
       result.error = FormatText(text::kErrTakesNoValue, {"/" + name});
     } else {
       const std::string value = eq == std::string_view::npos ? "" : Unquote(body.substr(eq + 1));

@@ -9,7 +9,7 @@
 #include "discovery/releases.h"
 #include "install/install.h"
 #include "resources/strings/shell.h"
-#include "shell/text_format.h"
+#include "support/text_format.h"
 #include "shell/tfmain.h"
 #include "support/helpers.h"
 #include "support/launcher.h"

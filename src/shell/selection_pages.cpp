@@ -3,7 +3,7 @@
 #include "discovery/folders.h"
 #include "discovery/releases.h"
 #include "resources/strings/shell.h"
-#include "shell/text_format.h"
+#include "support/text_format.h"
 #include "shell/tfmain.h"
 #include "support/helpers.h"
 

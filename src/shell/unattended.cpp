@@ -7,7 +7,7 @@
 #include "platform/files.h"
 #include "platform/machine.h"
 #include "resources/strings/unattended.h"
-#include "shell/text_format.h"
+#include "support/text_format.h"
 #include "shell/unattended_changes.h"
 #include "shell/unattended_play.h"
 #include "shell/unattended_report.h"

@@ -1,7 +1,7 @@
 #include "shell/unattended_play.h"
 
 #include "resources/strings/unattended.h"
-#include "shell/text_format.h"
+#include "support/text_format.h"
 #include "shell/unattended.h"
 #include "shell/unattended_signals.h"
 

@@ -5,7 +5,7 @@
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "resources/strings/unattended.h"
-#include "shell/text_format.h"
+#include "support/text_format.h"
 #include "support/helpers.h"
 #include "support/uninstall_log.h"
 

@@ -1,7 +1,7 @@
 #include "shell/unattended_ui.h"
 
 #include "resources/strings/unattended.h"
-#include "shell/text_format.h"
+#include "support/text_format.h"
 #include "shell/unattended_signals.h"
 
 namespace tvk {
