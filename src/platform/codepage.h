@@ -31,5 +31,8 @@ bool SameTextNoCase(std::string_view a, std::string_view b);
 // Order of names without regard to case (the same folding, per UTF-16
 // unit; the shorter name first on a common prefix): <0, 0 or >0.
 int CompareNoCase(std::string_view a, std::string_view b);
+// A key that is equal for two names exactly when SameTextNoCase holds for
+// them: each character folded as SameTextNoCase folds it.
+std::u32string FoldNoCase(std::string_view text);
 
 }  // namespace tvk::platform

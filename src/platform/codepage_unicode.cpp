@@ -161,6 +161,23 @@ bool SameTextNoCase(std::string_view a, std::string_view b) {
   return i == a.size() && j == b.size();
 }
 
+std::u32string FoldNoCase(std::string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      out.push_back(FoldUnit(c));
+      ++i;
+      continue;
+    }
+    const char32_t p = DecodeUtf8(text, i);
+    out.push_back(p >= 0x10000 ? p : FoldUnit(static_cast<char16_t>(p)));
+  }
+  return out;
+}
+
 int CompareNoCase(std::string_view a, std::string_view b) {
   const std::u16string ua = Utf8ToUtf16(a);
   const std::u16string ub = Utf8ToUtf16(b);

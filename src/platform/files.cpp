@@ -47,6 +47,7 @@ bool ClearFolder(int dirFd, const std::string& windows) {
       const int sub = openat(dirfd(dir), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
       if (sub < 0) ok = detail::Fail(detail::Win32FromErrno(errno, {}));
       if (sub >= 0 && !ClearFolder(sub, child.windows)) ok = false;
+      detail::ForgetFolder(st);
       if (unlinkat(dirfd(dir), name.c_str(), AT_REMOVEDIR) != 0 && ok) {
         ok = detail::Fail(detail::Win32FromErrno(errno, {}));
       }
@@ -69,6 +70,7 @@ bool CreateDirectory(std::string_view path) {
   if (mkdir(r->host.c_str(), 0777) != 0) {
     return detail::Fail(errno == ENOENT ? kErrorPathNotFound : detail::Win32FromErrno(errno, r->host));
   }
+  detail::NoteCreated(r->host);
   return true;
 }
 
@@ -93,7 +95,9 @@ bool RemoveDirectory(std::string_view path) {
   if (lstat(r->host.c_str(), &st) != 0) return detail::Fail(detail::Win32FromErrno(errno, r->host));
   if (!S_ISDIR(st.st_mode)) return detail::Fail(kErrorDirectory);
   if (r->isDriveRoot || detail::ChangeForbidden(*r)) return detail::Fail(kErrorAccessDenied);
+  detail::ForgetFolder(st);
   if (rmdir(r->host.c_str()) != 0) return detail::Fail(detail::Win32FromErrno(errno, r->host));
+  detail::NoteRemoved(r->host);
   return true;
 }
 
@@ -108,6 +112,7 @@ bool DeleteFile(std::string_view path) {
   if (!S_ISLNK(st.st_mode) && detail::ModeReadOnly(st.st_mode)) return detail::Fail(kErrorAccessDenied);
   if (detail::ChangeForbidden(*r)) return false;
   if (unlink(r->host.c_str()) != 0) return detail::Fail(detail::Win32FromErrno(errno, r->host));
+  detail::NoteRemoved(r->host);
   return true;
 }
 
@@ -129,15 +134,19 @@ bool MoveFile(std::string_view from, std::string_view to) {
   if (!ParentIsFolder(target)) return detail::Fail(kErrorPathNotFound);
   if (src->isDriveRoot || dst->isDriveRoot) return detail::Fail(kErrorAccessDenied);
   if (detail::ChangeForbidden(*src) || detail::ChangeForbidden(*dst)) return false;
-  if (rename(src->host.c_str(), target.c_str()) == 0) return true;
+  if (rename(src->host.c_str(), target.c_str()) == 0) {
+    detail::NoteRenamed(src->host, target);
+    return true;
+  }
   if (errno == EXDEV && !S_ISDIR(srcSt.st_mode)) {
     // Another file system: copy and delete, as MoveFile does across volumes.
     if (!CopyFile(src->windows, dst->windows, true)) return false;
     if (unlink(src->host.c_str()) != 0) {
       const std::uint32_t code = detail::Win32FromErrno(errno, src->host);
-      unlink(target.c_str());
+      if (unlink(target.c_str()) == 0) detail::NoteRemoved(target);
       return detail::Fail(code);
     }
+    detail::NoteRemoved(src->host);
     return true;
   }
   return detail::Fail(detail::Win32FromErrno(errno, target));
@@ -156,15 +165,18 @@ bool DeleteTree(std::string_view path) {
   if (detail::ChangeForbidden(*r)) return false;
   if (!S_ISDIR(st.st_mode)) {  // a file or a link: only the entry itself goes
     if (unlink(r->host.c_str()) != 0) return detail::Fail(detail::Win32FromErrno(errno, r->host));
+    detail::NoteRemoved(r->host);
     return true;
   }
   const int fd = open(r->host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
   if (fd < 0) return detail::Fail(detail::Win32FromErrno(errno, r->host));
   const bool cleared = ClearFolder(fd, r->windows);
+  detail::ForgetFolder(st);
   if (rmdir(r->host.c_str()) != 0) {
     if (cleared) return detail::Fail(detail::Win32FromErrno(errno, r->host));
     return false;
   }
+  detail::NoteRemoved(r->host);
   return true;
 }
 

@@ -55,7 +55,7 @@ class TempFile {
     error_ = fd_.get() < 0 ? errno : 0;
   }
   ~TempFile() {
-    if (!committed_ && fd_.get() >= 0) unlink(path_.c_str());
+    if (!committed_ && fd_.get() >= 0 && unlink(path_.c_str()) == 0) detail::NoteRemoved(path_);
   }
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
@@ -66,17 +66,18 @@ class TempFile {
     const int fd = fd_.Release();
     if (close(fd) != 0) {
       const int err = errno;
-      unlink(path_.c_str());
+      if (unlink(path_.c_str()) == 0) detail::NoteRemoved(path_);
       committed_ = true;
       return err;
     }
     if (rename(path_.c_str(), target.c_str()) != 0) {
       const int err = errno;
-      unlink(path_.c_str());
+      if (unlink(path_.c_str()) == 0) detail::NoteRemoved(path_);
       committed_ = true;
       return err;
     }
     committed_ = true;
+    detail::NoteRenamed(path_, target);
     return 0;
   }
 

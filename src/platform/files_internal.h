@@ -24,6 +24,19 @@ struct Resolved {
 // kErrorInvalidName for a name Windows does not allow).
 std::optional<Resolved> Resolve(std::string_view windowsPath, std::uint32_t& error);
 
+// The name inside `folder` that equals `name` without regard to case (the
+// first one the folder lists), through the index of folder names.
+std::optional<std::string> FindNoCase(const std::filesystem::path& folder, const std::string& name);
+
+// Keep the index of folder names current after this program added, removed
+// or renamed the entry `host` (an entry that was already there, or not
+// there, changes nothing).
+void NoteCreated(const std::filesystem::path& host);
+void NoteRemoved(const std::filesystem::path& host);
+void NoteRenamed(const std::filesystem::path& from, const std::filesystem::path& to);
+// Drops the index of the folder that `st` describes (before it is removed).
+void ForgetFolder(const struct stat& st);
+
 // Sets the last error and returns false.
 bool Fail(std::uint32_t code);
 

@@ -1,6 +1,5 @@
 // Windows paths <-> host paths through the prefix's dosdevices links, found
 // component by component without regard to case, as Wine finds them.
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,21 +76,6 @@ std::optional<fs::path> DriveRoot(const fs::path& link) {
   return root.lexically_normal();
 }
 
-// The name inside `folder` that equals `name` without regard to case.
-std::optional<std::string> FindNoCase(const fs::path& folder, const std::string& name) {
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return std::nullopt;
-  std::optional<std::string> found;
-  while (const dirent* e = readdir(dir)) {
-    if (SameTextNoCase(e->d_name, name)) {
-      found = e->d_name;
-      break;
-    }
-  }
-  closedir(dir);
-  return found;
-}
-
 fs::path WithoutTrailingSlash(fs::path p) {
   std::string s = p.string();
   while (s.size() > 1 && s.back() == '/') s.pop_back();
@@ -125,7 +109,7 @@ std::optional<Resolved> Resolve(std::string_view windowsPath, std::uint32_t& err
         host /= part;
         continue;
       }
-      if (std::optional<std::string> other = FindNoCase(host, part)) {
+      if (std::optional<std::string> other = detail::FindNoCase(host, part)) {
         host /= *other;
         continue;
       }

@@ -31,12 +31,14 @@ int OpenForWriting(std::string_view path, int flags) {
   constexpr std::string_view kWhat = "Cannot create file";
   const detail::Resolved r = ResolveOrRaise(kWhat, path);
   struct stat st;
-  if (stat(r.host.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || detail::ModeReadOnly(st.st_mode))) {
+  const bool existed = stat(r.host.c_str(), &st) == 0;
+  if (existed && (S_ISDIR(st.st_mode) || detail::ModeReadOnly(st.st_mode))) {
     Raise(kWhat, path, kErrorAccessDenied);
   }
   if (detail::ChangeForbidden(r)) Raise(kWhat, path, kErrorAccessDenied);
   const int fd = open(r.host.c_str(), flags | O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) Raise(kWhat, path, detail::Win32FromErrno(errno, r.host));
+  if (!existed) detail::NoteCreated(r.host);
   return fd;
 }
 

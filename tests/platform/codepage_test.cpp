@@ -103,5 +103,20 @@ TEST(NameCaseTest, ComparesLikeWindows) {
   EXPECT_EQ(AsciiUpper("ąbc dź"), "ąBC Dź");
 }
 
+TEST(NameCaseTest, FoldKeysAreEqualExactlyForNamesThatCompareEqual) {
+  const char* names[] = {"Program Files", "PROGRAM FILES", "Zażółć", "ZAŻÓŁĆ", "ŁÓDŹ",  "łódź",
+                         "ÿ",             "Ÿ",             "Жук",    "жУК",    "ß",     "SS",
+                         "ss",            "Ａｂ",          "ａＢ",   "😀",     "\xED\xA0\xBD\xED\xB8\x80",
+                         "a\xFF",         "a\xFE",         "abc",    "ab",     "ı",     "I",
+                         ""};
+  for (const char* a : names) {
+    for (const char* b : names) {
+      EXPECT_EQ(FoldNoCase(a) == FoldNoCase(b), SameTextNoCase(a, b)) << a << " / " << b;
+    }
+  }
+  EXPECT_EQ(FoldNoCase("AbŁ"), (std::u32string{U'a', U'b', 0x142}));
+  EXPECT_EQ(FoldNoCase("x😀"), (std::u32string{U'x', 0x1F600}));
+}
+
 }  // namespace
 }  // namespace tvk::platform
