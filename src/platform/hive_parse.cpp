@@ -5,6 +5,7 @@
 // silently gone.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/hive.h"
 
@@ -43,17 +44,28 @@ constexpr PlainTable kPlain;
 
 inline int HexDigit(char c) { return kHex.value[static_cast<unsigned char>(c)]; }
 
-// Decodes one UTF-8 sequence at p. An invalid byte is skipped on its own
-// and yields nothing, as Wine drops it.
-const char* DecodeUtf8(const char* p, const char* end, std::u16string& out) {
+// Decodes one UTF-8 sequence at p into `out`, returning the position
+// after it; `out` moves on by the units written (none, one or two). An
+// invalid byte is skipped on its own and yields nothing, as Wine drops it.
+const char* DecodeUtf8(const char* p, const char* end, char16_t*& out) {
   const unsigned char c = static_cast<unsigned char>(*p);
   const std::ptrdiff_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 1;
-  if (len == 1 || len > end - p) return p + 1;
-  for (std::ptrdiff_t k = 1; k < len; ++k)
-    if ((static_cast<unsigned char>(p[k]) & 0xC0) != 0x80) return p + 1;
-  std::u16string units = Utf8To16(std::string_view(p, static_cast<std::size_t>(len)));
-  if (units.empty()) return p + 1;
-  out += units;
+  if (len == 1 || c > 0xF4 || len > end - p) return p + 1;
+  char32_t cp = c & (0x7F >> len);
+  for (std::ptrdiff_t k = 1; k < len; ++k) {
+    const unsigned char t = static_cast<unsigned char>(p[k]);
+    if ((t & 0xC0) != 0x80) return p + 1;
+    cp = (cp << 6) | (t & 0x3F);
+  }
+  static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < kMin[len] || cp > 0x10FFFF) return p + 1;
+  if (cp >= 0x10000) {
+    cp -= 0x10000;
+    *out++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+    *out++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+  } else {
+    *out++ = static_cast<char16_t>(cp);  // lone surrogates included
+  }
   return p + len;
 }
 
@@ -106,40 +118,54 @@ class Parser {
   }
 
   // Reads an escaped text up to the unescaped `close`, starting after the
-  // opening character; returns the position after `close`.
-  const char* ParseString(const char* p, const char* end, char close, std::u16string& out) {
+  // opening character, into the scratch units; returns the position after
+  // `close`. A text never has more units than it has characters, so the
+  // scratch is sized once for the rest of the line and written directly.
+  const char* ParseString(const char* p, const char* end, char close, std::u16string_view& text) {
+    const auto rest = static_cast<std::size_t>(end - p);
+    if (scratch_.size() < rest) scratch_.resize(rest * 2);
+    char16_t* const start = scratch_.data();
+    char16_t* out = start;
     while (p < end) {
-      const char* run = p;
-      while (p < end && kPlain.plain[static_cast<unsigned char>(*p)] && *p != close) ++p;
-      const std::size_t have = out.size();
-      out.resize(have + static_cast<std::size_t>(p - run));
-      for (char16_t* dst = out.data() + have; run < p; ++run) *dst++ = static_cast<unsigned char>(*run);
+      while (p < end && kPlain.plain[static_cast<unsigned char>(*p)] && *p != close)
+        *out++ = static_cast<unsigned char>(*p++);
       if (p == end) break;
-      if (*p == close) return p + 1;
-      if (*p != '\\') { p = DecodeUtf8(p, end, out); continue; }
+      const char c = *p;
+      if (c == close) {
+        text = std::u16string_view(start, static_cast<std::size_t>(out - start));
+        return p + 1;
+      }
+      if (c != '\\') { p = DecodeUtf8(p, end, out); continue; }
       if (++p == end) break;
       p = ParseEscape(p, end, out);
     }
     Fail(std::string("missing closing ") + close);
   }
 
-  static const char* ParseEscape(const char* p, const char* end, std::u16string& out) {
+  const char* ParseString(const char* p, const char* end, char close, std::u16string& out) {
+    std::u16string_view text;
+    p = ParseString(p, end, close, text);
+    out.assign(text);
+    return p;
+  }
+
+  static const char* ParseEscape(const char* p, const char* end, char16_t*& out) {
     switch (*p) {
-      case 'a': out.push_back(7); return p + 1;
-      case 'b': out.push_back(8); return p + 1;
-      case 'e': out.push_back(0x1b); return p + 1;
-      case 'f': out.push_back(0xc); return p + 1;
-      case 'n': out.push_back(0xa); return p + 1;
-      case 'r': out.push_back(0xd); return p + 1;
-      case 't': out.push_back(9); return p + 1;
-      case 'v': out.push_back(0xb); return p + 1;
+      case 'a': *out++ = 7; return p + 1;
+      case 'b': *out++ = 8; return p + 1;
+      case 'e': *out++ = 0x1b; return p + 1;
+      case 'f': *out++ = 0xc; return p + 1;
+      case 'n': *out++ = 0xa; return p + 1;
+      case 'r': *out++ = 0xd; return p + 1;
+      case 't': *out++ = 9; return p + 1;
+      case 'v': *out++ = 0xb; return p + 1;
       case 'x': {
         const char* q = p + 1;
         unsigned v = 0;
         int n = 0;
         for (int d; n < 4 && q < end && (d = HexDigit(*q)) >= 0; ++n, ++q) v = v * 16 + d;
-        if (n == 0) { out.push_back(u'x'); return p + 1; }
-        out.push_back(static_cast<char16_t>(v));
+        if (n == 0) { *out++ = u'x'; return p + 1; }
+        *out++ = static_cast<char16_t>(v);
         return q;
       }
       default:
@@ -149,18 +175,18 @@ class Parser {
       unsigned v = 0;
       int n = 0;
       for (; n < 3 && p < end && *p >= '0' && *p <= '7'; ++n, ++p) v = v * 8 + (*p - '0');
-      out.push_back(static_cast<char16_t>(v));
+      *out++ = static_cast<char16_t>(v);
       return p;
     }
     if (static_cast<unsigned char>(*p) >= 0x80) return DecodeUtf8(p, end, out);
-    out.push_back(static_cast<unsigned char>(*p));
+    *out++ = static_cast<unsigned char>(*p);
     return p + 1;
   }
 
   Key* ParseKeyLine(std::string_view line) {
     const char* end = line.data() + line.size();
-    path_.clear();
-    const char* p = ParseString(line.data() + 1, end, ']', path_);
+    std::u16string_view path;
+    const char* p = ParseString(line.data() + 1, end, ']', path);
     while (p < end && IsSpace(*p)) ++p;
     std::uint64_t time = now_;
     if (p < end && *p >= '0' && *p <= '9') {
@@ -169,7 +195,7 @@ class Parser {
       time = UnixSecondsToFileTime(static_cast<std::uint32_t>(seconds));
     }
     Key* key = &hive_.root;
-    std::u16string_view rest = path_;
+    std::u16string_view rest = path;
     while (!rest.empty()) {
       std::size_t sep = rest.find(u'\\');
       std::u16string_view element = rest.substr(0, sep);
@@ -238,9 +264,17 @@ class Parser {
     else if (Eat(p, end, "str(7):\"")) strType = 7;
     if (strType != 0) {
       value.type = strType;
-      text_buf_.clear();
-      ParseString(p, end, '"', text_buf_);
-      value.data = ToStringData(text_buf_);
+      std::u16string_view text;
+      ParseString(p, end, '"', text);
+      // UTF-16LE with the terminating NUL.
+      value.data.resize((text.size() + 1) * 2);
+      char* dst = value.data.data();
+      for (char16_t u : text) {
+        *dst++ = static_cast<char>(u & 0xFF);
+        *dst++ = static_cast<char>(u >> 8);
+      }
+      dst[0] = 0;
+      dst[1] = 0;
       return;
     }
     if (Eat(p, end, "dword:")) {
@@ -313,8 +347,7 @@ class Parser {
   std::size_t pos_ = 0;
   int lineNo_ = 0;
   Hive hive_;
-  std::u16string path_;
-  std::u16string text_buf_;
+  std::vector<char16_t> scratch_;
 };
 
 }  // namespace

@@ -13,6 +13,17 @@ constexpr char kHexDigits[] = "0123456789abcdef";
 // C escapes of the control characters; '.' means octal.
 constexpr char kControlEscapes[33] = ".......abtnvfr.............e....";
 
+struct HexPairs {
+  char pair[256][2];
+  constexpr HexPairs() : pair() {
+    for (int i = 0; i < 256; ++i) {
+      pair[i][0] = kHexDigits[i >> 4];
+      pair[i][1] = kHexDigits[i & 0xF];
+    }
+  }
+};
+constexpr HexPairs kHexPairs;
+
 inline bool IsAsciiHexDigit(char16_t c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -35,6 +46,8 @@ class Writer {
  public:
   // Writes from the start of `out`, using its size as the first room.
   explicit Writer(std::string& out) : out_(out), pos_(0) {}
+  // Writes after the first `start` characters of `out`.
+  Writer(std::string& out, std::size_t start) : out_(out), pos_(start) {}
   ~Writer() { out_.resize(pos_); }
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
@@ -57,9 +70,11 @@ class Writer {
   }
 
   // Appends n units escaped as Wine escapes them; `e1`/`e2` are the two
-  // extra characters escaped with a backslash. Returns the characters written.
-  template <typename Units>
-  std::size_t Escape(const Units& u, std::size_t n, char e1, char e2) {
+  // extra characters escaped with a backslash. A NUL ending the text is
+  // implicit and left out, unless more text (not a digit) follows, as a
+  // key name followed by the separator. Returns the characters written.
+  template <char e1, char e2, typename Units>
+  std::size_t Escape(const Units& u, std::size_t n, bool last = true) {
     char* const start = Room(n * 6);
     char* p = start;
     for (std::size_t i = 0; i < n; ++i) {
@@ -73,7 +88,7 @@ class Writer {
         *p++ = 'x';
         p = Hex(p, c, pad ? 4 : 1);
       } else {
-        if (c == 0 && i + 1 == n) continue;  // the terminating NUL is implicit
+        if (c == 0 && i + 1 == n && last) continue;
         *p++ = '\\';
         if (kControlEscapes[c] != '.') {
           *p++ = kControlEscapes[c];
@@ -91,8 +106,9 @@ class Writer {
     return static_cast<std::size_t>(p - start);
   }
 
-  std::size_t EscapeName(std::u16string_view s, char e1, char e2) {
-    return Escape(NameUnits{s.data()}, s.size(), e1, e2);
+  template <char e1, char e2>
+  std::size_t EscapeName(std::u16string_view s, bool last = true) {
+    return Escape<e1, e2>(NameUnits{s.data()}, s.size(), last);
   }
 
   // Lower-case hex, at least `width` digits.
@@ -119,7 +135,7 @@ class Writer {
     std::size_t count;
     if (!v.name.empty()) {
       Put('"');
-      count = 1 + EscapeName(v.name, '"', '"');
+      count = 1 + EscapeName<'"', '"'>(v.name);
       Put("\"=");
       count += 2;
     } else {
@@ -136,7 +152,7 @@ class Writer {
         Put("):");
       }
       Put('"');
-      Escape(DataUnits{bytes}, len / 2, '"', '"');
+      Escape<'"', '"'>(DataUnits{bytes}, len / 2);
       Put("\"\n");
       return;
     }
@@ -158,29 +174,49 @@ class Writer {
     // Three characters a byte and four for each wrap, which comes at most
     // every 24 bytes.
     char* p = Room(len * 3 + (len / 24 + 1) * 4 + 1);
-    for (std::size_t i = 0; i < len; ++i) {
-      *p++ = kHexDigits[bytes[i] >> 4];
-      *p++ = kHexDigits[bytes[i] & 0xF];
-      count += 2;
-      if (i + 1 < len) {
-        *p++ = ',';
-        if (++count > 76) {
-          std::memcpy(p, "\\\n  ", 4);
-          p += 4;
-          count = 2;
-        }
+    // Each byte but the last adds "xx,"; the line wraps after the comma
+    // that takes the count past 76, so whole runs of bytes go between wraps.
+    std::size_t i = 0;
+    while (i < len) {
+      const std::size_t run = count > 76 ? 1 : (76 - count) / 3 + 1;
+      const bool wrap = len - i > run;
+      const std::size_t stop = wrap ? i + run : len;
+      for (; i < stop; ++i) {
+        const char* hex = kHexPairs.pair[bytes[i]];
+        p[0] = hex[0];
+        p[1] = hex[1];
+        p[2] = ',';
+        p += 3;
       }
+      if (!wrap) {
+        --p;  // no comma after the last byte
+        break;
+      }
+      std::memcpy(p, "\\\n  ", 4);
+      p += 4;
+      count = 2;
     }
     *p++ = '\n';
     Done(p);
   }
 
+  // Appends a key name escaped as it stands in a path, before a separator.
+  static void AppendEscaped(std::string& to, std::u16string_view name) {
+    const std::size_t start = to.size();
+    to.resize(start + name.size() * 6);  // the worst case, so that no room is added
+    Writer w(to, start);
+    w.EscapeName<'[', ']'>(name, false);
+  }
+
   // A key gets a block of its own when it holds values, has no sub-keys, a
-  // class or is a link; other keys are implied by their sub-keys.
-  void WriteKey(const Key& key, std::u16string& path) {
+  // class or is a link; other keys are implied by their sub-keys. `escaped`
+  // is `path` as written between the brackets, kept along so that each name
+  // is escaped once.
+  void WriteKey(const Key& key, std::u16string& path, std::string& escaped) {
     if (!key.values.empty() || key.subkeys.empty() || key.className || key.link) {
       Put("\n[");
-      EscapeName(path, '[', ']');
+      if (!path.empty() && path.back() == 0) EscapeName<'[', ']'>(path);  // its last NUL is left out
+      else Put(escaped);
       Put("] ");
       PutDecimal(FileTimeToUnixSeconds(key.modified));
       Put("\n#time=");
@@ -189,7 +225,7 @@ class Writer {
       Put('\n');
       if (key.className) {
         Put("#class=\"");
-        EscapeName(*key.className, '"', '"');
+        EscapeName<'"', '"'>(*key.className);
         Put("\"\n");
       }
       if (key.link) Put("#link\n");
@@ -197,10 +233,16 @@ class Writer {
     }
     for (const auto& sub : key.subkeys) {
       const std::size_t mark = path.size();
-      if (mark != 0) path.push_back(u'\\');  // names hold no backslash; escaped it is the separator
+      const std::size_t escapedMark = escaped.size();
+      if (mark != 0) {
+        path.push_back(u'\\');  // names hold no backslash; escaped it is the separator
+        escaped += "\\\\";
+      }
       path += sub->name;
-      WriteKey(*sub, path);
+      AppendEscaped(escaped, sub->name);
+      WriteKey(*sub, path, escaped);
       path.resize(mark);
+      escaped.resize(escapedMark);
     }
   }
 
@@ -232,7 +274,8 @@ std::string WriteHive(const Hive& hive) {
     w.Put(hive.arch.empty() ? std::string_view("win64") : std::string_view(hive.arch));
     w.Put('\n');
     std::u16string path;
-    w.WriteKey(hive.root, path);
+    std::string escaped;
+    w.WriteKey(hive.root, path, escaped);
   }
   return out;
 }

@@ -250,6 +250,71 @@ TEST(HiveHex, DefaultValueAndLongNameWrapByCount) {
   EXPECT_EQ(WriteHive(h), HiveWith(line + "\n"));
 }
 
+TEST(HiveHex, WrapsByCountForEveryNameAndDataLength) {
+  // A line holds the name part, then "xx," per byte; it wraps after the
+  // comma that takes its count past 76 and goes on with a count of 2.
+  auto reference = [](const std::string& head, const std::string& data) {
+    std::string line = head + "hex:";
+    std::size_t count = line.size();
+    const char* hex = "0123456789abcdef";
+    for (std::size_t i = 0; i < data.size(); ++i) {
+      const auto b = static_cast<unsigned char>(data[i]);
+      line += hex[b >> 4];
+      line += hex[b & 15];
+      count += 2;
+      if (i + 1 < data.size()) {
+        line += ',';
+        if (++count > 76) {
+          line += "\\\n  ";
+          count = 2;
+        }
+      }
+    }
+    return line + "\n";
+  };
+  for (std::size_t nameLength : {0, 1, 14, 68, 69, 70, 71, 72, 73, 74, 75, 90}) {
+    for (std::size_t dataLength : {0, 1, 2, 19, 20, 21, 24, 25, 26, 44, 45, 46, 50, 51, 300}) {
+      Value v;
+      v.name = std::u16string(nameLength, u'n');
+      v.type = 3;
+      for (std::size_t i = 0; i < dataLength; ++i) v.data.push_back(static_cast<char>(i * 37 + 5));
+      Hive h;
+      h.relativeTo = "REGISTRY\\\\Machine";
+      h.root.AddSubkey(u"K", 0x1da1747c66d0000ULL)->SetValue(v);
+      const std::string head = nameLength == 0 ? "@=" : "\"" + std::string(nameLength, 'n') + "\"=";
+      const std::string expected = HiveWith(reference(head, v.data));
+      EXPECT_EQ(WriteHive(h), expected) << nameLength << " " << dataLength;
+      EXPECT_EQ(ParseHive(expected, kNow).root.FindSubkey(u"K")->values.at(0).data, v.data)
+          << nameLength << " " << dataLength;
+    }
+  }
+}
+
+TEST(HiveKeys, NulEndingKeyNamesInPaths) {
+  // A NUL ending the whole path is implicit; one ending a name inside the
+  // path is written, before the separator.
+  struct Row {
+    std::vector<std::u16string> path;
+    std::string written;
+  };
+  const Row rows[] = {
+      {{std::u16string(u"A\0", 2), u"B"}, "A\\0\\\\B"},
+      {{u"A", std::u16string(u"B\0", 2)}, "A\\\\B"},
+      {{std::u16string(u"A\0", 2)}, "A"},
+      {{std::u16string(u"A\0", 2), std::u16string(u"7\0", 2), u"x\u00e9"}, "A\\0\\\\7\\0\\\\x\\xe9"},
+      {{u"\u00e9", u"f"}, "\\xe9\\\\f"},
+      {{u"\u00e9f"}, "\\x00e9f"},
+  };
+  for (const Row& r : rows) {
+    Hive h;
+    h.relativeTo = "REGISTRY\\\\Machine";
+    Key* k = &h.root;
+    for (const auto& name : r.path) k = k->AddSubkey(name, 0x1da1747c66d0000ULL);
+    EXPECT_EQ(WriteHive(h), kHead + "\n[" + r.written + "] 1700000000\n#time=1da1747c66d0000\n")
+        << r.written;
+  }
+}
+
 struct BadCase {
   std::string text;
   int line;
