@@ -11,6 +11,7 @@
 #include "resources/strings/install.h"
 #include "support/helpers.h"
 #include "support/uninstall_log.h"
+#include "support/text_format.h"
 
 namespace tvk {
 namespace {
@@ -57,9 +58,7 @@ std::string FolderOf(std::string_view path) {
 }
 
 std::string FileErrorLabel(std::string_view name) {
-  std::string label(text::kFileCopyErrorLabel);
-  label.replace(label.find("%s"), 2, name);
-  return label;
+  return FormatText(text::kFileCopyErrorLabel, {name});
 }
 
 void SetCaption(Session& s, std::string_view control, std::string_view caption) {

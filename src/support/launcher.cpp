@@ -25,6 +25,7 @@
 #include "platform/machine.h"
 #include "resources/strings/gui.h"
 #include "support/helpers.h"
+#include "support/text_format.h"
 
 extern char** environ;
 
@@ -176,9 +177,7 @@ void ShowDocument(Session& s, std::string_view caption, std::string_view fileNam
   const std::string path = JoinPath(s.st.sSourceDir, fileName);
   if (!platform::FileExists(path)) {
     std::string_view name = fileName.substr(fileName.find_last_of("\\/") + 1);
-    std::string text(text::kDocumentMissing);
-    text.replace(text.find("%s"), 2, name);
-    s.Message(MsgType::Error, text);
+    s.Message(MsgType::Error, FormatText(text::kDocumentMissing, {name}));
     return;
   }
   s.ui.ShowPdf(caption, platform::HostPath(path).string());
