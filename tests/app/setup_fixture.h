@@ -58,18 +58,19 @@ struct SetupResult {
   std::string log;  // the /LOG file
 };
 
-// One generated sample medium shared by the tests of a program run.
+// One generated sample medium shared by the tests of a program run; it is
+// removed when the test program ends.
 inline const fs::path& SharedMedium() {
-  static TempDir* dir = [] {
-    auto* d = new TempDir();
+  static TempDir dir;
+  static const fs::path medium = [] {
     MediumOptions options;
     options.filesPerFolder = 2;
     options.filesPerArchive = 2;
     options.fileBytes = 300;
-    MakeSampleMedium(d->path() / "medium", options);
-    return d;
+    fs::path path = dir.path() / "medium";
+    MakeSampleMedium(path, options);
+    return path;
   }();
-  static const fs::path medium = dir->path() / "medium";
   return medium;
 }
 
