@@ -1,6 +1,7 @@
 // Text conversions of the hive: UTF-8 names and strings of the program to
 // the UTF-16 units the hive keeps, and string value data.
 #include "platform/hive.h"
+#include "platform/codepage.h"
 
 namespace tvk::platform::hive {
 
@@ -45,34 +46,9 @@ std::u16string Utf8To16(std::string_view s) {
   return out;
 }
 
-std::string Utf16To8(std::u16string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    char32_t cp = s[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
-        s[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-      ++i;
-    }
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-  }
-  return out;
-}
+// The same WTF-8 form as the rest of the program: surrogate pairs become one
+// code point, a lone surrogate keeps its three-byte form.
+std::string Utf16To8(std::u16string_view s) { return Utf16ToUtf8(s); }
 
 std::string ToStringData(std::u16string_view text) {
   std::string data;
