@@ -18,6 +18,7 @@
 #include "resources/strings/gui.h"
 #include "resources/strings/shell.h"
 #include "shell/layout.h"
+#include "support/text_format.h"
 
 namespace tvk::gui {
 namespace {
@@ -163,9 +164,7 @@ std::optional<std::string> MainWindow::BrowseForFolder(std::string_view title, s
   if (chosen.isEmpty()) return std::nullopt;
   std::optional<std::string> windows = platform::WindowsPath(chosen.toStdString());
   if (!windows) {
-    std::string message(text::kFolderOutsideDrives);
-    message.replace(message.find("%s"), 2, chosen.toStdString());
-    MessageBox(MsgType::Error, message, MsgButtons::Ok);
+    MessageBox(MsgType::Error, FormatText(text::kFolderOutsideDrives, {chosen.toStdString()}), MsgButtons::Ok);
     return std::nullopt;
   }
   while (windows->size() > 1 && windows->back() == '\\') windows->pop_back();

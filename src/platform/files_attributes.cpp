@@ -77,6 +77,21 @@ std::optional<Found> StatWindows(std::string_view path) {
   return found;
 }
 
+// An existing entry (links followed) that the caller may change; nullopt
+// with the last error set when it is missing or protected.
+std::optional<Found> ChangeableEntry(std::string_view path) {
+  std::uint32_t error = 0;
+  auto r = detail::Resolve(path, error);
+  if (!r) return detail::Fail(error), std::nullopt;
+  Found found{std::move(*r), {}};
+  if (stat(found.where.host.c_str(), &found.st) != 0) {
+    SetLastError(detail::Win32FromErrno(errno, found.where.host));
+    return std::nullopt;
+  }
+  if (detail::ChangeForbidden(found.where)) return std::nullopt;
+  return found;
+}
+
 }  // namespace
 
 namespace detail {
@@ -125,12 +140,10 @@ std::uint32_t GetFileAttributes(std::string_view path) {
 }
 
 bool SetFileAttributes(std::string_view path, std::uint32_t attributes) {
-  std::uint32_t error = 0;
-  const auto r = detail::Resolve(path, error);
-  if (!r) return detail::Fail(error);
-  struct stat st;
-  if (stat(r->host.c_str(), &st) != 0) return detail::Fail(detail::Win32FromErrno(errno, r->host));
-  if (detail::ChangeForbidden(*r)) return false;
+  const std::optional<Found> f = ChangeableEntry(path);
+  if (!f) return false;
+  const struct stat& st = f->st;
+  const fs::path& host = f->where.host;
   if (!S_ISDIR(st.st_mode)) {  // read-only is ignored on folders, as Wine does
     mode_t mode = st.st_mode & 07777;
     if (attributes & kAttrReadOnly) {
@@ -142,12 +155,12 @@ bool SetFileAttributes(std::string_view path, std::uint32_t attributes) {
       mode &= ~ProcessUmask();
       mode |= S_IWUSR;
     }
-    if (mode != (st.st_mode & 07777) && chmod(r->host.c_str(), mode) != 0) {
-      return detail::Fail(detail::Win32FromErrno(errno, r->host));
+    if (mode != (st.st_mode & 07777) && chmod(host.c_str(), mode) != 0) {
+      return detail::Fail(detail::Win32FromErrno(errno, host));
     }
   }
-  if (!WriteDosAttrib(r->host, attributes & kXattrBits)) {
-    return detail::Fail(detail::Win32FromErrno(errno, r->host));
+  if (!WriteDosAttrib(host, attributes & kXattrBits)) {
+    return detail::Fail(detail::Win32FromErrno(errno, host));
   }
   return true;
 }
@@ -209,15 +222,12 @@ std::optional<FileTimes> GetFileTimes(std::string_view path) {
 }
 
 bool SetFileTimes(std::string_view path, const FileTimes& times) {
-  std::uint32_t error = 0;
-  const auto r = detail::Resolve(path, error);
-  if (!r) return detail::Fail(error);
-  struct stat st;
-  if (stat(r->host.c_str(), &st) != 0) return detail::Fail(detail::Win32FromErrno(errno, r->host));
-  if (detail::ChangeForbidden(*r)) return false;
+  const std::optional<Found> f = ChangeableEntry(path);
+  if (!f) return false;
+  const fs::path& host = f->where.host;
   const timespec ts[2] = {FromNanoseconds(times.lastAccessUnixNs), FromNanoseconds(times.lastWriteUnixNs)};
-  if (utimensat(AT_FDCWD, r->host.c_str(), ts, 0) != 0) {
-    return detail::Fail(detail::Win32FromErrno(errno, r->host));
+  if (utimensat(AT_FDCWD, host.c_str(), ts, 0) != 0) {
+    return detail::Fail(detail::Win32FromErrno(errno, host));
   }
   return true;
 }
