@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <ctime>
+#include <new>
+#include <type_traits>
 
 namespace tvk::platform::hive {
 namespace {
@@ -66,16 +69,19 @@ const LowerTable& Lower() {
   return table;
 }
 
-template <typename Vec, typename Get>
-auto LowerBound(Vec& items, std::u16string_view name, Get get) {
-  return std::lower_bound(items.begin(), items.end(), name,
-                          [&](const auto& item, std::u16string_view n) {
-                            return CompareNames(get(item), n) < 0;
-                          });
+// The first position whose name is not before `name`.
+template <typename T, typename Get>
+std::size_t LowerBound(const HiveList<T>& items, std::u16string_view name, Get get) {
+  const T* it = std::lower_bound(items.begin(), items.end(), name, [&](const T& item, std::u16string_view n) {
+    return CompareNames(get(item), n) < 0;
+  });
+  return static_cast<std::size_t>(it - items.begin());
 }
 
-std::u16string_view KeyName(const std::unique_ptr<Key>& k) { return k->name; }
-std::u16string_view ValueName(const Value& v) { return v.name; }
+std::u16string_view KeyName(Key* const& k) { return k->name; }
+std::u16string_view ValueName(const StoredValue& v) { return v.name; }
+
+Value Owned(const StoredValue& v) { return Value{std::u16string(v.name), v.type, std::string(v.data)}; }
 
 constexpr std::uint64_t kTicksPerSecond = 10000000;
 constexpr std::uint64_t kTicks1601To1970 = 116444736000000000ULL;
@@ -95,75 +101,149 @@ int CompareNames(std::u16string_view a, std::u16string_view b) {
   return a.size() < b.size() ? -1 : 1;
 }
 
+// Keys live in the storage and are never destroyed one by one.
+static_assert(std::is_trivially_destructible_v<Key>);
+
+void HiveStorage::NewBlock(std::size_t atLeast) {
+  const std::size_t size = std::max(nextBlock_, (atLeast + 7) & ~std::size_t{7});
+  nextBlock_ = std::min<std::size_t>(nextBlock_ * 2, 4 << 20);
+  blocks_.emplace_back(new char[size]);  // new[] aligns for any fundamental type
+  top_ = blocks_.back().get();
+  left_ = size;
+}
+
+void* HiveStorage::Allocate(std::size_t bytes, std::size_t align) {
+  (void)align;  // every piece starts 8-byte aligned, enough for what a hive holds
+  char* p = Reserve(bytes);
+  Take(bytes);
+  return p;
+}
+
+char* HiveStorage::Extend(std::size_t used, std::size_t bytes) {
+  if (left_ >= bytes) return top_;
+  char* const old = top_;
+  NewBlock(bytes);
+  std::memcpy(top_, old, used);
+  return top_;
+}
+
+std::u16string_view HiveStorage::Keep(std::u16string_view text) {
+  if (text.empty()) return {};
+  auto* p = static_cast<char16_t*>(Allocate(text.size() * sizeof(char16_t), alignof(char16_t)));
+  std::memcpy(p, text.data(), text.size() * sizeof(char16_t));
+  return {p, text.size()};
+}
+
+std::string_view HiveStorage::Keep(std::string_view bytes) {
+  if (bytes.empty()) return {};
+  auto* p = static_cast<char*>(Allocate(bytes.size(), 1));
+  std::memcpy(p, bytes.data(), bytes.size());
+  return {p, bytes.size()};
+}
+
+template <typename T>
+void Key::Insert(HiveList<T>& list, std::size_t at, const T& item) {
+  static_assert(std::is_trivially_copyable_v<T>);
+  if (list.size_ == list.capacity_) {
+    const std::uint32_t capacity = list.capacity_ == 0 ? 4 : list.capacity_ * 2;
+    T* items = static_cast<T*>(storage_->Allocate(capacity * sizeof(T), alignof(T)));
+    if (list.size_ != 0) std::memcpy(items, list.items_, list.size_ * sizeof(T));
+    list.items_ = items;
+    list.capacity_ = capacity;
+  }
+  std::memmove(list.items_ + at + 1, list.items_ + at, (list.size_ - at) * sizeof(T));
+  list.items_[at] = item;
+  ++list.size_;
+}
+
 Key* Key::FindSubkey(std::u16string_view n) const {
   // Files list keys in this order, so the last sub-key is the usual hit.
-  if (!subkeys.empty() && CompareNames(subkeys.back()->name, n) == 0) return subkeys.back().get();
-  auto it = LowerBound(subkeys, n, KeyName);
-  if (it != subkeys.end() && CompareNames((*it)->name, n) == 0) return it->get();
+  if (subkeys.empty()) return nullptr;
+  if (CompareNames(subkeys.back()->name, n) == 0) return subkeys.back();
+  const std::size_t at = LowerBound(subkeys, n, KeyName);
+  if (at < subkeys.size() && CompareNames(subkeys[at]->name, n) == 0) return subkeys[at];
   return nullptr;
 }
 
 Key* Key::AddSubkey(std::u16string_view n, std::uint64_t time, bool* created) {
-  auto it = subkeys.end();
+  std::size_t at = subkeys.size();
   if (!subkeys.empty()) {
     int last = CompareNames(subkeys.back()->name, n);
     if (last == 0) {
       if (created) *created = false;
-      return subkeys.back().get();
+      return subkeys.back();
     }
     if (last > 0) {
-      it = LowerBound(subkeys, n, KeyName);
-      if (CompareNames((*it)->name, n) == 0) {
+      at = LowerBound(subkeys, n, KeyName);
+      if (CompareNames(subkeys[at]->name, n) == 0) {
         if (created) *created = false;
-        return it->get();
+        return subkeys[at];
       }
     }
   }
-  auto key = std::make_unique<Key>();
-  key->name = std::u16string(n);
+  Key* key = new (storage_->Allocate(sizeof(Key), alignof(Key))) Key(storage_);
+  key->name = storage_->Keep(n);
   key->modified = time;
-  Key* raw = key.get();
-  subkeys.insert(it, std::move(key));
+  Insert(subkeys, at, key);
   if (created) *created = true;
-  return raw;
-}
-
-std::unique_ptr<Key> Key::TakeSubkey(std::u16string_view n) {
-  auto it = LowerBound(subkeys, n, KeyName);
-  if (it == subkeys.end() || CompareNames((*it)->name, n) != 0) return nullptr;
-  std::unique_ptr<Key> key = std::move(*it);
-  subkeys.erase(it);
   return key;
 }
 
-const Value* Key::FindValue(std::u16string_view n) const {
-  auto it = LowerBound(values, n, ValueName);
-  if (it != values.end() && CompareNames(it->name, n) == 0) return &*it;
+Key* Key::TakeSubkey(std::u16string_view n) {
+  const std::size_t at = LowerBound(subkeys, n, KeyName);
+  if (at == subkeys.size() || CompareNames(subkeys[at]->name, n) != 0) return nullptr;
+  Key* key = subkeys.items_[at];
+  std::memmove(subkeys.items_ + at, subkeys.items_ + at + 1, (subkeys.size_ - at - 1) * sizeof(Key*));
+  --subkeys.size_;
+  return key;
+}
+
+void Key::InsertSubkey(Key* key) { Insert(subkeys, LowerBound(subkeys, key->name, KeyName), key); }
+
+const StoredValue* Key::FindValue(std::u16string_view n) const {
+  const std::size_t at = LowerBound(values, n, ValueName);
+  if (at < values.size() && CompareNames(values[at].name, n) == 0) return &values[at];
   return nullptr;
 }
 
-std::optional<Value> Key::SetValue(Value value) {
-  auto it = values.end();
+void Key::SetStoredValue(const StoredValue& value) {
+  std::size_t at = values.size();
   if (!values.empty() && CompareNames(values.back().name, value.name) >= 0) {
-    it = LowerBound(values, value.name, ValueName);
-    if (CompareNames(it->name, value.name) == 0) {
+    at = LowerBound(values, value.name, ValueName);
+    if (CompareNames(values[at].name, value.name) == 0) {
       // The stored name keeps its spelling, as a Windows value does.
-      Value old = std::move(*it);
-      it->type = value.type;
-      it->data = std::move(value.data);
-      it->name = old.name;
-      return old;
+      values.items_[at].type = value.type;
+      values.items_[at].data = value.data;
+      return;
     }
   }
-  values.insert(it, std::move(value));
-  return std::nullopt;
+  Insert(values, at, value);
+}
+
+void Key::AdoptValues(const StoredValue* first, std::size_t count) {
+  auto* items = static_cast<StoredValue*>(storage_->Allocate(count * sizeof(StoredValue), alignof(StoredValue)));
+  std::memcpy(items, first, count * sizeof(StoredValue));
+  values.items_ = items;
+  values.size_ = values.capacity_ = static_cast<std::uint32_t>(count);
+}
+
+std::optional<Value> Key::SetValue(const Value& value) {
+  std::optional<Value> old;
+  if (const StoredValue* found = FindValue(value.name)) {
+    old = Owned(*found);
+    SetStoredValue(StoredValue{found->name, value.type, storage_->Keep(value.data)});
+  } else {
+    SetStoredValue(StoredValue{storage_->Keep(value.name), value.type, storage_->Keep(value.data)});
+  }
+  return old;
 }
 
 std::optional<Value> Key::RemoveValue(std::u16string_view n) {
-  auto it = LowerBound(values, n, ValueName);
-  if (it == values.end() || CompareNames(it->name, n) != 0) return std::nullopt;
-  Value old = std::move(*it);
-  values.erase(it);
+  const std::size_t at = LowerBound(values, n, ValueName);
+  if (at == values.size() || CompareNames(values[at].name, n) != 0) return std::nullopt;
+  Value old = Owned(values[at]);
+  std::memmove(values.items_ + at, values.items_ + at + 1, (values.size_ - at - 1) * sizeof(StoredValue));
+  --values.size_;
   return old;
 }
 

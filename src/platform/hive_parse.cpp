@@ -3,9 +3,15 @@
 // CRLF, hex data continued over lines) and refuses, with the line number,
 // any line it cannot take in whole: a hive is never saved with part of it
 // silently gone.
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/hive.h"
 
@@ -44,6 +50,37 @@ constexpr PlainTable kPlain;
 
 inline int HexDigit(char c) { return kHex.value[static_cast<unsigned char>(c)]; }
 
+// Copies the run of plain characters at p (ASCII, not a backslash, not
+// `close`) as units; returns where the run ends. `out` must have room for
+// as many units as there are characters left before `end`: sixteen units
+// are stored at a time, some of them past the run.
+inline const char* CopyPlain(const char* p, const char* end, char close, char16_t*& out) {
+#if defined(__SSE2__)
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i closing = _mm_set1_epi8(close);
+  const __m128i zero = _mm_setzero_si128();
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // The high bit marks a byte that ends the run: a non-ASCII byte, or
+    // one of the two characters.
+    const int stop = _mm_movemask_epi8(
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmpeq_epi8(v, closing)), v));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(v, zero));
+    if (stop != 0) {
+      const int run = std::countr_zero(static_cast<unsigned>(stop));
+      out += run;
+      return p + run;
+    }
+    p += 16;
+    out += 16;
+  }
+#endif
+  while (p < end && kPlain.plain[static_cast<unsigned char>(*p)] && *p != close)
+    *out++ = static_cast<unsigned char>(*p++);
+  return p;
+}
+
 // Decodes one UTF-8 sequence at p into `out`, returning the position
 // after it; `out` moves on by the units written (none, one or two). An
 // invalid byte is skipped on its own and yields nothing, as Wine drops it.
@@ -69,9 +106,13 @@ const char* DecodeUtf8(const char* p, const char* end, char16_t*& out) {
   return p + len;
 }
 
+// String data is kept as UTF-16LE; the reader stores decoded units
+// straight into it.
+static_assert(std::endian::native == std::endian::little);
+
 class Parser {
  public:
-  Parser(std::string_view text, std::uint64_t now) : text_(text), now_(now) {}
+  Parser(std::string_view text, std::uint64_t now) : text_(text), now_(now), store_(*hive_.storage) {}
 
   Hive Run() {
     std::string_view line;
@@ -95,10 +136,17 @@ class Parser {
         default: Fail("unrecognized input");
       }
     }
+    FlushValues();
     return std::move(hive_);
   }
 
  private:
+  // A key of the last key line's path, and where its name ends in it.
+  struct PathStep {
+    std::size_t end;
+    Key* key;
+  };
+
   [[noreturn]] void Fail(const std::string& what) const {
     throw HiveParseError(lineNo_, "line " + std::to_string(lineNo_) + ": " + what);
   }
@@ -118,21 +166,18 @@ class Parser {
   }
 
   // Reads an escaped text up to the unescaped `close`, starting after the
-  // opening character, into the scratch units; returns the position after
-  // `close`. A text never has more units than it has characters, so the
-  // scratch is sized once for the rest of the line and written directly.
-  const char* ParseString(const char* p, const char* end, char close, std::u16string_view& text) {
-    const auto rest = static_cast<std::size_t>(end - p);
-    if (scratch_.size() < rest) scratch_.resize(rest * 2);
-    char16_t* const start = scratch_.data();
+  // opening character, into `start`, which has room for a unit per
+  // character left before `end` (a text never has more units than
+  // characters). Returns the position after `close`; `count` is the number
+  // of units.
+  const char* ParseUnits(const char* p, const char* end, char close, char16_t* start, std::size_t& count) {
     char16_t* out = start;
     while (p < end) {
-      while (p < end && kPlain.plain[static_cast<unsigned char>(*p)] && *p != close)
-        *out++ = static_cast<unsigned char>(*p++);
+      p = CopyPlain(p, end, close, out);
       if (p == end) break;
       const char c = *p;
       if (c == close) {
-        text = std::u16string_view(start, static_cast<std::size_t>(out - start));
+        count = static_cast<std::size_t>(out - start);
         return p + 1;
       }
       if (c != '\\') { p = DecodeUtf8(p, end, out); continue; }
@@ -142,10 +187,13 @@ class Parser {
     Fail(std::string("missing closing ") + close);
   }
 
-  const char* ParseString(const char* p, const char* end, char close, std::u16string& out) {
-    std::u16string_view text;
-    p = ParseString(p, end, close, text);
-    out.assign(text);
+  // An escaped text read into the hive's storage.
+  const char* ParseKept(const char* p, const char* end, char close, std::u16string_view& text) {
+    auto* start = reinterpret_cast<char16_t*>(store_.Reserve(static_cast<std::size_t>(end - p) * 2));
+    std::size_t count = 0;
+    p = ParseUnits(p, end, close, start, count);
+    store_.Take(count * 2);
+    text = std::u16string_view(count ? start : nullptr, count);
     return p;
   }
 
@@ -183,10 +231,16 @@ class Parser {
     return p + 1;
   }
 
+  // Key lines come in the order of the tree, so a path mostly repeats the
+  // one before it but for its last names: the keys of the names that
+  // repeat the last path word for word are taken from it, and only the
+  // rest is looked up.
   Key* ParseKeyLine(std::string_view line) {
+    FlushValues();
     const char* end = line.data() + line.size();
-    std::u16string_view path;
-    const char* p = ParseString(line.data() + 1, end, ']', path);
+    if (path_.size() < line.size()) path_.resize(line.size() * 2);
+    std::size_t n = 0;
+    const char* p = ParseUnits(line.data() + 1, end, ']', path_.data(), n);
     while (p < end && IsSpace(*p)) ++p;
     std::uint64_t time = now_;
     if (p < end && *p >= '0' && *p <= '9') {
@@ -194,17 +248,32 @@ class Parser {
       while (p < end && *p >= '0' && *p <= '9') seconds = seconds * 10 + (*p++ - '0');
       time = UnixSecondsToFileTime(static_cast<std::uint32_t>(seconds));
     }
-    Key* key = &hive_.root;
-    std::u16string_view rest = path;
-    while (!rest.empty()) {
-      std::size_t sep = rest.find(u'\\');
-      std::u16string_view element = rest.substr(0, sep);
-      rest = sep == rest.npos ? std::u16string_view() : rest.substr(sep + 1);
-      if (element.empty()) continue;
-      if (element.size() > 255) Fail("key name too long");
-      key = key->AddSubkey(element, time);
+    const std::u16string_view path(path_.data(), n);
+    const std::u16string_view last(lastPath_.data(), lastPathSize_);
+    const std::size_t common = static_cast<std::size_t>(
+        std::mismatch(path.begin(), path.begin() + std::min(n, last.size()), last.begin()).first - path.begin());
+    std::size_t depth = steps_.size();
+    while (depth > 0) {
+      const std::size_t stepEnd = steps_[depth - 1].end;
+      if (stepEnd <= common && (stepEnd == n || path[stepEnd] == u'\\')) break;
+      --depth;
+    }
+    steps_.resize(depth);
+    Key* key = depth > 0 ? steps_.back().key : &hive_.root;
+    std::size_t at = depth > 0 ? steps_.back().end : 0;
+    while (at < n) {
+      std::size_t sep = path.find(u'\\', at);
+      if (sep == path.npos) sep = n;
+      if (sep > at) {
+        if (sep - at > 255) Fail("key name too long");
+        key = key->AddSubkey(path.substr(at, sep - at), time);
+        steps_.push_back(PathStep{sep, key});
+      }
+      at = sep + 1;
     }
     key->modified = time;
+    std::swap(path_, lastPath_);
+    lastPathSize_ = n;
     return key;
   }
 
@@ -222,23 +291,26 @@ class Parser {
       if (n == 0) Fail("bad #time option");
       key->modified = v;
     } else if (line.substr(0, 8) == "#class=\"") {
-      std::u16string cls;
-      ParseString(line.data() + 8, line.data() + line.size(), '"', cls);
-      key->className = std::move(cls);
+      std::u16string_view cls;
+      ParseKept(line.data() + 8, line.data() + line.size(), '"', cls);
+      key->className = cls;
     } else if (line == "#link") {
       key->link = true;
     }
     // Other options are Wine's to ignore, and ours too.
   }
 
+  // Values are gathered while their key's lines last and handed over
+  // together; in a file Wine wrote they come sorted, each name once, and
+  // the key takes them in one piece.
   void ParseValueLine(std::string_view line, Key& key) {
     const char* p = line.data();
     const char* end = p + line.size();
-    Value value;
+    StoredValue value;
     if (*p == '@') {
       ++p;
     } else {
-      p = ParseString(p + 1, end, '"', value.name);
+      p = ParseKept(p + 1, end, '"', value.name);
       if (value.name.size() > 16383) Fail("value name too long");
     }
     while (p < end && IsSpace(*p)) ++p;
@@ -246,7 +318,26 @@ class Parser {
     ++p;
     while (p < end && IsSpace(*p)) ++p;
     ParseData(p, end, value);
-    key.SetValue(std::move(value));
+    if (&key != pendingKey_) {
+      FlushValues();
+      pendingKey_ = &key;
+    }
+    if (!pending_.empty() && CompareNames(pending_.back().name, value.name) >= 0) pendingSorted_ = false;
+    pending_.push_back(value);
+  }
+
+  void FlushValues() {
+    if (pendingKey_ && !pending_.empty()) {
+      if (pendingSorted_ && pendingKey_->values.empty()) {
+        pendingKey_->AdoptValues(pending_.data(), pending_.size());
+      } else {
+        // Later lines replace earlier ones of the same name, as in Wine.
+        for (const StoredValue& v : pending_) pendingKey_->SetStoredValue(v);
+      }
+    }
+    pending_.clear();
+    pendingSorted_ = true;
+    pendingKey_ = nullptr;
   }
 
   static bool Eat(const char*& p, const char* end, std::string_view token) {
@@ -256,7 +347,7 @@ class Parser {
     return true;
   }
 
-  void ParseData(const char* p, const char* end, Value& value) {
+  void ParseData(const char* p, const char* end, StoredValue& value) {
     std::uint32_t strType = 0;
     if (Eat(p, end, "\"")) strType = 1;
     else if (Eat(p, end, "str:\"")) strType = 1;
@@ -264,17 +355,15 @@ class Parser {
     else if (Eat(p, end, "str(7):\"")) strType = 7;
     if (strType != 0) {
       value.type = strType;
-      std::u16string_view text;
-      ParseString(p, end, '"', text);
-      // UTF-16LE with the terminating NUL.
-      value.data.resize((text.size() + 1) * 2);
-      char* dst = value.data.data();
-      for (char16_t u : text) {
-        *dst++ = static_cast<char>(u & 0xFF);
-        *dst++ = static_cast<char>(u >> 8);
-      }
-      dst[0] = 0;
-      dst[1] = 0;
+      // UTF-16LE with the terminating NUL, decoded in place.
+      const std::size_t room = static_cast<std::size_t>(end - p) * 2 + 2;
+      char* bytes = store_.Reserve(room);
+      auto* units = reinterpret_cast<char16_t*>(bytes);
+      std::size_t count = 0;
+      ParseUnits(p, end, '"', units, count);
+      units[count] = 0;
+      store_.Take((count + 1) * 2);
+      value.data = std::string_view(bytes, (count + 1) * 2);
       return;
     }
     if (Eat(p, end, "dword:")) {
@@ -293,53 +382,59 @@ class Parser {
     } else {
       Fail("unknown value type");
     }
-    ParseHex(p, end, value.data);
+    value.data = ParseHex(p, end);
   }
 
-  void ParseDword(const char* p, const char* end, Value& value) {
+  void ParseDword(const char* p, const char* end, StoredValue& value) {
     while (p < end && IsSpace(*p)) ++p;
     if (end - p > 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && HexDigit(p[2]) >= 0) p += 2;
     std::uint64_t v = 0;
     int n = 0;
     for (int d; p < end && (d = HexDigit(*p)) >= 0; ++p, ++n) v = v * 16 + d;
     if (n == 0 || n > 8) Fail("bad dword");
-    std::uint32_t dw = static_cast<std::uint32_t>(v);
-    value.data.assign(4, '\0');
-    for (int i = 0; i < 4; ++i) value.data[i] = static_cast<char>((dw >> (8 * i)) & 0xFF);
+    const auto dw = static_cast<std::uint32_t>(v);
+    char* bytes = store_.Reserve(4);
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>((dw >> (8 * i)) & 0xFF);
+    store_.Take(4);
+    value.data = std::string_view(bytes, 4);
   }
 
   // Bytes separated by commas and whitespace; a trailing backslash
-  // continues the list on the next line.
-  void ParseHex(const char* p, const char* end, std::string& out) {
+  // continues the list on the next line. A byte takes at least one digit
+  // and one separator, so a line of n characters holds at most n / 2 + 1.
+  std::string_view ParseHex(const char* p, const char* end) {
+    std::size_t used = 0;
+    char* start = store_.Reserve(static_cast<std::size_t>(end - p) / 2 + 1);
     for (;;) {
       // Wine's own layout, "xx," after "xx,", taken without detours.
-      std::size_t have = out.size();
-      out.resize(have + static_cast<std::size_t>(end - p) / 3 + 1);
-      char* dst = out.data() + have;
+      char* dst = start + used;
       while (end - p >= 3 && p[2] == ',' && HexDigit(p[0]) >= 0 && HexDigit(p[1]) >= 0) {
         *dst++ = static_cast<char>(HexDigit(p[0]) * 16 + HexDigit(p[1]));
         p += 3;
       }
-      out.resize(static_cast<std::size_t>(dst - out.data()));
       int d;
       while (p < end && (d = HexDigit(*p)) >= 0) {
         unsigned v = 0;
         int n = 0;
         for (; p < end && (d = HexDigit(*p)) >= 0; ++p, ++n) v = v * 16 + d;
         if (v > 0xFF || n > 8) Fail("bad hex byte");
-        out.push_back(static_cast<char>(v));
+        *dst++ = static_cast<char>(v);
         while (p < end && IsSpace(*p)) ++p;
         if (p < end && *p == ',') ++p;
         while (p < end && IsSpace(*p)) ++p;
       }
+      used = static_cast<std::size_t>(dst - start);
       while (p < end && IsSpace(*p)) ++p;
-      if (p == end) return;
+      if (p == end) break;
       if (*p != '\\') Fail("bad hex data");
       std::string_view next;
       if (!NextLine(next)) Fail("hex data continues past the end of the file");
       p = next.data();
       end = p + next.size();
+      start = store_.Extend(used, used + next.size() / 2 + 1);
     }
+    store_.Take(used);
+    return std::string_view(used ? start : nullptr, used);
   }
 
   std::string_view text_;
@@ -347,7 +442,14 @@ class Parser {
   std::size_t pos_ = 0;
   int lineNo_ = 0;
   Hive hive_;
-  std::vector<char16_t> scratch_;
+  HiveStorage& store_;
+  std::vector<char16_t> path_;
+  std::vector<char16_t> lastPath_;
+  std::size_t lastPathSize_ = 0;
+  std::vector<PathStep> steps_;
+  std::vector<StoredValue> pending_;
+  Key* pendingKey_ = nullptr;
+  bool pendingSorted_ = true;
 };
 
 }  // namespace

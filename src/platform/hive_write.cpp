@@ -131,7 +131,7 @@ class Writer {
     Done(p);
   }
 
-  void WriteValue(const Value& v) {
+  void WriteValue(const StoredValue& v) {
     std::size_t count;
     if (!v.name.empty()) {
       Put('"');
@@ -229,7 +229,7 @@ class Writer {
         Put("\"\n");
       }
       if (key.link) Put("#link\n");
-      for (const Value& v : key.values) WriteValue(v);
+      for (const StoredValue& v : key.values) WriteValue(v);
     }
     for (const auto& sub : key.subkeys) {
       const std::size_t mark = path.size();
@@ -255,7 +255,7 @@ class Writer {
 // strings mostly ASCII, hex three characters a byte.
 std::size_t EstimateSize(const Key& key, std::size_t pathLength) {
   std::size_t size = 64 + pathLength;
-  for (const Value& v : key.values)
+  for (const StoredValue& v : key.values)
     size += 24 + v.name.size() + (v.type == 1 || v.type == 2 || v.type == 7 ? v.data.size() / 2 : v.data.size() * 3);
   for (const auto& sub : key.subkeys) size += EstimateSize(*sub, pathLength + 2 + sub->name.size());
   return size;
@@ -263,20 +263,25 @@ std::size_t EstimateSize(const Key& key, std::size_t pathLength) {
 
 }  // namespace
 
+void WriteHive(const Hive& hive, std::string& out) {
+  // A buffer that held the text before has about the room it needs again;
+  // only an empty one is sized by a walk over the tree.
+  if (out.empty()) out.resize(EstimateSize(hive.root, 0) + 4096);
+  else out.resize(out.capacity());
+  Writer w(out);
+  w.Put("WINE REGISTRY Version 2\n;; All keys relative to ");
+  w.Put(hive.relativeTo);
+  w.Put("\n\n#arch=");
+  w.Put(hive.arch.empty() ? std::string_view("win64") : std::string_view(hive.arch));
+  w.Put('\n');
+  std::u16string path;
+  std::string escaped;
+  w.WriteKey(hive.root, path, escaped);
+}
+
 std::string WriteHive(const Hive& hive) {
   std::string out;
-  out.resize(EstimateSize(hive.root, 0) + 4096);
-  {
-    Writer w(out);
-    w.Put("WINE REGISTRY Version 2\n;; All keys relative to ");
-    w.Put(hive.relativeTo);
-    w.Put("\n\n#arch=");
-    w.Put(hive.arch.empty() ? std::string_view("win64") : std::string_view(hive.arch));
-    w.Put('\n');
-    std::u16string path;
-    std::string escaped;
-    w.WriteKey(hive.root, path, escaped);
-  }
+  WriteHive(hive, out);
   return out;
 }
 

@@ -81,7 +81,8 @@ void Registry::Impl::Commit(RegRoot root, const std::function<void()>& undo) {
   try {
     if (RunningWineserver(prefixDir))
       throw RegistryError(std::string(text::kWineserverRunning) + prefixDir);
-    hive::ReplaceHiveFile(HivePath(root), hive::WriteHive(*hives[Index(root)]), Faults());
+    hive::WriteHive(*hives[Index(root)], saveBuffer);
+    hive::ReplaceHiveFile(HivePath(root), saveBuffer, Faults());
   } catch (...) {
     undo();
     throw;
@@ -148,11 +149,10 @@ bool Registry::DeleteKeyTree(RegRoot root, std::string_view key) {
   hive::Key* parent = impl_->Find(root, parentPath);
   const std::u16string name = hive::SplitKeyPath(path).back();
   const std::uint64_t before = parent->modified;
-  std::shared_ptr<hive::Key> taken(parent->TakeSubkey(name).release());
+  hive::Key* taken = parent->TakeSubkey(name);
   parent->modified = hive::FileTimeNow();
   impl_->Commit(root, [&] {
-    hive::Key* slot = parent->AddSubkey(taken->name, taken->modified);
-    *slot = std::move(*taken);
+    parent->InsertSubkey(taken);
     parent->modified = before;
   });
   return true;

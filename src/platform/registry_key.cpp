@@ -35,7 +35,7 @@ std::vector<std::string> RegKey::SubKeyNames() const {
 std::vector<std::string> RegKey::ValueNames() const {
   std::vector<std::u16string> names;
   if (const hive::Key* key = reg_->impl_->Find(root_, path_))
-    for (const auto& v : key->values) names.push_back(v.name);
+    for (const auto& v : key->values) names.emplace_back(v.name);
   return Names(names);
 }
 
@@ -43,14 +43,14 @@ bool RegKey::ValueExists(std::string_view name) const { return ValueType(name).h
 
 std::optional<RegType> RegKey::ValueType(std::string_view name) const {
   const hive::Key* key = reg_->impl_->Find(root_, path_);
-  const hive::Value* v = key ? key->FindValue(hive::Utf8To16(name)) : nullptr;
+  const hive::StoredValue* v = key ? key->FindValue(hive::Utf8To16(name)) : nullptr;
   if (!v) return std::nullopt;
   return static_cast<RegType>(v->type);
 }
 
 std::optional<std::string> RegKey::ReadString(std::string_view name) const {
   const hive::Key* key = reg_->impl_->Find(root_, path_);
-  const hive::Value* v = key ? key->FindValue(hive::Utf8To16(name)) : nullptr;
+  const hive::StoredValue* v = key ? key->FindValue(hive::Utf8To16(name)) : nullptr;
   if (!v) return std::nullopt;
   if (v->type != static_cast<std::uint32_t>(RegType::Sz) &&
       v->type != static_cast<std::uint32_t>(RegType::ExpandSz))
@@ -60,7 +60,7 @@ std::optional<std::string> RegKey::ReadString(std::string_view name) const {
 
 std::optional<std::uint32_t> RegKey::ReadDword(std::string_view name) const {
   const hive::Key* key = reg_->impl_->Find(root_, path_);
-  const hive::Value* v = key ? key->FindValue(hive::Utf8To16(name)) : nullptr;
+  const hive::StoredValue* v = key ? key->FindValue(hive::Utf8To16(name)) : nullptr;
   if (!v) return std::nullopt;
   if (v->type != static_cast<std::uint32_t>(RegType::Dword) || v->data.size() != 4)
     throw RegistryError(std::string(text::kValueWrongType) + std::string(name));
@@ -79,13 +79,13 @@ hive::Key& WritableKey(Registry::Impl& impl, RegRoot root, const std::string& pa
   return *key;
 }
 
-void PutValue(Registry::Impl& impl, RegRoot root, hive::Key& key, hive::Value value) {
-  const std::u16string name = value.name;
+void PutValue(Registry::Impl& impl, RegRoot root, hive::Key& key, const hive::Value& value) {
+  const std::u16string& name = value.name;
   const std::uint64_t before = key.modified;
-  std::optional<hive::Value> old = key.SetValue(std::move(value));
+  std::optional<hive::Value> old = key.SetValue(value);
   key.modified = hive::FileTimeNow();
   impl.Commit(root, [&] {
-    if (old) key.SetValue(std::move(*old)); else key.RemoveValue(name);
+    if (old) key.SetValue(*old); else key.RemoveValue(name);
     key.modified = before;
   });
 }
@@ -117,7 +117,7 @@ void RegKey::DeleteValue(std::string_view name) {
   if (!old) return;
   key.modified = hive::FileTimeNow();
   reg_->impl_->Commit(root_, [&] {
-    key.SetValue(std::move(*old));
+    key.SetValue(*old);
     key.modified = before;
   });
 }
