@@ -107,8 +107,8 @@ static_assert(std::is_trivially_destructible_v<Key>);
 void HiveStorage::NewBlock(std::size_t atLeast) {
   const std::size_t size = std::max(nextBlock_, (atLeast + 7) & ~std::size_t{7});
   nextBlock_ = std::min<std::size_t>(nextBlock_ * 2, 4 << 20);
-  blocks_.emplace_back(new char[size]);  // new[] aligns for any fundamental type
-  top_ = blocks_.back().get();
+  blocks_.emplace_back(size);  // aligned for any fundamental type
+  top_ = blocks_.back().data();
   left_ = size;
 }
 

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/large_block.h"
+
 namespace tvk::platform::hive {
 
 // A text that is not a hive, with the line where reading stopped.
@@ -77,7 +79,7 @@ class HiveStorage {
  private:
   void NewBlock(std::size_t atLeast);
 
-  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::vector<LargeBlock> blocks_;
   char* top_ = nullptr;
   std::size_t left_ = 0;
   std::size_t nextBlock_ = 16 * 1024;

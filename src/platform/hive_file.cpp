@@ -82,7 +82,7 @@ void RemoveLeftovers(const std::string& dir, const std::string& target) {
 
 }  // namespace
 
-std::optional<std::string> ReadHiveFile(const std::string& path) {
+std::optional<FileText> ReadHiveFile(const std::string& path) {
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) {
     if (errno == ENOENT) return std::nullopt;
@@ -90,13 +90,17 @@ std::optional<std::string> ReadHiveFile(const std::string& path) {
   }
   struct stat st{};
   if (::fstat(fd.get(), &st) != 0) Raise(text::kHiveUnreadable, path, errno);
-  std::string data;
   // One byte more than the size, so that the end shows without growing.
-  data.resize(static_cast<std::size_t>(st.st_size) + 1);
+  LargeBlock block(static_cast<std::size_t>(st.st_size) + 1);
   std::size_t done = 0;
   for (;;) {
-    if (done == data.size()) data.resize(data.size() + 65536);
-    ssize_t n = ::read(fd.get(), data.data() + done, data.size() - done);
+    if (done == block.size()) {
+      // The file grew while it was read.
+      LargeBlock bigger(block.size() * 2);
+      std::memcpy(bigger.data(), block.data(), done);
+      block = std::move(bigger);
+    }
+    ssize_t n = ::read(fd.get(), block.data() + done, block.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       Raise(text::kHiveUnreadable, path, errno);
@@ -104,8 +108,7 @@ std::optional<std::string> ReadHiveFile(const std::string& path) {
     if (n == 0) break;
     done += static_cast<std::size_t>(n);
   }
-  data.resize(done);
-  return data;
+  return FileText(std::move(block), done);
 }
 
 void ReplaceHiveFile(const std::string& path, std::string_view bytes, FaultModel& faults) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/large_block.h"
+
 namespace tvk::platform {
 
 class FaultModel;
@@ -13,7 +15,7 @@ namespace hive {
 
 // The whole file; nullopt when it does not exist. RegistryError when it
 // exists but cannot be read.
-std::optional<std::string> ReadHiveFile(const std::string& path);
+std::optional<FileText> ReadHiveFile(const std::string& path);
 
 // Replaces the file with `bytes` so that it is always either the old or the
 // new file: a temporary file next to it is written (its bytes taken from the

@@ -37,7 +37,7 @@ hive::Hive& Registry::Impl::Load(RegRoot root) {
   auto& slot = hives[Index(root)];
   if (slot) return *slot;
   const std::string path = HivePath(root);
-  std::optional<std::string> text = hive::ReadHiveFile(path);
+  std::optional<FileText> text = hive::ReadHiveFile(path);
   const std::uint64_t now = hive::FileTimeNow();
   if (!text) {
     // A missing hive is an empty one; it is written with the first change.
