@@ -6,11 +6,13 @@
 // Generates a hive of about that size (keys 3 to 7 levels deep; strings with
 // escapes and non-ASCII letters, dwords, hex blobs over several lines,
 // str(2) and str(7) values), then measures, best of several runs:
-//   cp     copying the file with cp(1)
-//   load   reading and parsing it
-//   save   writing it back (text into one buffer, atomic replace with fsync)
-// and prints MB/s and the ratio of each to cp. The goal is a ratio of at
-// most 4 for load and for save.
+//   cp       copying the file with cp(1)
+//   cp+sync  the same, then sync(1) of the copy and its folder: a durable copy
+//   load     reading and parsing it
+//   save     writing it back (text into a reused buffer, atomic replace with
+//            fsync of the file and of the folder)
+// and prints MB/s and the ratio of each to cp and to cp+sync. The goal is a
+// ratio to cp of at most 4 for load and for save.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,9 +124,15 @@ int main(int argc, char** argv) {
   hive::ReplaceHiveFile(file, text, faults);
   const double mb = static_cast<double>(text.size()) / 1e6;
 
-  const std::string cp = "cp '" + file + "' '" + (work / "copy.reg").string() + "'";
+  const std::string copy = (work / "copy.reg").string();
+  const std::string cp = "cp '" + file + "' '" + copy + "'";
   const double cpMs = BestMs(5, [&] {
     if (std::system(cp.c_str()) != 0) std::perror("cp");
+  });
+  // The like-for-like durable copy: a save flushes its file and folder.
+  const std::string cpSync = cp + " && sync '" + copy + "' '" + work.string() + "'";
+  const double cpSyncMs = BestMs(5, [&] {
+    if (std::system(cpSync.c_str()) != 0) std::perror("cp && sync");
   });
   // A loaded hive is freed outside the measured time, as the program keeps
   // its hives for as long as it runs.
@@ -137,18 +145,26 @@ int main(int argc, char** argv) {
     }));
   }
   const std::size_t keys = loaded->root.subkeys.size();
-  std::string serialized;
-  const double writeMs = BestMs(5, [&] { serialized = hive::WriteHive(*loaded); });
-  const double saveMs = BestMs(5, [&] { hive::ReplaceHiveFile(file, hive::WriteHive(*loaded), faults); });
+  // Saves reuse one text buffer, as the registry does.
+  std::string buffer;
+  const double writeMs = BestMs(5, [&] { hive::WriteHive(*loaded, buffer); });
+  const double saveMs = BestMs(5, [&] {
+    hive::WriteHive(*loaded, buffer);
+    hive::ReplaceHiveFile(file, buffer, faults);
+  });
   const bool identical = *hive::ReadHiveFile(file) == text;
 
   std::printf("hive: %.1f MB, %zu top-level keys, saved unchanged %s\n", mb, keys,
               identical ? "byte-identical" : "DIFFERENT");
-  std::printf("%-6s %9s %9s %8s\n", "", "ms", "MB/s", "x cp");
-  std::printf("%-6s %9.1f %9.1f %8.2f\n", "cp", cpMs, mb / cpMs * 1000, 1.0);
-  std::printf("%-6s %9.1f %9.1f %8.2f\n", "load", loadMs, mb / loadMs * 1000, loadMs / cpMs);
-  std::printf("%-6s %9.1f %9.1f %8.2f   (of which text %.1f ms, the rest write and fsync)\n", "save",
-              saveMs, mb / saveMs * 1000, saveMs / cpMs, writeMs);
+  std::printf("%-8s %9s %9s %8s %12s\n", "", "ms", "MB/s", "x cp", "x cp+sync");
+  auto row = [&](const char* name, double ms) {
+    std::printf("%-8s %9.1f %9.1f %8.2f %12.2f\n", name, ms, mb / ms * 1000, ms / cpMs, ms / cpSyncMs);
+  };
+  row("cp", cpMs);
+  row("cp+sync", cpSyncMs);
+  row("load", loadMs);
+  row("save", saveMs);
+  std::printf("(of the save: text %.1f ms, the rest write, fsync and rename)\n", writeMs);
   if (argc > 3 && std::string(argv[3]) == "keep") {
     std::printf("kept %s\n", file.c_str());
   } else {

@@ -2,7 +2,12 @@
 // buffer: pure ASCII (other characters as \x escapes of their UTF-16 units),
 // keys and values in Wine's order, hex data wrapped where Wine wraps it.
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/hive.h"
 
@@ -13,12 +18,14 @@ constexpr char kHexDigits[] = "0123456789abcdef";
 // C escapes of the control characters; '.' means octal.
 constexpr char kControlEscapes[33] = ".......abtnvfr.............e....";
 
+// "xx," of each byte, padded to four characters so that one store writes it.
 struct HexPairs {
-  char pair[256][2];
+  char pair[256][4];
   constexpr HexPairs() : pair() {
     for (int i = 0; i < 256; ++i) {
       pair[i][0] = kHexDigits[i >> 4];
       pair[i][1] = kHexDigits[i & 0xF];
+      pair[i][2] = ',';
     }
   }
 };
@@ -31,6 +38,7 @@ inline bool IsAsciiHexDigit(char16_t c) {
 struct NameUnits {
   const char16_t* p;
   char16_t operator[](std::size_t i) const { return p[i]; }
+  const void* Raw(std::size_t i) const { return p + i; }
 };
 
 struct DataUnits {
@@ -38,7 +46,27 @@ struct DataUnits {
   char16_t operator[](std::size_t i) const {
     return static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
   }
+  const void* Raw(std::size_t i) const { return p + 2 * i; }
 };
+
+#if defined(__SSE2__)
+// Writes the run of units at `units` (eight at most) that stand as they
+// are: printable ASCII other than the backslash, e1 and e2. Returns its
+// length; eight characters are stored in any case. (SSE2 machines are
+// little-endian, so names and UTF-16LE data load alike.)
+template <char e1, char e2>
+inline unsigned PlainRun(const void* units, char* out) {
+  const __m128i v = _mm_loadu_si128(static_cast<const __m128i*>(units));
+  const __m128i printable = _mm_and_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16(31)),
+                                          _mm_cmplt_epi16(v, _mm_set1_epi16(128)));
+  const __m128i escaped = _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('\\')),
+                                       _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(e1)),
+                                                    _mm_cmpeq_epi16(v, _mm_set1_epi16(e2))));
+  const auto plain = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(escaped, printable)));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(v, v));
+  return static_cast<unsigned>(std::countr_one(plain)) / 2;
+}
+#endif
 
 // Appends into one growing buffer through a raw pointer: the caller asks
 // for room for the worst case, writes, and the end moves on.
@@ -78,6 +106,15 @@ class Writer {
     char* const start = Room(n * 6);
     char* p = start;
     for (std::size_t i = 0; i < n; ++i) {
+#if defined(__SSE2__)
+      while (n - i >= 8) {
+        const unsigned run = PlainRun<e1, e2>(u.Raw(i), p);
+        p += run;
+        i += run;
+        if (run < 8) break;
+      }
+      if (i == n) break;
+#endif
       const char16_t c = u[i];
       if (c >= 32 && c < 128) {
         if (c == '\\' || c == e1 || c == e2) *p++ = '\\';
@@ -172,7 +209,7 @@ class Writer {
     }
     count += pos_ - tagStart;
     // Three characters a byte and four for each wrap, which comes at most
-    // every 24 bytes.
+    // every 24 bytes; the last byte's store reaches one further.
     char* p = Room(len * 3 + (len / 24 + 1) * 4 + 1);
     // Each byte but the last adds "xx,"; the line wraps after the comma
     // that takes the count past 76, so whole runs of bytes go between wraps.
@@ -182,10 +219,7 @@ class Writer {
       const bool wrap = len - i > run;
       const std::size_t stop = wrap ? i + run : len;
       for (; i < stop; ++i) {
-        const char* hex = kHexPairs.pair[bytes[i]];
-        p[0] = hex[0];
-        p[1] = hex[1];
-        p[2] = ',';
+        std::memcpy(p, kHexPairs.pair[bytes[i]], 4);
         p += 3;
       }
       if (!wrap) {
