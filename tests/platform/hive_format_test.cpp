@@ -3,6 +3,7 @@
 // is not a hive.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -313,6 +314,136 @@ TEST(HiveKeys, NulEndingKeyNamesInPaths) {
     EXPECT_EQ(WriteHive(h), kHead + "\n[" + r.written + "] 1700000000\n#time=1da1747c66d0000\n")
         << r.written;
   }
+}
+
+TEST(HiveEscapes, OneEscapeAtEveryPositionOfLongerTexts) {
+  // Plain runs are copied several characters at a time; one character that
+  // needs an escape, anywhere in texts of up to 40 units, in value names,
+  // string data and key names.
+  struct Row {
+    char16_t unit;
+    std::string beforeHexDigit;  // escaped, an 'a' following
+    std::string atEnd;           // escaped, last in its text
+    std::string keyBefore;       // escaped in a key path, an 'a' following
+    std::string keyAtEnd;        // escaped in a key path, last ("" = no key test)
+  };
+  const Row rows[] = {
+      {u'\\', "\\\\", "\\\\", "", ""},  // in a key path it separates names
+      {u'"', "\\\"", "\\\"", "\"", "\""},
+      {u'[', "[", "[", "\\[", "\\["},
+      {u']', "]", "]", "\\]", "\\]"},
+      {u'\x7f', "\x7f", "\x7f", "\x7f", "\x7f"},
+      {u'\x1f', "\\37", "\\37", "\\37", "\\37"},
+      {u'\n', "\\n", "\\n", "\\n", "\\n"},
+      {u'\u00e9', "\\x00e9", "\\xe9", "\\x00e9", "\\xe9"},
+      {u'\u0142', "\\x0142", "\\x142", "\\x0142", "\\x142"},
+      {u'\xffff', "\\xffff", "\\xffff", "\\xffff", "\\xffff"},
+  };
+  for (const Row& r : rows) {
+    for (std::size_t n = 1; n <= 40; ++n) {
+      for (std::size_t k = 0; k < n; ++k) {
+        std::u16string text(n, u'a');
+        text[k] = r.unit;
+        const std::string escaped =
+            std::string(k, 'a') + (k + 1 < n ? r.beforeHexDigit : r.atEnd) + std::string(n - k - 1, 'a');
+        const std::string hive = HiveWith("\"" + escaped + "\"=\"" + escaped + "\"\n");
+        Hive h;
+        h.relativeTo = "REGISTRY\\\\Machine";
+        h.root.AddSubkey(u"K", 0x1da1747c66d0000ULL)->SetValue(Value{text, 1, Utf16(text)});
+        ASSERT_EQ(WriteHive(h), hive) << escaped;
+        Hive back = ParseHive(hive, kNow);
+        ASSERT_EQ(back.root.FindSubkey(u"K")->values.at(0).name, text) << escaped;
+        ASSERT_EQ(back.root.FindSubkey(u"K")->values.at(0).data, Utf16(text)) << escaped;
+        if (r.keyAtEnd.empty()) continue;
+        const std::string keyName =
+            std::string(k, 'a') + (k + 1 < n ? r.keyBefore : r.keyAtEnd) + std::string(n - k - 1, 'a');
+        Hive keyed;
+        keyed.relativeTo = "REGISTRY\\\\Machine";
+        keyed.root.AddSubkey(u"K", 0x1da1747c66d0000ULL)->AddSubkey(text, 0x1da1747c66d0000ULL);
+        const std::string keyHive = kHead + "\n[K\\\\" + keyName + "] 1700000000\n#time=1da1747c66d0000\n";
+        ASSERT_EQ(WriteHive(keyed), keyHive) << keyName;
+        ASSERT_EQ(WriteHive(ParseHive(keyHive, kNow)), keyHive) << keyName;
+      }
+    }
+  }
+}
+
+TEST(HiveKeys, PathsSharingTextButNotNames) {
+  // Consecutive key lines whose texts share a beginning that ends inside a
+  // name, or that name the same keys in another spelling; each line's value
+  // shows the key it reached.
+  const std::string in = kHead +
+      "\n[A\\\\BC] 1700000000\n\"1\"=\"\"\n"
+      "\n[A\\\\B] 1700000000\n\"2\"=\"\"\n"
+      "\n[A\\\\BCD\\\\E] 1700000000\n\"3\"=\"\"\n"
+      "\n[a\\\\bc\\\\F] 1700000000\n\"4\"=\"\"\n"
+      "\n[A\\x5c\\x5c\\\\B\\\\G] 1700000000\n\"5\"=\"\"\n"
+      "\n[A\\\\\\\\BC\\\\] 1700000000\n\"6\"=\"\"\n"
+      "\n[AB] 1700000000\n\"7\"=\"\"\n"
+      "\n[A] 1700000000\n\"8\"=\"\"\n";
+  Hive h = ParseHive(in, kNow);
+  auto block = [](const std::string& path, const std::string& values) {
+    return "\n[" + path + "] 1700000000\n#time=1da1747c66d0000\n" + values;
+  };
+  EXPECT_EQ(WriteHive(h), kHead + block("A", "\"8\"=\"\"\n") + block("A\\\\B", "\"2\"=\"\"\n") +
+                              block("A\\\\B\\\\G", "\"5\"=\"\"\n") +
+                              block("A\\\\BC", "\"1\"=\"\"\n\"6\"=\"\"\n") +
+                              block("A\\\\BC\\\\F", "\"4\"=\"\"\n") + block("A\\\\BCD\\\\E", "\"3\"=\"\"\n") +
+                              block("AB", "\"7\"=\"\"\n"));
+}
+
+TEST(HiveStorage, DataLargerThanStorageBlocks) {
+  // Hex data continued over thousands of lines and a string longer than the
+  // first blocks of the hive's storage, then values after them.
+  std::string hex;
+  for (int i = 0; i < 100000; ++i) hex.push_back(static_cast<char>(i * 131 + 7));
+  std::u16string text;
+  for (int i = 0; i < 50000; ++i) text.push_back(static_cast<char16_t>(u'a' + i % 26));
+  Hive h;
+  h.relativeTo = "REGISTRY\\\\Machine";
+  Key* k = h.root.AddSubkey(u"K", 0x1da1747c66d0000ULL);
+  k->SetValue(Value{u"blob", 3, hex});
+  k->SetValue(Value{u"long", 1, Utf16(text)});
+  k->SetValue(Value{u"small", 4, Bytes({1, 2, 3, 4})});
+  const std::string written = WriteHive(h);
+  Hive back = ParseHive(written, kNow);
+  const Key* b = back.root.FindSubkey(u"K");
+  ASSERT_NE(b, nullptr);
+  ASSERT_EQ(b->values.size(), 3u);
+  EXPECT_TRUE(b->values[0].data == hex);
+  EXPECT_TRUE(b->values[1].data == Utf16(text));
+  EXPECT_EQ(b->values[2].data, Bytes({1, 2, 3, 4}));
+  EXPECT_TRUE(WriteHive(back) == written);
+}
+
+TEST(HiveStorage, ChangesGiveBackOwnedValuesAndKeys) {
+  Hive h = ParseHive(HiveWith("\"Name\"=\"old\"\n\"other\"=dword:00000001\n"), kNow);
+  Key* k = h.root.FindSubkey(u"K");
+  ASSERT_NE(k, nullptr);
+  std::optional<Value> old = k->SetValue(Value{u"NAME", 1, Utf16(u"new")});
+  ASSERT_TRUE(old.has_value());
+  EXPECT_EQ(old->name, u"Name");
+  EXPECT_EQ(old->data, Utf16(u"old"));
+  EXPECT_EQ(k->FindValue(u"name")->name, u"Name");  // the stored spelling stays
+  EXPECT_EQ(k->FindValue(u"name")->data, Utf16(u"new"));
+  std::optional<Value> removed = k->RemoveValue(u"OTHER");
+  ASSERT_TRUE(removed.has_value());
+  EXPECT_EQ(removed->name, u"other");
+  EXPECT_EQ(removed->data, Bytes({1, 0, 0, 0}));
+  EXPECT_EQ(k->values.size(), 1u);
+  EXPECT_FALSE(k->RemoveValue(u"other").has_value());
+
+  for (const char16_t* name : {u"b", u"d", u"a", u"c"}) k->AddSubkey(name, 0);
+  Key* taken = k->TakeSubkey(u"C");
+  ASSERT_NE(taken, nullptr);
+  EXPECT_EQ(taken->name, u"c");
+  EXPECT_EQ(k->TakeSubkey(u"c"), nullptr);
+  EXPECT_EQ(k->FindSubkey(u"c"), nullptr);
+  k->InsertSubkey(taken);
+  std::u16string names;
+  for (const Key* sub : k->subkeys) names += sub->name;
+  EXPECT_EQ(names, u"abcd");
+  EXPECT_EQ(k->FindSubkey(u"C"), taken);
 }
 
 struct BadCase {
