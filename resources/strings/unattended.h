@@ -17,9 +17,13 @@ inline constexpr std::string_view kUsage =
     "\n"
     "Przełączniki (wielkość liter bez znaczenia; /NAZWA=wartość i --nazwa=wartość\n"
     "znaczą to samo; wartość można ująć w cudzysłów):\n"
-    "  /SILENT             bez stron kreatora; widoczny jest tylko postęp instalacji\n"
+    "  /SILENT             bez stron kreatora; widoczne jest tylko okno postępu\n"
+    "                      instalacji z przyciskiem \"Przerwij...\" (bez ekranu: postęp\n"
+    "                      w wierszach na standardowym wyjściu błędów)\n"
     "  /VERYSILENT         bez żadnego okna (nie wymaga ekranu)\n"
-    "  /SUPPRESSMSGBOXES   komunikaty nie są wyświetlane (zawsze tak przy /VERYSILENT)\n"
+    "  /SUPPRESSMSGBOXES   komunikaty nie są wyświetlane: trafiają do dziennika i na\n"
+    "                      standardowe wyjście błędów z udzieloną odpowiedzią\n"
+    "                      (zawsze tak przy /VERYSILENT)\n"
     "  /RELEASE=R          wersja środowiska: rok dla AutoCAD (2011-2024), AutoCAD LT\n"
     "                      (2007-2016) i GstarCAD (2015-2025), 8 dla GstarCAD 8,\n"
     "                      V13-V25 lub 13-25 dla Bricscad\n"
@@ -58,6 +62,9 @@ inline constexpr std::string_view kErrLogOpen = "Nie można utworzyć dziennika:
 inline constexpr std::string_view kErrPrefix = "Prefiks maszyny nie może być użyty: %s";
 inline constexpr std::string_view kErrNoDisplay =
     "Brak ekranu: okno kreatora nie może zostać otwarte (użyj /VERYSILENT)";
+inline constexpr std::string_view kNoteSilentWithoutWindow =
+    "Brak ekranu: okno postępu nie zostanie otwarte; postęp instalacji jest wypisywany "
+    "na standardowe wyjście błędów, a komunikaty nie są wyświetlane";
 inline constexpr std::string_view kProgramPrefix = "tervok-setup: ";
 
 // Message boxes in the log and on standard error.

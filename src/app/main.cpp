@@ -1,9 +1,8 @@
 // tervok-setup: reads the command line and starts the front end it asks
-// for: the usage text (/?), an unattended installation (/SILENT,
-// /VERYSILENT), a description of the machine prefix (--describe), or the
-// wizard window on the machine prefix (the embedded sandbox unless
-// WINEPREFIX is set).
-#include <cstdlib>
+// for: the usage text (/?), an unattended installation (/SILENT with its
+// progress window, /VERYSILENT), a description of the machine prefix
+// (--describe), or the wizard window on the machine prefix (the embedded
+// sandbox unless WINEPREFIX is set).
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -11,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/silent_choice.h"
 #include "app/window_choices.h"
 #include "platform/codepage.h"
 #include "platform/environment.h"
@@ -18,9 +18,6 @@
 #include "resources/strings/unattended.h"
 #include "shell/command_line.h"
 #include "shell/unattended.h"
-#if TVK_WITH_WINDOW
-#include "gui/run_window.h"
-#endif
 
 namespace {
 
@@ -49,14 +46,6 @@ std::filesystem::path ProgramFolder(const char* argv0) {
   return exe.parent_path();
 }
 
-bool DisplayAvailable() {
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -74,17 +63,7 @@ int main(int argc, char** argv) {
   }
   if (line.Unattended()) {
     tvk::UnattendedRun run{line, args, ProgramFolder(argv[0]), &std::cout, &std::cerr};
-    return tvk::RunUnattended(run);
+    return tvk::app::RunWithoutWizardPages(run, argc, argv);
   }
-  if (line.environment && line.release) tvk::app::PreselectReleaseWhenShown(*line.release);
-#if TVK_WITH_WINDOW
-  if (!DisplayAvailable()) {
-    std::cerr << tvk::text::kProgramPrefix << tvk::text::kErrNoDisplay << "\n";
-    return tvk::kExitBadCommandLine;
-  }
-  return tvk::gui::RunWizardWindow(argc, argv);
-#else
-  std::cerr << tvk::text::kProgramPrefix << tvk::text::kErrNoDisplay << "\n";
-  return tvk::kExitBadCommandLine;
-#endif
+  return tvk::app::RunWizard(argc, argv, line);
 }

@@ -1,5 +1,13 @@
 #include "app/window_choices.h"
 
+#include <filesystem>
+#include <iostream>
+
+#include "app/display.h"
+#include "resources/strings/unattended.h"
+#include "shell/unattended.h"
+#include "support/text_format.h"
+
 #if TVK_WITH_WINDOW
 #include <QCoreApplication>
 #include <QEvent>
@@ -9,7 +17,8 @@
 #include <utility>
 
 #include "gui/main_window.h"
-#include "shell/unattended.h"
+#include "gui/run_window.h"
+#include "shell/unattended_ui.h"
 
 namespace tvk::app {
 namespace {
@@ -49,9 +58,32 @@ void PreselectReleaseWhenShown(std::string release) {
   qAddPreRoutine(WatchForTheWindow);
 }
 
+int RunWizard(int argc, char** argv, const CommandLine& line) {
+  if (line.environment && line.release) PreselectReleaseWhenShown(*line.release);
+  if (!DisplayAvailable()) {
+    std::cerr << text::kProgramPrefix << text::kErrNoDisplay << "\n";
+    return kExitBadCommandLine;
+  }
+  if (!line.NoMessageBoxes()) return gui::RunWizardWindow(argc, argv);
+  UnattendedLog log;
+  if (line.log && !log.Open(std::filesystem::absolute(*line.log).string())) {
+    std::cerr << text::kProgramPrefix << FormatText(text::kErrLogOpen, {*line.log}) << "\n";
+    return kExitBadCommandLine;
+  }
+  UnattendedUi answers({line.backup}, log, std::cerr);
+  return gui::RunWizardWindow(argc, argv, [&answers](MsgType type, std::string_view text, MsgButtons buttons) {
+    return answers.MessageBox(type, text, buttons);
+  });
+}
+
 }  // namespace tvk::app
 #else
 namespace tvk::app {
 void PreselectReleaseWhenShown(std::string) {}
+
+int RunWizard(int, char**, const CommandLine&) {
+  std::cerr << text::kProgramPrefix << text::kErrNoDisplay << "\n";
+  return kExitBadCommandLine;
+}
 }  // namespace tvk::app
 #endif

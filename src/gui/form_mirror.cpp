@@ -39,9 +39,17 @@ bool SameFont(const Control& a, const Control& b) {
 
 }  // namespace
 
-FormMirror::FormMirror(Form& form, QWidget* window, MirrorEvents events)
-    : form_(form), window_(window), events_(std::move(events)) {
+FormMirror::FormMirror(Form& form, QWidget* window, MirrorEvents events, Selection selection)
+    : form_(form), window_(window), events_(std::move(events)), selection_(std::move(selection)) {
   SyncAll();
+}
+
+bool FormMirror::Selected(const Control& c) const {
+  if (!selection_) return true;
+  for (const Control* at = &c; at != nullptr; at = at->parent.empty() ? nullptr : form_.find(at->parent)) {
+    if (!selection_(*at)) return false;
+  }
+  return true;
 }
 
 QWidget* FormMirror::widget(std::string_view name) const {
@@ -60,6 +68,7 @@ QWidget* FormMirror::ParentWidget(const Control& c) {
 }
 
 QWidget* FormMirror::Create(const Control& c) {
+  if (!Selected(c)) return nullptr;
   QWidget* parent = ParentWidget(c);
   const std::string name = c.name;
   auto click = [this, name] { if (events_.click) events_.click(name); };

@@ -25,8 +25,13 @@ struct MirrorEvents {
 
 class FormMirror {
  public:
-  // Creates the widgets of every control of `form` below `window`.
-  FormMirror(Form& form, QWidget* window, MirrorEvents events);
+  // Which controls get a widget; a control left out leaves out the
+  // controls inside it too.
+  using Selection = std::function<bool(const Control&)>;
+
+  // Creates the widgets of every control of `form` below `window` (of the
+  // selected ones only, with a `selection`).
+  FormMirror(Form& form, QWidget* window, MirrorEvents events, Selection selection = {});
 
   // Brings every widget up to date with the form (and creates the widgets
   // of controls added since).
@@ -49,11 +54,13 @@ class FormMirror {
   void Apply(Entry& e, const Control& c);
   void ApplyContent(QWidget* w, const Control& c);
   bool PageShown(const Control& c) const;
+  bool Selected(const Control& c) const;
   void Restack();
 
   Form& form_;
   QWidget* window_;
   MirrorEvents events_;
+  Selection selection_;
   std::map<std::string, Entry, std::less<>> entries_;
 };
 

@@ -5,8 +5,6 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QGuiApplication>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QScreen>
 #include <QUrl>
 
@@ -14,6 +12,7 @@
 
 #include "gui/look.h"
 #include "gui/news_window.h"
+#include "gui/wizard_events.h"
 #include "platform/files.h"
 #include "resources/strings/gui.h"
 #include "resources/strings/shell.h"
@@ -21,84 +20,22 @@
 #include "support/text_format.h"
 
 namespace tvk::gui {
-namespace {
-
-QMessageBox::Icon IconOf(MsgType type) {
-  switch (type) {
-    case MsgType::Error: return QMessageBox::Critical;
-    case MsgType::Warning: return QMessageBox::Warning;
-    case MsgType::Information: return QMessageBox::Information;
-    case MsgType::Confirmation: return QMessageBox::Question;
-    case MsgType::Plain: break;
-  }
-  return QMessageBox::NoIcon;
-}
-
-QString CaptionOf(MsgType type) {
-  switch (type) {
-    case MsgType::Error: return ToQt(text::kCaptionError);
-    case MsgType::Warning: return ToQt(text::kCaptionWarning);
-    case MsgType::Information: return ToQt(text::kCaptionInformation);
-    case MsgType::Confirmation: return ToQt(text::kCaptionConfirmation);
-    case MsgType::Plain: break;
-  }
-  return ToQt(text::kApplicationTitle);
-}
-
-std::vector<std::pair<MsgResult, std::string_view>> ButtonsOf(MsgButtons buttons) {
-  switch (buttons) {
-    case MsgButtons::Ok: return {{MsgResult::Ok, text::kButtonOk}};
-    case MsgButtons::OkCancel: return {{MsgResult::Ok, text::kButtonOk}, {MsgResult::Cancel, text::kButtonCancel}};
-    case MsgButtons::YesNo: return {{MsgResult::Yes, text::kButtonYes}, {MsgResult::No, text::kButtonNo}};
-    case MsgButtons::YesNoCancel:
-      return {{MsgResult::Yes, text::kButtonYes}, {MsgResult::No, text::kButtonNo},
-              {MsgResult::Cancel, text::kButtonCancel}};
-  }
-  return {{MsgResult::Ok, text::kButtonOk}};
-}
-
-QMessageBox::ButtonRole RoleOf(MsgResult r) {
-  switch (r) {
-    case MsgResult::Ok: return QMessageBox::AcceptRole;
-    case MsgResult::Yes: return QMessageBox::YesRole;
-    case MsgResult::No: return QMessageBox::NoRole;
-    case MsgResult::Cancel: return QMessageBox::RejectRole;
-  }
-  return QMessageBox::AcceptRole;
-}
-
-}  // namespace
 
 MainWindow::MainWindow(const std::vector<std::string>& args, const std::string& exeFolderWindows,
-                       ShellSettings settings)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
+                       ShellSettings settings, MessageBoxAnswerer answerer)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), answerer_(std::move(answerer)) {
   setWindowTitle(ToQt(text::kApplicationTitle));
   setFixedSize(kWindowWidth, kWindowHeight);
   setAutoFillBackground(true);
   logic_ = std::make_unique<TfMain>(*this, std::move(settings));
   logic_->FormCreate(args, exeFolderWindows);
 
-  MirrorEvents events;
-  events.click = [this](const std::string& name) { Forward([&] { logic_->Click(name); }); };
-  events.editChanged = [this](const std::string& name, const std::string& text) {
-    Forward([&] { logic_->EditChanged(name, text); });
-  };
-  events.titleBarPointer = [this](PointerEvent e, float x, float y) {
-    Forward([&] {
-      switch (e) {
-        case PointerEvent::Down: logic_->AppBarMouseDown(x, y); break;
-        case PointerEvent::Move: logic_->AppBarMouseMove(x, y); break;
-        case PointerEvent::Up: logic_->AppBarMouseUp(); break;
-      }
-    });
-  };
-  mirror_ = std::make_unique<FormMirror>(logic_->form(), this, std::move(events));
+  mirror_ = std::make_unique<FormMirror>(
+      logic_->form(), this,
+      WizardEvents([this] { return logic_.get(); }, [this](const auto& event) { Forward(event); }));
   // During long work the logic asks for single controls to be repainted.
-  logic_->form().onRepaint = [this](const Control& c) {
-    mirror_->Sync(c.name);
-    if (QWidget* w = mirror_->widget(c.name)) w->repaint();
-  };
-  CentreOnScreen();
+  RepaintThroughMirror(logic_->form(), *mirror_);
+  CentreOnScreen(*this);
 }
 
 MainWindow::~MainWindow() {
@@ -109,14 +46,6 @@ MainWindow::~MainWindow() {
 void MainWindow::Forward(const std::function<void()>& event) {
   event();
   mirror_->SyncAll();
-}
-
-void MainWindow::CentreOnScreen() {
-  if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) {
-    QRect r(QPoint(0, 0), size());
-    r.moveCenter(s->availableGeometry().center());
-    move(r.topLeft());
-  }
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
@@ -137,20 +66,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 MsgResult MainWindow::MessageBox(MsgType type, std::string_view text, MsgButtons buttons) {
-  QMessageBox box(IconOf(type), CaptionOf(type), ToQt(text), QMessageBox::NoButton, isVisible() ? this : nullptr);
-  std::vector<std::pair<QAbstractButton*, MsgResult>> map;
-  for (const auto& [result, caption] : ButtonsOf(buttons)) {
-    QPushButton* b = box.addButton(ToQt(caption), RoleOf(result));
-    map.emplace_back(b, result);
-  }
-  box.setDefaultButton(static_cast<QPushButton*>(map.front().first));
-  // Escape answers No or Cancel; a lone OK is its own escape.
-  box.setEscapeButton(map.size() == 1 ? map.front().first : map.back().first);
-  box.exec();
-  for (const auto& [b, result] : map) {
-    if (box.clickedButton() == b) return result;
-  }
-  return map.back().second;
+  if (answerer_) return answerer_(type, text, buttons);
+  return ShowMessageBox(isVisible() ? this : nullptr, type, text, buttons);
 }
 
 std::optional<std::string> MainWindow::BrowseForFolder(std::string_view title, std::string_view startFolder) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gui/form_mirror.h"
+#include "gui/message_box.h"
 #include "shell/tfmain.h"
 #include "support/ui.h"
 
@@ -21,9 +22,11 @@ class MainWindow : public QWidget, public UserInterface {
   Q_OBJECT
  public:
   // Creates the logic and runs its creation step with the command-line
-  // arguments (after the program name) and the installer's folder.
+  // arguments (after the program name) and the installer's folder. With an
+  // `answerer` (/SUPPRESSMSGBOXES) no message box is shown: it answers them.
   MainWindow(const std::vector<std::string>& args, const std::string& exeFolderWindows,
-             ShellSettings settings = ShellSettings::FromEnvironment());
+             ShellSettings settings = ShellSettings::FromEnvironment(),
+             MessageBoxAnswerer answerer = {});
   ~MainWindow() override;
 
   TfMain& logic() { return *logic_; }
@@ -49,8 +52,8 @@ class MainWindow : public QWidget, public UserInterface {
 
  private:
   void Forward(const std::function<void()>& event);
-  void CentreOnScreen();
 
+  MessageBoxAnswerer answerer_;
   std::unique_ptr<TfMain> logic_;
   std::unique_ptr<FormMirror> mirror_;
   bool shown_ = false;

@@ -49,6 +49,22 @@ std::string JoinedArguments(const std::vector<std::string>& args) {
   return out;
 }
 
+// Keeps the view on the wizard for as long as the wizard lives.
+class ViewAttachment {
+ public:
+  ViewAttachment(UnattendedView* view, TfMain& main) : view_(view) {
+    if (view_ != nullptr) view_->Attach(main);
+  }
+  ~ViewAttachment() {
+    if (view_ != nullptr) view_->Detach();
+  }
+  ViewAttachment(const ViewAttachment&) = delete;
+  ViewAttachment& operator=(const ViewAttachment&) = delete;
+
+ private:
+  UnattendedView* view_;
+};
+
 class Run {
  public:
   explicit Run(const UnattendedRun& run) : run_(run), err_(*run.err) {}
@@ -167,9 +183,12 @@ int Run::Execute() {
   PlayInput input;
   if (auto code = PrepareInput(input)) return *code;
 
-  UnattendedUi ui({line.backup, line.silent && !line.verySilent}, log_, err_);
+  const bool silent = line.silent && !line.verySilent;
+  UnattendedView* view = silent ? run_.view : nullptr;
+  UnattendedUi ui({line.backup, silent && view == nullptr, !line.NoMessageBoxes()}, log_, err_, view);
   TfMain main(ui);
   ui.Attach(main.session());
+  ViewAttachment attachment(view, main);
   WizardPlayer player(main, ui, log_);
   if (auto code = player.PlayToReady(input)) return Finish(*code, player.reason());
   return InstallAndReport(main, player);

@@ -11,6 +11,7 @@
 
 #include "shell/command_line.h"
 #include "shell/tfmain.h"
+#include "shell/unattended_view.h"
 
 namespace tvk {
 
@@ -29,6 +30,9 @@ struct UnattendedRun {
   std::filesystem::path programFolder;  // host folder of the program file
   std::ostream* out = nullptr;        // the short report
   std::ostream* err = nullptr;        // message boxes, errors, progress
+  // The progress window of /SILENT, when there is a display; without it the
+  // progress goes to `err` as lines.
+  UnattendedView* view = nullptr;
 };
 
 // Runs the installation on the current machine prefix (WINEPREFIX or the

@@ -150,7 +150,8 @@ int WizardPlayer::Install() {
     reason_ = std::string(text::kReasonCancelled);
     return kExitCancelled;
   }
-  if (ui_.abortRequested()) {
+  // The abort request comes from a signal or from "Przerwij..." answered Yes.
+  if (ui_.abortRequested() || main_.st().CopyBreak) {
     reason_ = FormatText(text::kReasonAborted, {ui_.lastMessage()});
     return kExitAborted;
   }

@@ -30,8 +30,9 @@ std::string_view ResultName(MsgResult result) {
 
 }  // namespace
 
-UnattendedUi::UnattendedUi(UnattendedAnswers answers, UnattendedLog& log, std::ostream& err)
-    : answers_(answers), log_(log), err_(err) {}
+UnattendedUi::UnattendedUi(UnattendedAnswers answers, UnattendedLog& log, std::ostream& err,
+                           UnattendedView* view)
+    : answers_(answers), log_(log), err_(err), view_(view) {}
 
 MsgResult UnattendedUi::AnswerFor(MsgButtons buttons) const {
   switch (buttons) {
@@ -50,13 +51,17 @@ MsgResult UnattendedUi::AnswerFor(MsgButtons buttons) const {
 }
 
 MsgResult UnattendedUi::MessageBox(MsgType type, std::string_view text, MsgButtons buttons) {
-  const MsgResult answer = AnswerFor(buttons);
+  const bool shown = view_ != nullptr && answers_.showBoxes;
+  const MsgResult answer = shown ? view_->MessageBox(type, text, buttons) : AnswerFor(buttons);
   lastMessage_ = std::string(text);
   const std::string entry = FormatText(text::kLogMessage, {TypeName(type), text}) + "\n" +
                             FormatText(text::kLogAnswer, {ResultName(answer)});
   log_.Line(entry);
-  err_ << WithLineBreaks(entry) << "\n";
-  err_.flush();
+  // The user saw a shown box; one that was not shown is told here.
+  if (!shown) {
+    err_ << WithLineBreaks(entry) << "\n";
+    err_.flush();
+  }
   return answer;
 }
 
@@ -73,6 +78,8 @@ void UnattendedUi::ShowPdf(std::string_view caption, std::string_view hostPath) 
 }
 
 void UnattendedUi::ProcessMessages() {
+  // A click on "Przerwij..." arrives here, as in the wizard window.
+  if (view_ != nullptr) view_->ProcessEvents();
   if (session_ == nullptr) return;
   if (AbortSignalReceived() != 0 && !abortRequested_) {
     abortRequested_ = true;
@@ -93,5 +100,9 @@ void UnattendedUi::ReportProgress() {
 }
 
 void UnattendedUi::Terminate() { terminated_ = true; }
+
+void UnattendedUi::MoveWindowBy(int dx, int dy) {
+  if (view_ != nullptr) view_->MoveWindowBy(dx, dy);
+}
 
 }  // namespace tvk

@@ -1,8 +1,11 @@
-// The user interface of an unattended run. Nothing is shown: every message
-// box goes to the log and to standard error with the answer given, the
-// question about an existing installation gets the /BACKUP answer, the
-// folder dialog returns the /DIR folder, and letting messages run turns a
-// received SIGINT/SIGTERM into the abort request.
+// The user interface of an unattended run. Without a view nothing is shown:
+// every message box goes to the log and to standard error with the answer
+// given, the question about an existing installation gets the /BACKUP
+// answer. With a view (/SILENT with a display) the view shows the progress
+// page, and message boxes too unless they are suppressed; a shown box goes
+// to the log with the user's answer. The folder dialog returns the /DIR
+// folder, and letting messages run turns a received SIGINT/SIGTERM into the
+// abort request.
 #pragma once
 
 #include <optional>
@@ -11,6 +14,7 @@
 
 #include "shell/command_line.h"
 #include "shell/unattended_log.h"
+#include "shell/unattended_view.h"
 #include "support/session.h"
 
 namespace tvk {
@@ -18,11 +22,14 @@ namespace tvk {
 struct UnattendedAnswers {
   BackupAnswer backup = BackupAnswer::Yes;
   bool progress = false;  // a progress line on standard error (/SILENT)
+  bool showBoxes = false;  // message boxes shown in the view (no /SUPPRESSMSGBOXES)
 };
 
 class UnattendedUi : public UserInterface {
  public:
-  UnattendedUi(UnattendedAnswers answers, UnattendedLog& log, std::ostream& err);
+  // `view` (optional) outlives this object.
+  UnattendedUi(UnattendedAnswers answers, UnattendedLog& log, std::ostream& err,
+               UnattendedView* view = nullptr);
 
   // The session whose abort flag and progress bar the run uses.
   void Attach(Session& session) { session_ = &session; }
@@ -41,6 +48,7 @@ class UnattendedUi : public UserInterface {
   void ShowPdf(std::string_view caption, std::string_view hostPath) override;
   void ProcessMessages() override;
   void Terminate() override;
+  void MoveWindowBy(int dx, int dy) override;
 
  private:
   MsgResult AnswerFor(MsgButtons buttons) const;
@@ -49,6 +57,7 @@ class UnattendedUi : public UserInterface {
   UnattendedAnswers answers_;
   UnattendedLog& log_;
   std::ostream& err_;
+  UnattendedView* view_;
   Session* session_ = nullptr;
   std::optional<std::string> folder_;
   std::string lastMessage_;

@@ -115,11 +115,15 @@ INSTANTIATE_TEST_SUITE_P(Environments, InstallTest, ::testing::ValuesIn(InstallC
 
 constexpr std::string_view kGstarProduct = "C:\\Program Files\\Gstarsoft\\GstarCAD 2024\\TervoK V17";
 
-// Without a window, /SILENT shows the progress as lines on standard error.
+// Without a display, /SILENT says so and shows the progress as lines on
+// standard error.
 TEST_F(SetupTest, SilentShowsTheProgressOnly) {
+  WithoutDisplay();
   const SetupResult r = Run({"3", "/SILENT", "/RELEASE=2024"});
   ASSERT_EQ(r.exitCode, 0) << r.err << r.log;
-  EXPECT_TRUE(r.err.starts_with("Postęp instalacji: 0%\n")) << r.err;
+  EXPECT_TRUE(r.err.starts_with("tervok-setup: Brak ekranu: okno postępu nie zostanie otwarte; postęp "
+                                "instalacji jest wypisywany na standardowe wyjście błędów, a komunikaty "
+                                "nie są wyświetlane\nPostęp instalacji: 0%\n")) << r.err;
   EXPECT_TRUE(r.err.ends_with("Postęp instalacji: 100%\n")) << r.err;
   EXPECT_EQ(r.err.find("Odpowiedź"), std::string::npos) << r.err;
 }

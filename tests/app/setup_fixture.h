@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -92,8 +93,21 @@ class SetupTest : public ::testing::Test {
     return copy;
   }
 
+  // What the program sees of a display: nothing, or Qt's offscreen platform.
+  void WithoutDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment_[name] = std::nullopt;
+  }
+  void WithOffscreenDisplay() {
+    WithoutDisplay();
+    environment_["QT_QPA_PLATFORM"] = "offscreen";
+  }
+
   std::vector<std::string> Arguments(const std::vector<std::string>& args) const {
-    std::vector<std::string> all = {TVK_SETUP_EXE};
+    std::vector<std::string> all;
+    // A window that waits for a person (which a test must not do) is ended
+    // instead of holding the test up for ever.
+    if (windowLimitSeconds_ > 0) all = {"/usr/bin/timeout", "-s", "KILL", std::to_string(windowLimitSeconds_)};
+    all.push_back(TVK_SETUP_EXE);
     all.insert(all.end(), args.begin(), args.end());
     all.push_back("/MEDIUM=" + medium_.string());
     all.push_back("/LOG=" + (root_.path() / "run.log").string());
@@ -109,8 +123,13 @@ class SetupTest : public ::testing::Test {
     for (const std::string& a : all) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     std::vector<std::string> env = {"WINEPREFIX=" + prefixDir_.string()};
+    for (const auto& [name, value] : environment_) {
+      if (value) env.push_back(name + "=" + *value);
+    }
     for (char** e = environ; *e != nullptr; ++e) {
-      if (std::string(*e).rfind("WINEPREFIX=", 0) != 0) env.emplace_back(*e);
+      const std::string entry(*e);
+      const std::string name = entry.substr(0, entry.find('='));
+      if (name != "WINEPREFIX" && environment_.count(name) == 0) env.push_back(entry);
     }
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
@@ -158,6 +177,9 @@ class SetupTest : public ::testing::Test {
   std::string AppData() { return platform::GetEnvVar("APPDATA").value_or(""); }
 
   TempDir root_;
+  // Variables set (or, without a value, removed) for the program.
+  std::map<std::string, std::optional<std::string>> environment_;
+  int windowLimitSeconds_ = 0;
   fs::path prefixDir_;
   fs::path medium_;
   std::unique_ptr<platform::ScopedMachine> machine_;

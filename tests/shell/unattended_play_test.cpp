@@ -3,16 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <sstream>
 
 #include "platform/files.h"
 #include "shell/unattended.h"
 #include "shell/unattended_signals.h"
+#include "fake_view.h"
 #include "testkit/sample.h"
 #include "testkit/temp_prefix.h"
 
 namespace tvk {
 namespace {
+
+namespace fs = std::filesystem;
 
 class WizardPlayerTest : public ::testing::Test {
  protected:
@@ -25,6 +29,7 @@ class WizardPlayerTest : public ::testing::Test {
   }
   testing::TempPrefix prefix_;
   testing::TempDir medium_;
+  const fs::path start_ = fs::current_path();
   PlayInput input_;
   UnattendedLog log_;
   std::ostringstream err_;
@@ -90,6 +95,94 @@ TEST_F(WizardPlayerTest, WindowPreselectionStopsOnTheReleasePageWithTheChoiceMad
   EXPECT_EQ(other.st().GstarTag, -1);
   EXPECT_FALSE(other.form()["bNext"].visible);
 }
+
+
+struct AbortAnswer {
+  const char* name;
+  MsgResult answer;  // to "Przerwać instalację programu?"
+  int code;
+  std::vector<std::string> boxes;  // shown by the view
+  std::string reason;
+};
+
+class PrzerwijTest : public WizardPlayerTest, public ::testing::WithParamInterface<AbortAnswer> {};
+
+// "Przerwij..." clicked while files are copied, in the view of a /SILENT
+// run: Yes stops the copying and ends the run as aborted, No lets it go on.
+TEST_P(PrzerwijTest, ClickedInTheViewDuringCopying) {
+  const AbortAnswer& c = GetParam();
+  testing::FakeView view;
+  view.answers = {c.answer};
+  bool clicked = false;
+  view.onEvents = [&](TfMain& main) {
+    if (clicked || main.page() != kPageProgress || main.st().licznik == 0) return;
+    clicked = true;
+    main.Click("bCopyBrak");
+  };
+  UnattendedUi ui({BackupAnswer::Yes, false, true}, log_, err_, &view);
+  TfMain main(ui);
+  ui.Attach(main.session());
+  view.Attach(main);
+  WizardPlayer player(main, ui, log_);
+  fs::current_path(medium_.path());
+  ASSERT_EQ(player.PlayToReady(input_), std::nullopt) << player.reason();
+  EXPECT_EQ(player.Install(), c.code);
+  fs::current_path(start_);
+  EXPECT_TRUE(clicked);
+  EXPECT_EQ(view.boxes, c.boxes);
+  EXPECT_EQ(player.reason(), c.reason);
+  EXPECT_EQ(err_.str(), "");
+}
+
+const std::string kAskAbort = "Przerwać instalację programu?";
+const std::string kCopyFailed = "Błąd podczas kopiowania plików. Instalacja zostanie przerwana!";
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, PrzerwijTest,
+    ::testing::Values(AbortAnswer{"Yes", MsgResult::Yes, kExitAborted, {kAskAbort, kCopyFailed},
+                                  "Instalacja została przerwana: " + kCopyFailed},
+                      AbortAnswer{"No", MsgResult::No, kExitInstalled, {kAskAbort}, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ViewCase {
+  const char* name;
+  std::vector<std::string> args;
+  bool withView;
+  int attached;        // times the view was attached (and detached)
+  bool progressLines;  // "Postęp instalacji: N%" on standard error
+};
+
+class RunViewTest : public WizardPlayerTest, public ::testing::WithParamInterface<ViewCase> {};
+
+// The run hands the wizard to the view only with /SILENT; without a view
+// /SILENT writes its progress as lines instead.
+TEST_P(RunViewTest, TheRunUsesTheViewOnlyForSilent) {
+  const ViewCase& c = GetParam();
+  std::vector<std::string> args = c.args;
+  args.push_back("/MEDIUM=" + medium_.path().string());
+  testing::FakeView view;
+  std::ostringstream out, err;
+  const CommandLine line = ParseCommandLine(args).line;
+  const UnattendedRun run{line, args, medium_.path(), &out, &err, c.withView ? &view : nullptr};
+  setenv("WINEPREFIX", prefix_.dir().c_str(), 1);
+  const int code = RunUnattended(run);
+  unsetenv("WINEPREFIX");
+  fs::current_path(start_);
+  EXPECT_EQ(code, kExitInstalled) << err.str();
+  EXPECT_EQ(view.attachCount, c.attached);
+  EXPECT_EQ(view.detachCount, c.attached);
+  EXPECT_EQ(view.attached, nullptr);
+  EXPECT_EQ(view.eventPasses > 0, c.attached > 0);
+  EXPECT_EQ(err.str().find("Postęp instalacji: 100%\n") != std::string::npos, c.progressLines) << err.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Switches, RunViewTest,
+    ::testing::Values(ViewCase{"SilentWithView", {"3", "/SILENT", "/RELEASE=2024"}, true, 1, false},
+                      ViewCase{"SilentWithoutView", {"3", "/SILENT", "/RELEASE=2024"}, false, 0, true},
+                      ViewCase{"VerySilent", {"3", "/VERYSILENT", "/RELEASE=2024"}, true, 0, false},
+                      ViewCase{"Both", {"3", "/SILENT", "/VERYSILENT", "/RELEASE=2024"}, true, 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tvk

@@ -8,6 +8,7 @@
 
 #include "shell/unattended_report.h"
 #include "shell/unattended_signals.h"
+#include "fake_view.h"
 #include "support/uninstall_log.h"
 #include "testkit/temp_prefix.h"
 
@@ -124,6 +125,52 @@ TEST_F(UnattendedUiTest, ProgressLineFollowsTheBarInSilentMode) {
   EXPECT_EQ(err_.str(),
             "Postęp instalacji: 0%\nPostęp instalacji: 12%\nPostęp instalacji: 50%\n"
             "Postęp instalacji: 100%\n");
+}
+
+struct ViewBoxCase {
+  bool showBoxes;
+  std::vector<std::string> shownInView;
+  MsgResult answer;
+  std::string onStandardError;
+};
+
+// With a view, a box is shown there and logged with the user's answer;
+// suppressed, it is answered as without a view, logged and told on
+// standard error.
+TEST_F(UnattendedUiTest, ViewShowsMessageBoxesUnlessSuppressed) {
+  const std::string entry = "[Pytanie] Przerwać?\nOdpowiedź: ";
+  const ViewBoxCase cases[] = {
+      {true, {"Przerwać?"}, MsgResult::No, ""},
+      {false, {}, MsgResult::Yes, entry + "Tak\n"},
+  };
+  std::string expectedLog;
+  for (const ViewBoxCase& c : cases) {
+    testing::FakeView view;
+    view.answers = {MsgResult::No};
+    std::ostringstream err;
+    UnattendedUi ui({BackupAnswer::Yes, false, c.showBoxes}, log_, err, &view);
+    EXPECT_EQ(ui.MessageBox(MsgType::Confirmation, "Przerwać?", MsgButtons::YesNo), c.answer);
+    EXPECT_EQ(ui.lastMessage(), "Przerwać?");
+    EXPECT_EQ(view.boxes, c.shownInView);
+    EXPECT_EQ(err.str(), c.onStandardError);
+    expectedLog += entry + (c.answer == MsgResult::Yes ? "Tak\n" : "Nie\n");
+  }
+  EXPECT_EQ(ReadAll(logFile_), expectedLog);
+}
+
+TEST_F(UnattendedUiTest, ViewRunsItsEventsWhenMessagesRunAndMovesWithTheTitleBar) {
+  testing::FakeView view;
+  UnattendedUi ui({BackupAnswer::Yes, false, true}, log_, err_, &view);
+  ui.ProcessMessages();  // before the session exists too
+  Session session(ui);
+  ui.Attach(session);
+  ui.ProcessMessages();
+  EXPECT_EQ(view.eventPasses, 2);
+  ui.MoveWindowBy(5, -3);
+  ui.MoveWindowBy(2, 1);
+  EXPECT_EQ(view.movedX, 7);
+  EXPECT_EQ(view.movedY, -2);
+  EXPECT_EQ(err_.str(), "");
 }
 
 TEST(UninstallLogDecodeTest, RecordsInOrderAndAnIncompleteTailIgnored) {
