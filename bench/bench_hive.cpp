@@ -9,8 +9,9 @@
 //   cp       copying the file with cp(1)
 //   cp+sync  the same, then sync(1) of the copy and its folder: a durable copy
 //   load     reading and parsing it
-//   save     writing it back (text into a reused buffer, atomic replace with
-//            fsync of the file and of the folder)
+//   save     writing it back as the registry does (text made piece by piece
+//            and written to a temporary file as it is made, fsync, rename,
+//            fsync of the folder)
 // and prints MB/s and the ratio of each to cp and to cp+sync. The goal is a
 // ratio to cp of at most 4 for load and for save.
 #include <sys/stat.h>
@@ -145,12 +146,15 @@ int main(int argc, char** argv) {
     }));
   }
   const std::size_t keys = loaded->root.subkeys.size();
-  // Saves reuse one text buffer, as the registry does.
+  // The text alone, into a reused buffer.
+  std::string whole;
+  const double writeMs = BestMs(5, [&] { hive::WriteHive(*loaded, whole); });
+  // Saved as the registry saves: the text goes to the file piece by piece
+  // as it is made, through one reused buffer.
   std::string buffer;
-  const double writeMs = BestMs(5, [&] { hive::WriteHive(*loaded, buffer); });
   const double saveMs = BestMs(5, [&] {
-    hive::WriteHive(*loaded, buffer);
-    hive::ReplaceHiveFile(file, buffer, faults);
+    hive::ReplaceHiveFile(
+        file, [&](const hive::ByteSink& sink) { hive::WriteHive(*loaded, buffer, sink); }, faults);
   });
   const bool identical = *hive::ReadHiveFile(file) == text;
 
@@ -164,7 +168,7 @@ int main(int argc, char** argv) {
   row("cp+sync", cpSyncMs);
   row("load", loadMs);
   row("save", saveMs);
-  std::printf("(of the save: text %.1f ms, the rest write, fsync and rename)\n", writeMs);
+  std::printf("(the text alone, into one buffer: %.1f ms)\n", writeMs);
   if (argc > 3 && std::string(argv[3]) == "keep") {
     std::printf("kept %s\n", file.c_str());
   } else {

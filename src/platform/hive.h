@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -179,6 +180,10 @@ std::string WriteHive(const Hive& hive);
 // The same text in place of the content of `out`, whose memory is reused:
 // a program that saves a hive after every change keeps one buffer for it.
 void WriteHive(const Hive& hive, std::string& out);
+// The same text handed to `sink` in pieces of about a megabyte as it is
+// made; `buffer` holds one piece at a time.
+using ByteSink = std::function<void(std::string_view)>;
+void WriteHive(const Hive& hive, std::string& buffer, const ByteSink& sink);
 
 // FILETIME of the current time, and its conversion to Unix seconds.
 std::uint64_t FileTimeNow();

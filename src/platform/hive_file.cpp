@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
+#include <thread>
 
 #include "platform/faults.h"
 #include "platform/registry.h"
@@ -80,6 +82,23 @@ void RemoveLeftovers(const std::string& dir, const std::string& target) {
   }
 }
 
+// Removes the old file's second name. A large one is removed by a thread
+// of its own, so that the save does not wait for its blocks to be freed;
+// should the process end first, the name (a leftover of the writer's
+// temporary file) goes with the next save's clearing of leftovers.
+void RemoveReplaced(const std::string& name, std::uint64_t size) {
+  constexpr std::uint64_t kOnTheSide = 4 << 20;
+  if (size < kOnTheSide) {
+    ::unlink(name.c_str());
+    return;
+  }
+  try {
+    std::thread([name] { ::unlink(name.c_str()); }).detach();
+  } catch (const std::system_error&) {
+    ::unlink(name.c_str());
+  }
+}
+
 }  // namespace
 
 std::optional<FileText> ReadHiveFile(const std::string& path) {
@@ -112,6 +131,11 @@ std::optional<FileText> ReadHiveFile(const std::string& path) {
 }
 
 void ReplaceHiveFile(const std::string& path, std::string_view bytes, FaultModel& faults) {
+  ReplaceHiveFile(path, [&](const ByteSink& sink) { sink(bytes); }, faults);
+}
+
+void ReplaceHiveFile(const std::string& path, const std::function<void(const ByteSink&)>& produce,
+                     FaultModel& faults) {
   static std::atomic<unsigned> counter{0};
   const std::string target = ResolveTarget(path);
   const std::size_t slash = target.rfind('/');
@@ -123,30 +147,59 @@ void ReplaceHiveFile(const std::string& path, std::string_view bytes, FaultModel
   const bool hadOld = ::stat(target.c_str(), &old) == 0;
   Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
   if (fd.get() < 0) Raise(text::kHiveNotSaved, path, errno);
-  bool ok = WriteAll(fd.get(), bytes, faults);
+  bool ok = true;
+  int err = 0;
+  off_t written = 0;
+  try {
+    produce([&](std::string_view piece) {
+      if (!ok) return;
+      if (!WriteAll(fd.get(), piece, faults)) {
+        ok = false;
+        err = errno;
+        return;
+      }
+      // The piece starts on its way to disk now; the fsync below then
+      // waits for little more than the last pieces.
+      ::sync_file_range(fd.get(), written, static_cast<off_t>(piece.size()), SYNC_FILE_RANGE_WRITE);
+      written += static_cast<off_t>(piece.size());
+    });
+  } catch (...) {
+    ::unlink(temp.c_str());
+    throw;
+  }
   if (ok && hadOld) {
     ::fchmod(fd.get(), old.st_mode & 07777);
     if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
       [[maybe_unused]] int r = ::fchown(fd.get(), old.st_uid, old.st_gid);
     }
   }
-  ok = ok && ::fsync(fd.get()) == 0;
-  int err = errno;
+  if (ok && ::fsync(fd.get()) != 0) {
+    ok = false;
+    err = errno;
+  }
   if (::close(fd.Release()) != 0 && ok) {
     ok = false;
     err = errno;
   }
+  // The old file keeps a second name through the rename, so that the
+  // rename does not free it: freeing the disk blocks and cached pages of a
+  // large file takes as long as writing a quarter of it, and it is done
+  // after the new file is safe (on the side when the file is large).
+  const std::string replaced = temp + ".old";
+  const bool keptOld = ok && hadOld && ::link(target.c_str(), replaced.c_str()) == 0;
   if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
     ok = false;
     err = errno;
   }
   if (!ok) {
     ::unlink(temp.c_str());
+    if (keptOld) ::unlink(replaced.c_str());
     Raise(text::kHiveNotSaved, path, err);
   }
   // The rename itself is made durable with the folder.
   Fd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dirFd.get() >= 0) ::fsync(dirFd.get());
+  if (keptOld) RemoveReplaced(replaced, static_cast<std::uint64_t>(old.st_size));
   RemoveLeftovers(dir, target);
 }
 

@@ -72,11 +72,22 @@ inline unsigned PlainRun(const void* units, char* out) {
 // for room for the worst case, writes, and the end moves on.
 class Writer {
  public:
-  // Writes from the start of `out`, using its size as the first room.
-  explicit Writer(std::string& out) : out_(out), pos_(0) {}
+  // Writes from the start of `out`, using its size as the first room. With
+  // a sink, the text written so far goes to it whenever a key begins after
+  // a piece's worth of text, and `out` holds one piece at a time.
+  explicit Writer(std::string& out, const ByteSink* sink = nullptr) : out_(out), pos_(0), sink_(sink) {}
   // Writes after the first `start` characters of `out`.
   Writer(std::string& out, std::size_t start) : out_(out), pos_(start) {}
   ~Writer() { out_.resize(pos_); }
+
+  static constexpr std::size_t kPiece = std::size_t{1} << 20;
+
+  void Flush() {
+    if (sink_ && pos_ != 0) {
+      (*sink_)(std::string_view(out_.data(), pos_));
+      pos_ = 0;
+    }
+  }
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 
@@ -247,6 +258,7 @@ class Writer {
   // is `path` as written between the brackets, kept along so that each name
   // is escaped once.
   void WriteKey(const Key& key, std::u16string& path, std::string& escaped) {
+    if (sink_ && pos_ >= kPiece) Flush();
     if (!key.values.empty() || key.subkeys.empty() || key.className || key.link) {
       Put("\n[");
       if (!path.empty() && path.back() == 0) EscapeName<'[', ']'>(path);  // its last NUL is left out
@@ -283,6 +295,7 @@ class Writer {
  private:
   std::string& out_;
   std::size_t pos_;
+  const ByteSink* sink_ = nullptr;
 };
 
 // About the size of the text, so that the buffer is sized once: names and
@@ -295,14 +308,7 @@ std::size_t EstimateSize(const Key& key, std::size_t pathLength) {
   return size;
 }
 
-}  // namespace
-
-void WriteHive(const Hive& hive, std::string& out) {
-  // A buffer that held the text before has about the room it needs again;
-  // only an empty one is sized by a walk over the tree.
-  if (out.empty()) out.resize(EstimateSize(hive.root, 0) + 4096);
-  else out.resize(out.capacity());
-  Writer w(out);
+void Render(const Hive& hive, Writer& w) {
   w.Put("WINE REGISTRY Version 2\n;; All keys relative to ");
   w.Put(hive.relativeTo);
   w.Put("\n\n#arch=");
@@ -311,6 +317,24 @@ void WriteHive(const Hive& hive, std::string& out) {
   std::u16string path;
   std::string escaped;
   w.WriteKey(hive.root, path, escaped);
+}
+
+}  // namespace
+
+void WriteHive(const Hive& hive, std::string& out) {
+  // A buffer that held the text before has about the room it needs again;
+  // only an empty one is sized by a walk over the tree.
+  if (out.empty()) out.resize(EstimateSize(hive.root, 0) + 4096);
+  else out.resize(out.capacity());
+  Writer w(out);
+  Render(hive, w);
+}
+
+void WriteHive(const Hive& hive, std::string& buffer, const ByteSink& sink) {
+  buffer.resize(std::max(buffer.capacity(), 2 * Writer::kPiece));
+  Writer w(buffer, &sink);
+  Render(hive, w);
+  w.Flush();
 }
 
 std::string WriteHive(const Hive& hive) {

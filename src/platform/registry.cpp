@@ -81,8 +81,10 @@ void Registry::Impl::Commit(RegRoot root, const std::function<void()>& undo) {
   try {
     if (RunningWineserver(prefixDir))
       throw RegistryError(std::string(text::kWineserverRunning) + prefixDir);
-    hive::WriteHive(*hives[Index(root)], saveBuffer);
-    hive::ReplaceHiveFile(HivePath(root), saveBuffer, Faults());
+    const hive::Hive& changed = *hives[Index(root)];
+    hive::ReplaceHiveFile(
+        HivePath(root), [&](const hive::ByteSink& sink) { hive::WriteHive(changed, saveBuffer, sink); },
+        Faults());
   } catch (...) {
     undo();
     throw;

@@ -17,7 +17,7 @@ struct Registry::Impl {
   std::string prefixDir;
   std::shared_ptr<FaultModel> faults;
   std::optional<hive::Hive> hives[2];
-  // The text of the last hive saved; its memory serves the next save.
+  // The piece of hive text being saved; its memory serves every save.
   std::string saveBuffer;
 
   static std::size_t Index(RegRoot root) { return root == RegRoot::LocalMachine ? 0 : 1; }
