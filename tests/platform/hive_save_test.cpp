@@ -12,9 +12,13 @@
 
 #include <cstring>
 #include <memory>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
 
 #include "platform/faults.h"
 #include "platform/hive.h"
+#include "platform/hive_file.h"
 #include "platform/machine.h"
 #include "platform/registry.h"
 #include "resources/strings/registry.h"
@@ -185,6 +189,75 @@ TEST(HiveSaveKilled, DeathMidWriteLeavesTheOldHive) {
     reg.OpenOrCreate(RegRoot::LocalMachine, "Software\\Tervo");
     EXPECT_EQ(dir.Listing(), "system.reg;");
   }
+}
+
+// A hive of a few megabytes whose text is streamed in several pieces.
+hive::Hive LargeHive() {
+  hive::Hive h;
+  h.relativeTo = "REGISTRY\\\\Machine";
+  std::string blob(1000, '\0');
+  for (std::size_t i = 0; i < blob.size(); ++i) blob[i] = static_cast<char>(i * 7);
+  for (int i = 0; i < 1500; ++i) {
+    hive::Key* k = h.root.AddSubkey(u"Key" + hive::Utf8To16(std::to_string(i)), 0x1da1747c66d0000ULL);
+    k->SetValue(hive::Value{u"Blob", 3, blob});
+  }
+  return h;
+}
+
+TEST(HiveStream, PiecesMakeTheWholeTextAndEndBeforeAKey) {
+  const hive::Hive h = LargeHive();
+  const std::string whole = hive::WriteHive(h);
+  ASSERT_GT(whole.size(), 4000000u);
+  std::string buffer;
+  for (int round = 0; round < 2; ++round) {  // the second with the buffer of the first
+    std::vector<std::string> pieces;
+    hive::WriteHive(h, buffer, [&](std::string_view piece) { pieces.emplace_back(piece); });
+    ASSERT_GE(pieces.size(), 4u);
+    std::string joined;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      if (i > 0) {
+        EXPECT_EQ(pieces[i].substr(0, 2), "\n[") << i;
+      }
+      joined += pieces[i];
+    }
+    EXPECT_TRUE(joined == whole);
+  }
+}
+
+TEST(HiveStream, FailureMidStreamLeavesTheOldFile) {
+  const hive::Hive h = LargeHive();
+  const std::string whole = hive::WriteHive(h);
+  ScratchDir dir;
+  dir.Write("system.reg", kUser);
+  const std::string path = dir.str() + "/system.reg";
+  FaultModel faults;
+  std::string buffer;
+  auto produce = [&](const hive::ByteSink& sink) { hive::WriteHive(h, buffer, sink); };
+  // A disk that fills up after one and a half pieces.
+  faults.SetWriteBudget(1536 * 1024);
+  try {
+    hive::ReplaceHiveFile(path, produce, faults);
+    ADD_FAILURE() << "no error";
+  } catch (const RegistryError& e) {
+    EXPECT_EQ(e.what(), std::string(text::kHiveNotSaved) + path + ": " + std::strerror(ENOSPC));
+  }
+  EXPECT_EQ(dir.Read("system.reg"), kUser);
+  EXPECT_EQ(dir.Listing(), "system.reg;");
+  // A producer that fails after its first piece.
+  faults.SetWriteBudget(std::nullopt);
+  EXPECT_THROW(hive::ReplaceHiveFile(
+                   path,
+                   [&](const hive::ByteSink& sink) {
+                     sink("WINE REGISTRY Version 2\n");
+                     throw std::runtime_error("stop");
+                   },
+                   faults),
+               std::runtime_error);
+  EXPECT_EQ(dir.Read("system.reg"), kUser);
+  EXPECT_EQ(dir.Listing(), "system.reg;");
+  // And the whole text when nothing fails.
+  hive::ReplaceHiveFile(path, produce, faults);
+  EXPECT_TRUE(dir.Read("system.reg") == whole);
 }
 
 TEST_F(HiveSave, KeepsModeAndFollowsSymlink) {
