@@ -212,6 +212,7 @@ struct AbortCase {
   std::vector<std::string> args;
   QStringList shown;        // the message boxes a person sees
   bool toldOnStandardError;  // the question and its answer
+  friend void PrintTo(const AbortCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class SilentAbortTest : public SilentWindowTest, public ::testing::WithParamInterface<AbortCase> {};

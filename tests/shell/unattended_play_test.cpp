@@ -103,6 +103,7 @@ struct AbortAnswer {
   int code;
   std::vector<std::string> boxes;  // shown by the view
   std::string reason;
+  friend void PrintTo(const AbortAnswer& c, std::ostream* os) { *os << c.name; }
 };
 
 class PrzerwijTest : public WizardPlayerTest, public ::testing::WithParamInterface<AbortAnswer> {};
@@ -150,6 +151,7 @@ struct ViewCase {
   bool withView;
   int attached;        // times the view was attached (and detached)
   bool progressLines;  // "Postęp instalacji: N%" on standard error
+  friend void PrintTo(const ViewCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class RunViewTest : public WizardPlayerTest, public ::testing::WithParamInterface<ViewCase> {};
