@@ -16,6 +16,7 @@
 #include <deque>
 #include <fstream>
 #include <set>
+#include <tuple>
 #include <sstream>
 
 #include "gui/progress_window.h"
@@ -267,6 +268,46 @@ TEST_F(SilentWindowTest, ClosingTheWindowAsksAboutAbortingAndNoGoesOn) {
   EXPECT_TRUE(closed);
   EXPECT_EQ(boxes.texts, QStringList{QString::fromUtf8("Przerwać instalację programu?")});
   EXPECT_NE(log_.find("[Pytanie] Przerwać instalację programu?\nOdpowiedź: Nie\n"), std::string::npos) << log_;
+}
+
+// Before the progress page the window stays hidden; it has no widget of the
+// other pages, of the footer or of the title bar's buttons; dragging its
+// title bar moves it through the wizard's own handlers.
+TEST(ProgressWindowTest, AppearsOnTheProgressPageAndMovesWithItsTitleBar) {
+  TestApplication();
+  gui::ProgressWindow window;
+  UnattendedLog log;
+  std::ostringstream err;
+  UnattendedUi ui({BackupAnswer::Yes, false, true}, log, err, &window);
+  TfMain main(ui, ShellSettings::Defaults());
+  ui.Attach(main.session());
+  window.Attach(main);
+  ui.ProcessMessages();
+  EXPECT_FALSE(window.isVisible());
+  main.form()["tcMain"].position = kPageProgress;
+  ui.ProcessMessages();
+  ASSERT_TRUE(window.isVisible());
+  EXPECT_EQ(window.size(), QSize(697, 300));
+  for (std::string_view name : {"tsSrodowisko", "tsFinish", "bNext", "bPrev", "bHelp", "CloseButton",
+                                "BtnNext", "Bevel1", "bFinish", "eFirma"}) {
+    EXPECT_EQ(window.control(name), nullptr) << name;
+  }
+  const QPoint start = window.pos();
+  QWidget* title = window.control("AppTitle");
+  ASSERT_NE(title, nullptr);
+  for (auto [type, at, buttons] : {std::tuple{QEvent::MouseButtonPress, QPointF(10, 10), Qt::MouseButtons(Qt::LeftButton)},
+                                   std::tuple{QEvent::MouseMove, QPointF(25, 4), Qt::MouseButtons(Qt::LeftButton)},
+                                   std::tuple{QEvent::MouseButtonRelease, QPointF(25, 4), Qt::MouseButtons(Qt::NoButton)}}) {
+    QMouseEvent e(type, at, title->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(title, &e);
+  }
+  EXPECT_EQ(window.pos(), start + QPoint(15, -6));
+  main.form()["tcMain"].position = kPageFinish;
+  ui.ProcessMessages();
+  EXPECT_FALSE(window.isVisible());
+  window.Detach();
+  EXPECT_EQ(window.control("Saczek"), nullptr);
+  EXPECT_TRUE(window.findChildren<QWidget*>().isEmpty());
 }
 
 // The wizard window with /SUPPRESSMSGBOXES: a question is answered as an
