@@ -5,6 +5,7 @@
 // silently gone.
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -49,6 +50,25 @@ struct PlainTable {
 constexpr PlainTable kPlain;
 
 inline int HexDigit(char c) { return kHex.value[static_cast<unsigned char>(c)]; }
+
+// The byte two hex digits make, by the two characters taken together as a
+// 16-bit number (the first one low); -1 when either is not a hex digit.
+// Built once, on first use.
+struct HexPairTable {
+  std::int16_t value[65536];
+  HexPairTable() {
+    for (int i = 0; i < 65536; ++i) {
+      const int high = kHex.value[i & 0xFF];
+      const int low = kHex.value[i >> 8];
+      value[i] = static_cast<std::int16_t>(high < 0 || low < 0 ? -1 : high * 16 + low);
+    }
+  }
+};
+
+const std::int16_t* HexPairs() {
+  static const HexPairTable* const table = new HexPairTable;
+  return table->value;
+}
 
 // Copies the run of plain characters at p (ASCII, not a backslash, not
 // `close`) as units; returns where the run ends. `out` must have room for
@@ -249,13 +269,12 @@ class Parser {
       time = UnixSecondsToFileTime(static_cast<std::uint32_t>(seconds));
     }
     const std::u16string_view path(path_.data(), n);
-    const std::u16string_view last(lastPath_.data(), lastPathSize_);
-    const std::size_t common = static_cast<std::size_t>(
-        std::mismatch(path.begin(), path.begin() + std::min(n, last.size()), last.begin()).first - path.begin());
     std::size_t depth = steps_.size();
     while (depth > 0) {
       const std::size_t stepEnd = steps_[depth - 1].end;
-      if (stepEnd <= common && (stepEnd == n || path[stepEnd] == u'\\')) break;
+      if (stepEnd <= n && (stepEnd == n || path[stepEnd] == u'\\') &&
+          std::memcmp(path.data(), lastPath_.data(), stepEnd * sizeof(char16_t)) == 0)
+        break;
       --depth;
     }
     steps_.resize(depth);
@@ -273,7 +292,6 @@ class Parser {
     }
     key->modified = time;
     std::swap(path_, lastPath_);
-    lastPathSize_ = n;
     return key;
   }
 
@@ -405,11 +423,16 @@ class Parser {
   std::string_view ParseHex(const char* p, const char* end) {
     std::size_t used = 0;
     char* start = store_.Reserve(static_cast<std::size_t>(end - p) / 2 + 1);
+    const std::int16_t* const pairs = HexPairs();
     for (;;) {
       // Wine's own layout, "xx," after "xx,", taken without detours.
       char* dst = start + used;
-      while (end - p >= 3 && p[2] == ',' && HexDigit(p[0]) >= 0 && HexDigit(p[1]) >= 0) {
-        *dst++ = static_cast<char>(HexDigit(p[0]) * 16 + HexDigit(p[1]));
+      while (end - p >= 3 && p[2] == ',') {
+        std::uint16_t two;
+        std::memcpy(&two, p, 2);
+        const int byte = pairs[two];
+        if (byte < 0) break;
+        *dst++ = static_cast<char>(byte);
         p += 3;
       }
       int d;
@@ -445,7 +468,6 @@ class Parser {
   HiveStorage& store_;
   std::vector<char16_t> path_;
   std::vector<char16_t> lastPath_;
-  std::size_t lastPathSize_ = 0;
   std::vector<PathStep> steps_;
   std::vector<StoredValue> pending_;
   Key* pendingKey_ = nullptr;
