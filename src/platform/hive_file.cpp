@@ -109,6 +109,12 @@ std::optional<FileText> ReadHiveFile(const std::string& path) {
   }
   struct stat st{};
   if (::fstat(fd.get(), &st) != 0) Raise(text::kHiveUnreadable, path, errno);
+  // A regular file is mapped. Hives are replaced by renaming a new file
+  // over them (by Wine as by this program), never cut short in place, so
+  // the mapping keeps the whole text for as long as it is read.
+  if (S_ISREG(st.st_mode)) {
+    if (auto mapped = FileText::Map(fd.get(), static_cast<std::size_t>(st.st_size))) return mapped;
+  }
   // One byte more than the size, so that the end shows without growing.
   LargeBlock block(static_cast<std::size_t>(st.st_size) + 1);
   std::size_t done = 0;

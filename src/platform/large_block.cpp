@@ -60,4 +60,44 @@ void LargeBlock::Free() {
   data_ = nullptr;
 }
 
+FileText::FileText(LargeBlock block, std::size_t size)
+    : block_(std::move(block)), data_(block_.data()), size_(size) {}
+
+std::optional<FileText> FileText::Map(int fd, std::size_t size) {
+  if (size == 0) return std::nullopt;
+  // Populated at once: the pages are in the page cache after the first
+  // read, and mapping them costs less than zeroing and filling a copy.
+  void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+  if (p == MAP_FAILED) return std::nullopt;
+  FileText text;
+  text.data_ = static_cast<const char*>(p);
+  text.size_ = size;
+  text.mapped_ = size;
+  return text;
+}
+
+FileText::~FileText() { Unmap(); }
+
+FileText::FileText(FileText&& other) noexcept
+    : block_(std::move(other.block_)),
+      data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      mapped_(std::exchange(other.mapped_, 0)) {}
+
+FileText& FileText::operator=(FileText&& other) noexcept {
+  if (this != &other) {
+    Unmap();
+    block_ = std::move(other.block_);
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    mapped_ = std::exchange(other.mapped_, 0);
+  }
+  return *this;
+}
+
+void FileText::Unmap() {
+  if (mapped_ != 0) ::munmap(const_cast<char*>(data_), mapped_);
+  mapped_ = 0;
+}
+
 }  // namespace tvk::platform

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 namespace tvk::platform {
@@ -31,17 +32,31 @@ class LargeBlock {
   std::size_t mapped_ = 0;  // length of the mapping; 0 for heap memory
 };
 
-// The bytes of a file read whole.
+// The bytes of a file read whole: a block read into, or the file mapped.
 class FileText {
  public:
-  FileText(LargeBlock block, std::size_t size) : block_(std::move(block)), size_(size) {}
-  std::string_view view() const { return {block_.data(), size_}; }
+  FileText(LargeBlock block, std::size_t size);
+  // The file open as `fd`, of `size` bytes, mapped read-only; nullopt when
+  // it cannot be mapped.
+  static std::optional<FileText> Map(int fd, std::size_t size);
+  ~FileText();
+  FileText(FileText&& other) noexcept;
+  FileText& operator=(FileText&& other) noexcept;
+  FileText(const FileText&) = delete;
+  FileText& operator=(const FileText&) = delete;
+
+  std::string_view view() const { return {data_, size_}; }
   operator std::string_view() const { return view(); }
   bool operator==(std::string_view other) const { return view() == other; }
 
  private:
+  FileText() = default;
+  void Unmap();
+
   LargeBlock block_;
-  std::size_t size_;
+  const char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t mapped_ = 0;  // length of the file mapping; 0 when read into the block
 };
 
 }  // namespace tvk::platform

@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -189,6 +190,31 @@ TEST(HiveSaveKilled, DeathMidWriteLeavesTheOldHive) {
     reg.OpenOrCreate(RegRoot::LocalMachine, "Software\\Tervo");
     EXPECT_EQ(dir.Listing(), "system.reg;");
   }
+}
+
+TEST(HiveRead, WholeFilesMappedOrRead) {
+  ScratchDir dir;
+  const std::string wine = WineHive("system.reg");
+  dir.Write("system.reg", wine);
+  dir.Write("empty.reg", "");
+  std::optional<FileText> text = hive::ReadHiveFile(dir.str() + "/system.reg");
+  ASSERT_TRUE(text.has_value());
+  EXPECT_TRUE(*text == wine);
+  // Replacing the file leaves the text that was read as it was.
+  hive::Hive h = hive::ParseHive(*text, 0);
+  FaultModel faults;
+  hive::ReplaceHiveFile(dir.str() + "/system.reg", "WINE REGISTRY Version 2\n", faults);
+  EXPECT_TRUE(*text == wine);
+  EXPECT_TRUE(hive::WriteHive(h) == wine);
+  std::optional<FileText> empty = hive::ReadHiveFile(dir.str() + "/empty.reg");
+  ASSERT_TRUE(empty.has_value());
+  EXPECT_EQ(empty->view(), "");
+  EXPECT_FALSE(hive::ReadHiveFile(dir.str() + "/missing.reg").has_value());
+  // A file whose size says nothing of its length is read until its end.
+  std::optional<FileText> status = hive::ReadHiveFile("/proc/self/status");
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(status->view().substr(0, 5), "Name:");
+  EXPECT_NE(status->view().find("\nPid:\t" + std::to_string(::getpid()) + "\n"), std::string_view::npos);
 }
 
 // A hive of a few megabytes whose text is streamed in several pieces.
