@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/codepage.h"
 #include "platform/files.h"
@@ -15,14 +13,6 @@
 
 namespace tvk {
 namespace {
-
-constexpr std::size_t kCopyBufferSize = 1 << 20;
-
-// One buffer for the whole process: the copy engine runs on one thread.
-char* CopyBuffer() {
-  static const std::unique_ptr<char[]> buffer(new char[kCopyBufferSize]);
-  return buffer.get();
-}
 
 // A listed name as the program carries it: ANSI, at most 255 bytes. A name
 // the code page cannot hold comes back changed and no longer finds its file.
@@ -68,54 +58,35 @@ void SetCaption(Session& s, std::string_view control, std::string_view caption) 
 
 // Copies the bytes of one open source into a new target and logs it. False
 // when a read, a write or the log record fails.
-bool CopyBytesAndLog(Session& s, platform::File& in, const std::string& target, std::int32_t kind) {
+bool CopyBytesAndLog(Session& s, platform::File& in, const platform::ResolvedFolder& target,
+                     const std::string& name, std::int32_t kind) {
   // A target that cannot be created raises: the run is abandoned.
-  platform::File out = platform::File::CreateAlways(target);
+  platform::File out = platform::File::CreateAlways(target, name);
   try {
-    char* buffer = CopyBuffer();
-    for (;;) {
-      const std::size_t n = in.Read(buffer, kCopyBufferSize);
-      if (n == 0) break;
-      out.Write(buffer, n);
-    }
+    out.CopyFrom(in);
     out.Close();
-    LogInstalledFile(s, target, kind);
+    LogInstalledFile(s, out.path(), kind);
   } catch (const platform::IoError&) {
     return false;
   }
   return true;
 }
 
-// Names of the read-only files of a target folder: the only ones that
-// ClearReadOnly would change before a file is copied over them. Listing the
-// folder once spares a lookup of every (usually new) target file.
-std::vector<std::string> ReadOnlyFilesOf(const std::string& folder) {
-  std::vector<std::string> names;
-  if (const auto entries = platform::ListDirectory(folder)) {
-    for (const platform::FindData& e : *entries) {
-      if ((e.attributes & platform::kAttrReadOnly) && !(e.attributes & platform::kAttrDirectory))
-        names.push_back(e.name);
-    }
-  }
-  return names;
+bool IsReadOnlyFile(std::uint32_t attributes) {
+  return attributes != platform::kInvalidAttributes && (attributes & platform::kAttrReadOnly) &&
+         !(attributes & platform::kAttrDirectory);
 }
 
-bool ListedAmong(const std::vector<std::string>& names, std::string_view name) {
-  return std::any_of(names.begin(), names.end(),
-                     [&](const std::string& n) { return platform::SameTextNoCase(n, name); });
-}
-
-// Copies the file `name` of folder `source` into `target` (both with a
-// trailing backslash).
-bool CopyOneFile(Session& s, const std::string& source, const std::string& target,
-                 const std::string& name, std::int32_t kind, const std::vector<std::string>& readOnly) {
+// Copies the file `name` of folder `source` into `target`. Both folders are
+// resolved once for all their files.
+bool CopyOneFile(Session& s, const platform::ResolvedFolder& source, const platform::ResolvedFolder& target,
+                 const std::string& name, std::int32_t kind) {
   if (!IsRealEntry(name)) return true;
   SetCaption(s, "lPlik", platform::AsciiLower(name));
-  SetCaption(s, "lFoderOut", target);
-  const std::string to = target + name;
-  if (ListedAmong(readOnly, name)) ClearReadOnly(to);
-  platform::File in = platform::File::OpenRead(source + name);
-  if (!CopyBytesAndLog(s, in, to, kind)) {
+  SetCaption(s, "lFoderOut", target.path());
+  if (IsReadOnlyFile(platform::GetFileAttributes(target, name))) ClearReadOnly(target.PathOf(name));
+  platform::File in = platform::File::OpenRead(source, name);
+  if (!CopyBytesAndLog(s, in, target, name, kind)) {
     SetCaption(s, "lPlik", FileErrorLabel(name));
     return false;
   }
@@ -143,14 +114,15 @@ bool CopyFolderFiles(Session& s, std::string_view sourceFolder, std::string_view
   std::string failed;
   if (const auto entries = platform::ListDirectory(source)) {
     result = true;
-    const std::vector<std::string> readOnly = ReadOnlyFilesOf(target);
+    const platform::ResolvedFolder from(source);
+    const platform::ResolvedFolder to(target);
     const int codePage = platform::AnsiCodePage();
     for (const platform::FindData& entry : *entries) {
       if (entry.attributes & platform::kAttrDirectory) continue;
       s.ui.ProcessMessages();
       if (s.st.CopyBreak) return false;
       const std::string name = CarriedName(entry.name, codePage);
-      result = CopyOneFile(s, source, target, name, kind, readOnly);
+      result = CopyOneFile(s, from, to, name, kind);
       if (!result) {
         failed = name;
         break;

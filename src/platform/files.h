@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -25,6 +26,10 @@
 #include <vector>
 
 namespace tvk::platform {
+
+namespace detail {
+struct Resolved;
+}  // namespace detail
 
 // Win32 error codes that this layer reports.
 inline constexpr std::uint32_t kErrorSuccess = 0;
@@ -115,18 +120,58 @@ struct FileTimes {
 std::optional<FileTimes> GetFileTimes(std::string_view path);
 bool SetFileTimes(std::string_view path, const FileTimes& times);
 
+// A folder whose Windows path is resolved once, so that the files directly
+// in it are then found by their names alone: the folder's components and
+// its drive link are not looked up again for each of its many files. Each
+// name is still found without regard to case, and an operation on
+// (folder, name) is the operation on the file's full Windows path (the
+// fault model judges that path, errors name it). A name that is not one
+// plain component (a separator, "..", trailing dots or spaces), and every
+// name of a folder that did not fully exist when it was resolved, is
+// resolved in full each time. The folder's own components stay as they
+// were found when the object was made.
+class ResolvedFolder {
+ public:
+  explicit ResolvedFolder(std::string_view windowsFolder);
+  ResolvedFolder(ResolvedFolder&&) noexcept;
+  ResolvedFolder& operator=(ResolvedFolder&&) noexcept;
+  ~ResolvedFolder();
+  // The folder as given, ending with a backslash (one is added when it
+  // does not).
+  const std::string& path() const { return path_; }
+  // The full Windows path of the entry `name`: path() followed by the name.
+  std::string PathOf(std::string_view name) const;
+  // The entry `name` found on the host (for the file layer); nullopt with
+  // `error` set as detail::Resolve sets it.
+  std::optional<detail::Resolved> Find(std::string_view name, std::uint32_t& error) const;
+
+ private:
+  std::string path_;
+  std::unique_ptr<detail::Resolved> folder_;  // null when the folder's path does not resolve
+};
+
+// As GetFileAttributes(folder.PathOf(name)).
+std::uint32_t GetFileAttributes(const ResolvedFolder& folder, std::string_view name);
+
 // An open file. Raises IoError on every failure.
 class File {
  public:
   static File OpenRead(std::string_view path);
   static File CreateAlways(std::string_view path);  // create or truncate
   static File OpenAppend(std::string_view path);    // create if missing
+  // As OpenRead / CreateAlways of folder.PathOf(name).
+  static File OpenRead(const ResolvedFolder& folder, std::string_view name);
+  static File CreateAlways(const ResolvedFolder& folder, std::string_view name);
   File(File&&) noexcept;
   File& operator=(File&&) noexcept;
   ~File();
   std::size_t Read(void* buffer, std::size_t size);  // 0 at end
   void Write(const void* data, std::size_t size);
   void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
+  // Writes the bytes of `source` from its current position to the end it
+  // had when the copy began (the kernel copies them where it can). A full
+  // disk writes what fits and raises, as Write does.
+  void CopyFrom(File& source);
   void Flush();
   void Close();
   bool is_open() const { return fd_ >= 0; }

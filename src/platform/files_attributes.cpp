@@ -65,9 +65,7 @@ struct Found {
 
 // Resolves a Windows path and stats what is there (following links);
 // nullopt with the last error set when nothing is.
-std::optional<Found> StatWindows(std::string_view path) {
-  std::uint32_t error = 0;
-  auto r = detail::Resolve(path, error);
+std::optional<Found> StatResolved(std::optional<detail::Resolved> r, std::uint32_t error) {
   if (!r) return detail::Fail(error), std::nullopt;
   Found found{std::move(*r), {}};
   if (!detail::StatEntry(found.where.host, found.st)) {
@@ -75,6 +73,19 @@ std::optional<Found> StatWindows(std::string_view path) {
     return std::nullopt;
   }
   return found;
+}
+
+std::optional<Found> StatWindows(std::string_view path) {
+  std::uint32_t error = 0;
+  std::optional<detail::Resolved> r = detail::Resolve(path, error);
+  return StatResolved(std::move(r), error);
+}
+
+std::uint32_t AttributesFound(const std::optional<Found>& f) {
+  if (!f) return kInvalidAttributes;
+  if (f->where.isDriveRoot) return kAttrDirectory;
+  const fs::path& host = f->where.host;
+  return detail::AttributesOf(f->st, host, host.filename().string(), detail::DotFilesHidden());
 }
 
 // An existing entry (links followed) that the caller may change; nullopt
@@ -131,12 +142,12 @@ std::uint32_t AttributesOf(const struct stat& st, const fs::path& host, std::str
 
 }  // namespace detail
 
-std::uint32_t GetFileAttributes(std::string_view path) {
-  const std::optional<Found> f = StatWindows(path);
-  if (!f) return kInvalidAttributes;
-  if (f->where.isDriveRoot) return kAttrDirectory;
-  const fs::path& host = f->where.host;
-  return detail::AttributesOf(f->st, host, host.filename().string(), detail::DotFilesHidden());
+std::uint32_t GetFileAttributes(std::string_view path) { return AttributesFound(StatWindows(path)); }
+
+std::uint32_t GetFileAttributes(const ResolvedFolder& folder, std::string_view name) {
+  std::uint32_t error = 0;
+  std::optional<detail::Resolved> r = folder.Find(name, error);
+  return AttributesFound(StatResolved(std::move(r), error));
 }
 
 bool SetFileAttributes(std::string_view path, std::uint32_t attributes) {

@@ -102,8 +102,10 @@ int WriteAll(int fd, const char* data, std::size_t size) {
   return 0;
 }
 
-// Copies `size` bytes from `in` to `out`, taking each step from the write
-// budget. Returns a Win32 code.
+}  // namespace
+
+namespace detail {
+
 std::uint32_t CopyData(int in, int out, std::uint64_t size, const fs::path& host) {
   FaultModel& faults = Machine::Current().faults();
   bool kernelCopy = true;
@@ -112,7 +114,6 @@ std::uint32_t CopyData(int in, int out, std::uint64_t size, const fs::path& host
   while (done < size) {
     const std::uint64_t want = std::min<std::uint64_t>(kChunk, size - done);
     const std::uint64_t granted = faults.TakeWriteBudget(want);
-    if (granted < want) return kErrorDiskFull;
     std::uint64_t left = granted;
     while (left > 0 && kernelCopy) {
       const ssize_t n = copy_file_range(in, nullptr, out, nullptr, left, 0);
@@ -120,27 +121,33 @@ std::uint32_t CopyData(int in, int out, std::uint64_t size, const fs::path& host
         left -= static_cast<std::uint64_t>(n);
       } else if (n == 0) {
         return kErrorSuccess;  // the source became shorter
-      } else if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) {
-        kernelCopy = false;
+      } else if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
+                 errno == EBADF) {
+        kernelCopy = false;  // e.g. another file system, or a target opened for appending
       } else if (errno != EINTR) {
-        return detail::Win32FromErrno(errno, host);
+        return Win32FromErrno(errno, host);
       }
     }
     while (left > 0) {
       if (buffer.empty()) buffer.resize(1u << 20);
       const ssize_t n = read(in, buffer.data(), std::min<std::uint64_t>(left, buffer.size()));
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return detail::Win32FromErrno(errno, host);
+      if (n < 0) return Win32FromErrno(errno, host);
       if (n == 0) return kErrorSuccess;
       if (const int err = WriteAll(out, buffer.data(), static_cast<std::size_t>(n))) {
-        return detail::Win32FromErrno(err, host);
+        return Win32FromErrno(err, host);
       }
       left -= static_cast<std::uint64_t>(n);
     }
+    if (granted < want) return kErrorDiskFull;  // what fitted is written
     done += granted;
   }
   return kErrorSuccess;
 }
+
+}  // namespace detail
+
+namespace {
 
 void CopyDosAttrib(int in, int out) {
   char text[64];
@@ -180,7 +187,7 @@ bool CopyFile(std::string_view from, std::string_view to, bool failIfExists) {
                                                : detail::Win32FromErrno(temp.error(), dst->host));
   }
   const std::uint32_t copied =
-      CopyData(in.get(), temp.fd(), static_cast<std::uint64_t>(srcSt.st_size), dst->host);
+      detail::CopyData(in.get(), temp.fd(), static_cast<std::uint64_t>(srcSt.st_size), dst->host);
   if (copied != kErrorSuccess) return detail::Fail(copied);
   // The copy keeps the source's times and attributes (read-only included).
   CopyDosAttrib(in.get(), temp.fd());

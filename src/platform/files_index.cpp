@@ -68,8 +68,8 @@ std::mutex gMutex;
 std::unordered_map<FolderId, FolderIndex, FolderIdHash> gFolders;
 
 // Reads the folder into a fresh index; false when it cannot be read.
-bool Build(const fs::path& folder, const struct stat& st, FolderIndex& index) {
-  DIR* dir = opendir(folder.c_str());
+bool Build(const char* folder, const struct stat& st, FolderIndex& index) {
+  DIR* dir = opendir(folder);
   if (dir == nullptr) return false;
   index.stamp = StampOf(st);
   index.names.clear();
@@ -124,9 +124,9 @@ void Remove(FolderIndex& index, const std::string& name, bool& ok) {
 
 }  // namespace
 
-std::optional<std::string> FindNoCase(const fs::path& folder, const std::string& name) {
+std::optional<std::string> FindNoCase(const char* folder, std::string_view name) {
   struct stat st;
-  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+  if (stat(folder, &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
   const std::u32string key = FoldNoCase(name);
   std::lock_guard lock(gMutex);
   const FolderId id{st.st_dev, st.st_ino};

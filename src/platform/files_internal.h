@@ -17,6 +17,7 @@ struct Resolved {
   std::filesystem::path driveRoot;  // host folder of the drive
   std::string windows;              // normalized: "C:\a\b", upper-case drive letter
   bool isDriveRoot = false;
+  bool found = false;  // every component names an existing entry
 };
 
 // Resolves `windowsPath`; on failure returns nullopt with `error` set
@@ -24,9 +25,15 @@ struct Resolved {
 // kErrorInvalidName for a name Windows does not allow).
 std::optional<Resolved> Resolve(std::string_view windowsPath, std::uint32_t& error);
 
+// Resolves the entry `name` of the resolved `folder` as Resolve would
+// resolve the folder's path followed by the name: a plain name (one
+// component, kept as written) in a folder that was found costs one lookup
+// in that folder; anything else is resolved in full.
+std::optional<Resolved> ResolveIn(const Resolved& folder, std::string_view name, std::uint32_t& error);
+
 // The name inside `folder` that equals `name` without regard to case (the
 // first one the folder lists), through the index of folder names.
-std::optional<std::string> FindNoCase(const std::filesystem::path& folder, const std::string& name);
+std::optional<std::string> FindNoCase(const char* folder, std::string_view name);
 
 // Keep the index of folder names current after this program added, removed
 // or renamed the entry `host` (an entry that was already there, or not
@@ -36,6 +43,13 @@ void NoteRemoved(const std::filesystem::path& host);
 void NoteRenamed(const std::filesystem::path& from, const std::filesystem::path& to);
 // Drops the index of the folder that `st` describes (before it is removed).
 void ForgetFolder(const struct stat& st);
+
+// Copies up to `size` bytes from the position of `in` to that of `out`
+// (in the kernel where it can), each step taken from the fault model's
+// write budget; a budget that runs out writes what it allows and gives
+// ERROR_DISK_FULL. An early end of `in` ends the copy. Returns a Win32
+// code (errors worded for `host`).
+std::uint32_t CopyData(int in, int out, std::uint64_t size, const std::filesystem::path& host);
 
 // Sets the last error and returns false.
 bool Fail(std::uint32_t code);

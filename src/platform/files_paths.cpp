@@ -85,6 +85,37 @@ fs::path WithoutTrailingSlash(fs::path p) {
 }  // namespace
 
 namespace detail {
+namespace {
+
+// Appends the component `part` to the host path `host`: the name of the
+// existing entry that matches it (as written, else without regard to
+// case), or `part` as written when there is none (then false).
+bool StepInto(std::string& host, std::string_view part) {
+  const std::size_t folderEnd = host.size();
+  if (host.back() != '/') host += '/';
+  host += part;
+  struct stat st;
+  if (lstat(host.c_str(), &st) == 0) return true;
+  const std::string folder = host.substr(0, folderEnd);
+  if (std::optional<std::string> other = FindNoCase(folder.c_str(), part)) {
+    host.replace(host.size() - part.size(), part.size(), *other);
+    return true;
+  }
+  return false;
+}
+
+// What Resolve takes as one component exactly as written: no separator,
+// no character Windows forbids, no trailing dot or space (so neither "."
+// nor "..").
+bool PlainName(std::string_view name) {
+  if (name.empty() || name.back() == '.' || name.back() == ' ') return false;
+  for (char c : name) {
+    if (c == '\\' || c == '/' || InvalidNameChar(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 std::optional<Resolved> Resolve(std::string_view windowsPath, std::uint32_t& error) {
   std::optional<Parsed> parsed = Parse(windowsPath, error);
@@ -99,30 +130,63 @@ std::optional<Resolved> Resolve(std::string_view windowsPath, std::uint32_t& err
   r.driveRoot = WithoutTrailingSlash(*root);
   r.isDriveRoot = parsed->parts.empty();
   r.windows = std::string(1, static_cast<char>(parsed->drive - 32)) + ":";
-  fs::path host = r.driveRoot;
+  std::string host = r.driveRoot.string();
   bool scanning = true;
   for (const std::string& part : parsed->parts) {
     r.windows += "\\" + part;
     if (scanning) {
-      struct stat st;
-      if (lstat((host / part).c_str(), &st) == 0) {
-        host /= part;
-        continue;
-      }
-      if (std::optional<std::string> other = detail::FindNoCase(host, part)) {
-        host /= *other;
-        continue;
-      }
-      scanning = false;  // the rest of the path does not exist: keep it as written
+      scanning = StepInto(host, part);  // once a component is missing, the rest is kept as written
+      continue;
     }
-    host /= part;
+    host += '/';
+    host += part;
   }
   if (r.isDriveRoot) r.windows += "\\";
-  r.host = host;
+  r.host = std::move(host);
+  r.found = scanning;
+  return r;
+}
+
+std::optional<Resolved> ResolveIn(const Resolved& folder, std::string_view name, std::uint32_t& error) {
+  std::string windows = folder.windows;
+  if (!folder.isDriveRoot) windows += '\\';
+  windows += name;
+  if (!folder.found || !PlainName(name)) return Resolve(windows, error);
+  Resolved r;
+  r.driveRoot = folder.driveRoot;
+  r.windows = std::move(windows);
+  std::string host = folder.host.string();
+  r.found = StepInto(host, name);
+  r.host = std::move(host);
   return r;
 }
 
 }  // namespace detail
+
+ResolvedFolder::ResolvedFolder(std::string_view windowsFolder) : path_(windowsFolder) {
+  if (path_.empty() || path_.back() != '\\') path_ += '\\';
+  std::uint32_t error = 0;
+  if (std::optional<detail::Resolved> r = detail::Resolve(path_, error)) {
+    folder_ = std::make_unique<detail::Resolved>(std::move(*r));
+  }
+}
+
+ResolvedFolder::ResolvedFolder(ResolvedFolder&&) noexcept = default;
+ResolvedFolder& ResolvedFolder::operator=(ResolvedFolder&&) noexcept = default;
+ResolvedFolder::~ResolvedFolder() = default;
+
+std::string ResolvedFolder::PathOf(std::string_view name) const {
+  std::string out;
+  out.reserve(path_.size() + name.size());
+  out += path_;
+  out += name;
+  return out;
+}
+
+std::optional<detail::Resolved> ResolvedFolder::Find(std::string_view name, std::uint32_t& error) const {
+  if (!folder_) return detail::Resolve(PathOf(name), error);
+  return detail::ResolveIn(*folder_, name, error);
+}
 
 fs::path HostPath(std::string_view windowsPath) {
   std::uint32_t error = 0;

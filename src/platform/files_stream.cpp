@@ -18,51 +18,78 @@ namespace {
   throw IoError(code, detail::ErrorText(what, path, code));
 }
 
-detail::Resolved ResolveOrRaise(std::string_view what, std::string_view path) {
-  std::uint32_t error = 0;
-  std::optional<detail::Resolved> r = detail::Resolve(path, error);
+detail::Resolved ResolvedOrRaise(std::string_view what, std::string_view path,
+                                 std::optional<detail::Resolved> r, std::uint32_t error) {
   if (!r) Raise(what, path, error);
   return std::move(*r);
 }
 
+detail::Resolved ResolveOrRaise(std::string_view what, std::string_view path) {
+  std::uint32_t error = 0;
+  std::optional<detail::Resolved> r = detail::Resolve(path, error);
+  return ResolvedOrRaise(what, path, std::move(r), error);
+}
+
+detail::Resolved FindOrRaise(std::string_view what, const ResolvedFolder& folder, std::string_view name,
+                             const std::string& path) {
+  std::uint32_t error = 0;
+  std::optional<detail::Resolved> r = folder.Find(name, error);
+  return ResolvedOrRaise(what, path, std::move(r), error);
+}
+
+constexpr std::string_view kOpenWhat = "Cannot open file";
+constexpr std::string_view kCreateWhat = "Cannot create file";
+
 // Opens for writing: refused for folders, read-only files and folders the
 // fault model protects, as CreateFile refuses them.
-int OpenForWriting(std::string_view path, int flags) {
-  constexpr std::string_view kWhat = "Cannot create file";
-  const detail::Resolved r = ResolveOrRaise(kWhat, path);
+int OpenForWriting(const detail::Resolved& r, std::string_view path, int flags) {
   struct stat st;
-  const bool existed = stat(r.host.c_str(), &st) == 0;
+  const bool existed = r.found && stat(r.host.c_str(), &st) == 0;
   if (existed && (S_ISDIR(st.st_mode) || detail::ModeReadOnly(st.st_mode))) {
-    Raise(kWhat, path, kErrorAccessDenied);
+    Raise(kCreateWhat, path, kErrorAccessDenied);
   }
-  if (detail::ChangeForbidden(r)) Raise(kWhat, path, kErrorAccessDenied);
+  if (detail::ChangeForbidden(r)) Raise(kCreateWhat, path, kErrorAccessDenied);
   const int fd = open(r.host.c_str(), flags | O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) Raise(kWhat, path, detail::Win32FromErrno(errno, r.host));
+  if (fd < 0) Raise(kCreateWhat, path, detail::Win32FromErrno(errno, r.host));
   if (!existed) detail::NoteCreated(r.host);
+  return fd;
+}
+
+int OpenForReading(const detail::Resolved& r, std::string_view path) {
+  const int fd = open(r.host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) Raise(kOpenWhat, path, detail::Win32FromErrno(errno, r.host));
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
+    Raise(kOpenWhat, path, kErrorAccessDenied);
+  }
   return fd;
 }
 
 }  // namespace
 
 File File::OpenRead(std::string_view path) {
-  constexpr std::string_view kWhat = "Cannot open file";
-  const detail::Resolved r = ResolveOrRaise(kWhat, path);
-  const int fd = open(r.host.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) Raise(kWhat, path, detail::Win32FromErrno(errno, r.host));
-  struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    close(fd);
-    Raise(kWhat, path, kErrorAccessDenied);
-  }
-  return File(fd, std::string(path));
+  return File(OpenForReading(ResolveOrRaise(kOpenWhat, path), path), std::string(path));
+}
+
+File File::OpenRead(const ResolvedFolder& folder, std::string_view name) {
+  std::string path = folder.PathOf(name);
+  const int fd = OpenForReading(FindOrRaise(kOpenWhat, folder, name, path), path);
+  return File(fd, std::move(path));
 }
 
 File File::CreateAlways(std::string_view path) {
-  return File(OpenForWriting(path, O_TRUNC), std::string(path));
+  return File(OpenForWriting(ResolveOrRaise(kCreateWhat, path), path, O_TRUNC), std::string(path));
+}
+
+File File::CreateAlways(const ResolvedFolder& folder, std::string_view name) {
+  std::string path = folder.PathOf(name);
+  const int fd = OpenForWriting(FindOrRaise(kCreateWhat, folder, name, path), path, O_TRUNC);
+  return File(fd, std::move(path));
 }
 
 File File::OpenAppend(std::string_view path) {
-  return File(OpenForWriting(path, O_APPEND), std::string(path));
+  return File(OpenForWriting(ResolveOrRaise(kCreateWhat, path), path, O_APPEND), std::string(path));
 }
 
 File::File(File&& other) noexcept
@@ -104,6 +131,21 @@ void File::Write(const void* data, std::size_t size) {
     left -= static_cast<std::size_t>(n);
   }
   if (granted < size) Raise(kWhat, path_, kErrorDiskFull);
+}
+
+void File::CopyFrom(File& source) {
+  constexpr std::string_view kWhat = "Cannot write file";
+  if (fd_ < 0) Raise(kWhat, path_, kErrorAccessDenied);
+  if (source.fd_ < 0) Raise("Cannot read file", source.path_, kErrorAccessDenied);
+  struct stat st;
+  const off_t at = lseek(source.fd_, 0, SEEK_CUR);
+  if (at < 0 || fstat(source.fd_, &st) != 0) {
+    Raise("Cannot read file", source.path_, detail::Win32FromErrno(errno, {}));
+  }
+  if (st.st_size <= at) return;
+  const std::uint32_t code =
+      detail::CopyData(source.fd_, fd_, static_cast<std::uint64_t>(st.st_size - at), {});
+  if (code != kErrorSuccess) Raise(kWhat, path_, code);
 }
 
 void File::Flush() {

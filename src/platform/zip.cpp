@@ -121,18 +121,25 @@ void MakeFolder(std::string_view archive, const std::string& folder) {
     Damaged(archive, std::string(text::kZipWriteFailed) + folder + " (" + SystemErrorMessage(LastError()) + ")");
 }
 
-// `madeFolder` is the last folder known to exist, so that the files of one
-// folder do not test it again and again.
+// The folder that the last file went into, resolved once for the files
+// that follow it there.
+struct CurrentFolder {
+  std::string path;  // made by the extraction, or the target folder itself
+  std::optional<ResolvedFolder> resolved;
+};
+
 void ExtractFile(zip_t* za, zip_uint64_t index, std::string_view archive, const std::string& target,
-                 std::vector<char>& buffer, std::string& madeFolder) {
+                 std::vector<char>& buffer, CurrentFolder& current) {
   Entry entry(zip_fopen_index(za, index, 0));
   if (!entry) Damaged(archive, zip_strerror(za));
   const std::string parent = ParentOf(target);
-  if (parent != madeFolder) {
+  if (parent != current.path) {
     MakeFolder(archive, parent);
-    madeFolder = parent;
+    current.path = parent;
+    current.resolved.reset();
   }
-  File out = File::CreateAlways(target);
+  if (!current.resolved) current.resolved.emplace(current.path);
+  File out = File::CreateAlways(*current.resolved, std::string_view(target).substr(parent.size() + 1));
   for (;;) {
     const zip_int64_t n = zip_fread(entry.get(), buffer.data(), buffer.size());
     if (n < 0) Damaged(archive, zip_file_strerror(entry.get()));
@@ -167,8 +174,8 @@ void ZipExtractAll(std::string_view archive, std::string_view folder) {
     placed.push_back(std::move(*p));
   }
   std::vector<char> buffer(kBufferSize);
-  std::string madeFolder(folder);
-  while (!madeFolder.empty() && madeFolder.back() == '\\') madeFolder.pop_back();
+  CurrentFolder current{std::string(folder), std::nullopt};
+  while (!current.path.empty() && current.path.back() == '\\') current.path.pop_back();
   for (zip_int64_t i = 0; i < count; ++i) {
     const PlacedName& p = placed[static_cast<std::size_t>(i)];
     const std::string target = JoinBelow(folder, p.path);
@@ -177,7 +184,7 @@ void ZipExtractAll(std::string_view archive, std::string_view folder) {
         if (!p.path.empty()) MakeFolder(archive, target);
         continue;
       }
-      ExtractFile(za.get(), static_cast<zip_uint64_t>(i), archive, target, buffer, madeFolder);
+      ExtractFile(za.get(), static_cast<zip_uint64_t>(i), archive, target, buffer, current);
     } catch (const ZipError&) {
       throw;
     } catch (const IoError& e) {

@@ -114,6 +114,21 @@ TEST_F(CopyEngineTest, ASourceThatCannotBeOpenedLeavesTheCopyAsAnError) {
   EXPECT_THROW(CopyFolderFiles(s, kSource, kTarget, 10), platform::IoError);
 }
 
+TEST_F(CopyEngineTest, AFaultOnOneTargetFileStopsTheFolderAtThatFile) {
+  for (const char* f : {"C:\\src\\a.txt", "C:\\src\\b.txt", "C:\\src\\c.txt"}) prefix.WriteFile(f, f);
+  prefix.machine().faults().SetFolderReadOnly("C:\\DST\\B.TXT");
+  try {
+    CopyFolderFiles(s, kSource, kTarget, 10);
+    ADD_FAILURE() << "no IoError";
+  } catch (const platform::IoError& e) {
+    EXPECT_STREQ(e.what(), "Cannot create file \"C:\\dst\\b.txt\". Odmowa dost\xc4\x99pu.");
+  }
+  EXPECT_EQ(prefix.ReadFile("C:\\dst\\a.txt"), "C:\\src\\a.txt");
+  EXPECT_FALSE(fs::exists(prefix.Host("C:\\dst\\b.txt")));
+  EXPECT_FALSE(fs::exists(prefix.Host("C:\\dst\\c.txt")));
+  EXPECT_EQ(Log(), (std::vector<LogRecord>{{0, kProductDir}, {10, "C:\\dst\\a.txt"}}));
+}
+
 TEST_F(CopyEngineTest, ANameOutsideTheAnsiCodePageDoesNotFindItsSourceFile) {
   prefix.WriteFile("C:\\src\\\xe6\x97\xa5\xe6\x9c\xac.txt", "nihon");  // two CJK letters
   EXPECT_THROW(CopyFolderFiles(s, kSource, kTarget, 10), platform::IoError);
