@@ -3,18 +3,27 @@
 // temporary folder, cp into the targets, rm -r), then prints both times,
 // their ratio and the engine's peak memory.
 //
-//   bench_install [--files N] [--bytes N] [--dir DIR] [--keep]
+//   bench_install [--files N] [--bytes N] [--runs N] [--dir DIR] [--keep]
 //
 // With --dir and --keep the medium stays in DIR/medium and is used again by
 // the next run with the same DIR (the sizes must then be the same).
-// Defaults: 20000 files, 1 GiB, a third of the bytes in archives. The engine
-// runs in a child process of its own so that its peak memory (ru_maxrss) is
-// the engine's alone.
+// Defaults: 20000 files, 1 GiB, a third of the bytes in archives, 3 runs.
+// The engine runs in a child process of its own so that its peak memory
+// (VmHWM) is the engine's alone.
+//
+// Both sides meet the same conditions: the medium is in the page cache for
+// both (it was just written, or read by the previous run), each run starts
+// after the outputs of the previous one are removed and everything written
+// so far is on disk (sync), so no run pays for another's writeback; the
+// order alternates from run to run; neither side forces its files to disk
+// (the engine does fsync its few registry and INI saves, which the script
+// does not have). Medians over the runs are compared.
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -120,7 +129,12 @@ ChildResult Spawn(const std::vector<std::string>& args) {
   return r;
 }
 
-std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
+std::string Quote(const fs::path& p) {
+  std::string quoted(1, '\'');
+  quoted += p.string();
+  quoted += '\'';
+  return quoted;
+}
 
 // The same installation done with coreutils and unzip.
 std::string CoreutilsScript(const fs::path& m, const fs::path& d, const fs::path& t) {
@@ -162,21 +176,41 @@ bool GstarFolder(std::string_view folder) {
   return false;
 }
 
+struct Run {
+  double engineWall = 0, engineCpu = 0, coreWall = 0, coreCpu = 0;
+};
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+std::string LoadAverage() {
+  double load[3] = {0, 0, 0};
+  if (getloadavg(load, 3) != 3) return "unknown";
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f %.2f %.2f", load[0], load[1], load[2]);
+  return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--engine-child") return RunEngine(argv[2], argv[3]);
   long long files = 20000, bytes = 1LL << 30;
+  int runs = 3;
   fs::path dir;
   bool keep = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--files" && i + 1 < argc) files = std::atoll(argv[++i]);
     else if (a == "--bytes" && i + 1 < argc) bytes = std::atoll(argv[++i]);
+    else if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
     else if (a == "--dir" && i + 1 < argc) dir = argv[++i];
     else if (a == "--keep") keep = true;
     else {
-      std::cerr << "usage: bench_install [--files N] [--bytes N] [--dir DIR] [--keep]\n";
+      std::cerr << "usage: bench_install [--files N] [--bytes N] [--runs N] [--dir DIR] [--keep]\n";
       return 2;
     }
   }
@@ -198,26 +232,57 @@ int main(int argc, char** argv) {
             << (11.0 * n + 5.0 * m) * static_cast<double>(o.fileBytes) / (1 << 20) << " MiB), " << 5 * m
             << " of them in archives\n" << std::flush;
   if (!fs::exists(medium / "TvkV17.ico")) tvk::testing::MakeMedium(medium, o);  // --dir may hold one
-  sync();
-  fs::remove_all(dir / "prefix");
-  fs::remove_all(dir / "coreutils");
+  std::cout << "load average before: " << LoadAverage() << "\n" << std::flush;
 
   const std::string self = fs::canonical("/proc/self/exe").string();
-  const ChildResult engine = Spawn({self, "--engine-child", (dir / "prefix").string(), medium.string()});
-  double engineSeconds = 0;
+  std::vector<Run> results;
   int installed = 0;
   long peakKb = -1;
-  std::sscanf(engine.output.c_str(), "%lf %d %ld", &engineSeconds, &installed, &peakKb);
-  const ChildResult core = Spawn({"/bin/sh", "-c", CoreutilsScript(medium, dir / "coreutils", dir / "unzip-tmp")});
-
-  std::printf("engine:    %8.2f s wall, %8.2f s CPU of the whole child (%d files installed, exit status %d)\n",
-              engineSeconds, engine.cpuSeconds, installed, WEXITSTATUS(engine.status));
-  std::printf("coreutils: %8.2f s wall, %8.2f s CPU (exit status %d)\n", core.seconds, core.cpuSeconds,
-              WEXITSTATUS(core.status));
-  std::printf("ratio:     %8.2f wall, %8.2f CPU (goal: at most 1.10)\n", engineSeconds / core.seconds,
-              engine.cpuSeconds / core.cpuSeconds);
-  std::printf("peak memory of the engine: %.1f MiB (goal: under 64 MiB)\n",
-              static_cast<double>(peakKb) / 1024);
+  bool ok = true;
+  for (int round = 0; round < runs; ++round) {
+    Run r;
+    const bool engineFirst = round % 2 == 0;
+    for (int turn = 0; turn < 2; ++turn) {
+      fs::remove_all(dir / "prefix");
+      fs::remove_all(dir / "coreutils");
+      fs::remove_all(dir / "unzip-tmp");
+      sync();
+      if ((turn == 0) == engineFirst) {
+        const ChildResult engine = Spawn({self, "--engine-child", (dir / "prefix").string(), medium.string()});
+        long kb = -1;
+        std::sscanf(engine.output.c_str(), "%lf %d %ld", &r.engineWall, &installed, &kb);
+        peakKb = std::max(peakKb, kb);
+        r.engineCpu = engine.cpuSeconds;
+        ok = ok && engine.status == 0;
+      } else {
+        const ChildResult core =
+            Spawn({"/bin/sh", "-c", CoreutilsScript(medium, dir / "coreutils", dir / "unzip-tmp")});
+        r.coreWall = core.seconds;
+        r.coreCpu = core.cpuSeconds;
+        ok = ok && core.status == 0;
+      }
+    }
+    std::printf("run %d (%s first): engine %6.2f s wall %6.2f s CPU; coreutils %6.2f s wall %6.2f s CPU\n",
+                round + 1, engineFirst ? "engine" : "coreutils", r.engineWall, r.engineCpu, r.coreWall,
+                r.coreCpu);
+    std::fflush(stdout);
+    results.push_back(r);
+  }
+  const auto medianOf = [&](double Run::*field) {
+    std::vector<double> v;
+    for (const Run& r : results) v.push_back(r.*field);
+    return Median(v);
+  };
+  const double engineWall = medianOf(&Run::engineWall), engineCpu = medianOf(&Run::engineCpu);
+  const double coreWall = medianOf(&Run::coreWall), coreCpu = medianOf(&Run::coreCpu);
+  std::printf("medians of %d runs:\n", runs);
+  std::printf("engine:    %8.2f s wall, %8.2f s CPU of the whole child (%d files installed)\n", engineWall,
+              engineCpu, installed);
+  std::printf("coreutils: %8.2f s wall, %8.2f s CPU\n", coreWall, coreCpu);
+  std::printf("ratio:     %8.2f wall, %8.2f CPU (goal: at most 1.10)\n", engineWall / coreWall,
+              engineCpu / coreCpu);
+  std::printf("peak memory of the engine: %.1f MiB (goal: under 64 MiB)\n", static_cast<double>(peakKb) / 1024);
+  std::printf("load average after: %s%s\n", LoadAverage().c_str(), ok ? "" : " (a run failed)");
   if (!keep) fs::remove_all(dir);
-  return engine.status == 0 && core.status == 0 ? 0 : 1;
+  return ok ? 0 : 1;
 }
