@@ -59,6 +59,10 @@ void FaultModel::SetFolderReadOnly(std::string_view windowsFolder, bool on) {
 }
 
 bool FaultModel::FolderReadOnly(std::string_view windowsPath) const {
+  {
+    std::lock_guard lock(mu_);
+    if (readOnlyFolders_.empty()) return false;  // spares the key of every path changed
+  }
   const std::u16string path = FolderKey(windowsPath);
   std::lock_guard lock(mu_);
   for (const std::string& folder8 : readOnlyFolders_) {

@@ -68,7 +68,9 @@ struct Found {
 std::optional<Found> StatResolved(std::optional<detail::Resolved> r, std::uint32_t error) {
   if (!r) return detail::Fail(error), std::nullopt;
   Found found{std::move(*r), {}};
-  if (!detail::StatEntry(found.where.host, found.st)) {
+  // A stat of a path whose lookup just failed would fail the same way.
+  if (!found.where.found) errno = found.where.missingErrno;
+  if (!found.where.found || !detail::StatEntry(found.where.host, found.st)) {
     SetLastError(detail::Win32FromErrno(errno, found.where.host));
     return std::nullopt;
   }

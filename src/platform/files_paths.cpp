@@ -89,19 +89,21 @@ namespace {
 
 // Appends the component `part` to the host path `host`: the name of the
 // existing entry that matches it (as written, else without regard to
-// case), or `part` as written when there is none (then false).
-bool StepInto(std::string& host, std::string_view part) {
+// case), or `part` as written when there is none. Returns 0 when an entry
+// matched, else the errno of looking up `part` as written.
+int StepInto(std::string& host, std::string_view part) {
   const std::size_t folderEnd = host.size();
   if (host.back() != '/') host += '/';
   host += part;
   struct stat st;
-  if (lstat(host.c_str(), &st) == 0) return true;
+  if (lstat(host.c_str(), &st) == 0) return 0;
+  const int err = errno;
   const std::string folder = host.substr(0, folderEnd);
   if (std::optional<std::string> other = FindNoCase(folder.c_str(), part)) {
     host.replace(host.size() - part.size(), part.size(), *other);
-    return true;
+    return 0;
   }
-  return false;
+  return err;
 }
 
 // What Resolve takes as one component exactly as written: no separator,
@@ -131,11 +133,10 @@ std::optional<Resolved> Resolve(std::string_view windowsPath, std::uint32_t& err
   r.isDriveRoot = parsed->parts.empty();
   r.windows = std::string(1, static_cast<char>(parsed->drive - 32)) + ":";
   std::string host = r.driveRoot.string();
-  bool scanning = true;
   for (const std::string& part : parsed->parts) {
     r.windows += "\\" + part;
-    if (scanning) {
-      scanning = StepInto(host, part);  // once a component is missing, the rest is kept as written
+    if (r.missingErrno == 0) {
+      r.missingErrno = StepInto(host, part);  // once a component is missing, the rest is kept as written
       continue;
     }
     host += '/';
@@ -143,7 +144,7 @@ std::optional<Resolved> Resolve(std::string_view windowsPath, std::uint32_t& err
   }
   if (r.isDriveRoot) r.windows += "\\";
   r.host = std::move(host);
-  r.found = scanning;
+  r.found = r.missingErrno == 0;
   return r;
 }
 
@@ -156,7 +157,8 @@ std::optional<Resolved> ResolveIn(const Resolved& folder, std::string_view name,
   r.driveRoot = folder.driveRoot;
   r.windows = std::move(windows);
   std::string host = folder.host.string();
-  r.found = StepInto(host, name);
+  r.missingErrno = StepInto(host, name);
+  r.found = r.missingErrno == 0;
   r.host = std::move(host);
   return r;
 }

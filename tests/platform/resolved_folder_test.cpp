@@ -66,6 +66,32 @@ TEST_F(ResolvedFolderTest, NamesResolveAsTheirFullPathsDo) {
   }
 }
 
+TEST_F(ResolvedFolderTest, AttributesOfMissingEntriesSayWhatIsMissing) {
+  struct Row {
+    const char* folder;
+    const char* name;
+    std::uint32_t error;
+  };
+  const Row rows[] = {
+      {"C:\\Dane", "brak.txt", kErrorFileNotFound},
+      {"C:\\DANE\\podfolder", "brak.txt", kErrorFileNotFound},
+      {"C:\\Brak", "x.txt", kErrorPathNotFound},
+      {"C:\\Brak\\Dalej", "x.txt", kErrorPathNotFound},
+      {"C:\\Dane\\Plik.TXT", "x.txt", kErrorPathNotFound},  // below a file
+      {"C:\\Dane", "brak\\x.txt", kErrorPathNotFound},
+  };
+  for (const Row& row : rows) {
+    for (bool byName : {true, false}) {
+      SetLastError(0);
+      const ResolvedFolder folder(row.folder);
+      const std::uint32_t attributes =
+          byName ? GetFileAttributes(folder, row.name) : GetFileAttributes(folder.PathOf(row.name));
+      EXPECT_EQ(attributes, kInvalidAttributes) << folder.PathOf(row.name);
+      EXPECT_EQ(LastError(), row.error) << folder.PathOf(row.name) << (byName ? " by name" : " in full");
+    }
+  }
+}
+
 TEST_F(ResolvedFolderTest, PathOfJoinsTheFolderAsGivenWithTheName) {
   EXPECT_EQ(ResolvedFolder("c:\\DANE").PathOf("x.txt"), "c:\\DANE\\x.txt");
   EXPECT_EQ(ResolvedFolder("C:\\Dane\\").PathOf("x.txt"), "C:\\Dane\\x.txt");
