@@ -161,11 +161,8 @@ class Writer {
 
   // Lower-case hex, at least `width` digits.
   static char* Hex(char* p, std::uint32_t v, int width) {
-    char buf[8];
-    int n = 0;
-    do { buf[n++] = kHexDigits[v & 0xF]; v >>= 4; } while (v != 0);
-    for (int i = n; i < width; ++i) *p++ = '0';
-    while (n > 0) *p++ = buf[--n];
+    const int digits = std::max(width, (static_cast<int>(std::bit_width(v)) + 3) / 4);
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) *p++ = kHexDigits[(v >> shift) & 0xF];
     return p;
   }
   void PutHex(std::uint32_t v, int width) { Done(Hex(Room(8), v, width)); }
