@@ -69,8 +69,8 @@ std::optional<Found> StatResolved(std::optional<detail::Resolved> r, std::uint32
   if (!r) return detail::Fail(error), std::nullopt;
   Found found{std::move(*r), {}};
   // A stat of a path whose lookup just failed would fail the same way.
-  if (!found.where.found) errno = found.where.missingErrno;
-  if (!found.where.found || !detail::StatEntry(found.where.host, found.st)) {
+  if (!found.where.found) return detail::Fail(found.where.missingError), std::nullopt;
+  if (!detail::StatEntry(found.where.host, found.st)) {
     SetLastError(detail::Win32FromErrno(errno, found.where.host));
     return std::nullopt;
   }

@@ -18,7 +18,7 @@ struct Resolved {
   std::string windows;              // normalized: "C:\a\b", upper-case drive letter
   bool isDriveRoot = false;
   bool found = false;  // every component names an existing entry
-  int missingErrno = 0;  // else: errno of the lookup of the first missing one
+  std::uint32_t missingError = 0;  // else: the Win32 code of a lookup of the whole path
 };
 
 // Resolves `windowsPath`; on failure returns nullopt with `error` set

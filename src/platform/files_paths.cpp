@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <vector>
 
 #include "platform/codepage.h"
@@ -117,6 +119,19 @@ bool PlainName(std::string_view name) {
   return true;
 }
 
+// Marks `r` as not found: its lookup failed with `err` at the component
+// that ends `host`. The code is the one a stat of the whole path gives: a
+// missing last component of an existing folder is a missing file, a
+// missing folder on the way a missing path.
+void NoteMissing(Resolved& r, int err, bool last, const std::string& host) {
+  r.found = false;
+  if (err == ENOENT) {
+    r.missingError = last ? kErrorFileNotFound : kErrorPathNotFound;
+  } else {
+    r.missingError = Win32FromErrno(err, host);
+  }
+}
+
 }  // namespace
 
 std::optional<Resolved> Resolve(std::string_view windowsPath, std::uint32_t& error) {
@@ -133,10 +148,13 @@ std::optional<Resolved> Resolve(std::string_view windowsPath, std::uint32_t& err
   r.isDriveRoot = parsed->parts.empty();
   r.windows = std::string(1, static_cast<char>(parsed->drive - 32)) + ":";
   std::string host = r.driveRoot.string();
-  for (const std::string& part : parsed->parts) {
+  r.found = true;
+  for (std::size_t i = 0; i < parsed->parts.size(); ++i) {
+    const std::string& part = parsed->parts[i];
     r.windows += "\\" + part;
-    if (r.missingErrno == 0) {
-      r.missingErrno = StepInto(host, part);  // once a component is missing, the rest is kept as written
+    if (r.found) {
+      // Once a component is missing, the rest is kept as written.
+      if (const int err = StepInto(host, part)) NoteMissing(r, err, i + 1 == parsed->parts.size(), host);
       continue;
     }
     host += '/';
@@ -144,7 +162,6 @@ std::optional<Resolved> Resolve(std::string_view windowsPath, std::uint32_t& err
   }
   if (r.isDriveRoot) r.windows += "\\";
   r.host = std::move(host);
-  r.found = r.missingErrno == 0;
   return r;
 }
 
@@ -157,8 +174,8 @@ std::optional<Resolved> ResolveIn(const Resolved& folder, std::string_view name,
   r.driveRoot = folder.driveRoot;
   r.windows = std::move(windows);
   std::string host = folder.host.string();
-  r.missingErrno = StepInto(host, name);
-  r.found = r.missingErrno == 0;
+  r.found = true;
+  if (const int err = StepInto(host, name)) NoteMissing(r, err, true, host);
   r.host = std::move(host);
   return r;
 }
