@@ -112,6 +112,10 @@ struct FindData {
 // (except at a drive root), then the entries sorted without regard to case.
 // nullopt when the folder is missing or cannot be read.
 std::optional<std::vector<FindData>> ListDirectory(std::string_view folder);
+// How many entries other than "." and ".." ListDirectory would list, read
+// without the attributes of each; nullopt when the folder is missing or
+// cannot be read.
+std::optional<std::size_t> CountDirectoryEntries(std::string_view folder);
 
 struct FileTimes {
   std::int64_t lastWriteUnixNs = 0;

@@ -191,15 +191,25 @@ bool DirectoryExists(std::string_view path) {
 
 bool PathExists(std::string_view path) { return StatWindows(path).has_value(); }
 
-std::optional<std::vector<FindData>> ListDirectory(std::string_view folder) {
+namespace {
+
+// Opens a Windows folder for reading its entries; null with the last error
+// set when it cannot be (`r` then says where it was looked for, if anywhere).
+DIR* OpenListing(std::string_view folder, std::optional<detail::Resolved>& r) {
   std::uint32_t error = 0;
-  const auto r = detail::Resolve(folder, error);
-  if (!r) return detail::Fail(error), std::nullopt;
+  r = detail::Resolve(folder, error);
+  if (!r) return detail::Fail(error), nullptr;
   DIR* dir = opendir(r->host.c_str());
-  if (dir == nullptr) {
-    SetLastError(errno == ENOTDIR ? kErrorDirectory : detail::Win32FromErrno(errno, r->host));
-    return std::nullopt;
-  }
+  if (dir == nullptr) SetLastError(errno == ENOTDIR ? kErrorDirectory : detail::Win32FromErrno(errno, r->host));
+  return dir;
+}
+
+}  // namespace
+
+std::optional<std::vector<FindData>> ListDirectory(std::string_view folder) {
+  std::optional<detail::Resolved> r;
+  DIR* dir = OpenListing(folder, r);
+  if (dir == nullptr) return std::nullopt;
   const bool dotFilesHidden = detail::DotFilesHidden();
   std::vector<FindData> entries;
   std::vector<FindData> dots;
@@ -226,6 +236,20 @@ std::optional<std::vector<FindData>> ListDirectory(std::string_view folder) {
   dots.insert(dots.end(), std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
   SetLastError(kErrorSuccess);
   return dots;
+}
+
+std::optional<std::size_t> CountDirectoryEntries(std::string_view folder) {
+  std::optional<detail::Resolved> r;
+  DIR* dir = OpenListing(folder, r);
+  if (dir == nullptr) return std::nullopt;
+  std::size_t count = 0;
+  while (const dirent* e = readdir(dir)) {
+    const std::string_view name = e->d_name;
+    if (name != "." && name != "..") ++count;
+  }
+  closedir(dir);
+  SetLastError(kErrorSuccess);
+  return count;
 }
 
 std::optional<FileTimes> GetFileTimes(std::string_view path) {

@@ -3,6 +3,7 @@
 #include "support/helpers.h"
 
 #include <charconv>
+#include <limits>
 #include <optional>
 
 #include "platform/codepage.h"
@@ -125,13 +126,10 @@ bool IsRealEntry(std::string_view name) { return name != "." && name != ".."; }
 
 int CountFolderEntries(std::string_view folder) {
   try {
-    const auto entries = platform::ListDirectory(folder);
-    if (!entries) return 0;
-    int count = 0;
-    for (const platform::FindData& entry : *entries) {
-      if (IsRealEntry(entry.name)) ++count;
-    }
-    return count;
+    const std::optional<std::size_t> count = platform::CountDirectoryEntries(folder);
+    if (!count) return 0;
+    return *count > static_cast<std::size_t>(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
+                                                                                : static_cast<int>(*count);
   } catch (const std::exception&) {
     return 0;
   }

@@ -259,6 +259,33 @@ TEST_F(FilesTest, WriteFileAtomicReplacesAndKeepsTheMode) {
   EXPECT_EQ(LastError(), kErrorPathNotFound);
 }
 
+TEST_F(FilesTest, CountDirectoryEntriesCountsWhatListDirectoryLists) {
+  Write("C:\\Lista\\a.txt", "a");
+  Write("C:\\Lista\\.ukryty", "h");
+  Write("C:\\Lista\\Sub\\b.txt", "b");
+  fs::create_symlink("brak", prefix_.Host("C:\\Lista") / "wiszacy");
+  for (const char* folder : {"C:\\Lista", "c:\\LISTA\\", "C:\\Lista\\Sub", "C:\\", "C:\\windows"}) {
+    const auto entries = ListDirectory(folder);
+    ASSERT_TRUE(entries.has_value()) << folder;
+    std::size_t real = 0;
+    for (const FindData& e : *entries) real += e.name != "." && e.name != "..";
+    EXPECT_EQ(CountDirectoryEntries(folder), real) << folder;
+  }
+  EXPECT_EQ(CountDirectoryEntries("C:\\Lista"), 4u);
+  struct Missing {
+    const char* folder;
+    std::uint32_t error;
+  };
+  for (const Missing& m : {Missing{"C:\\Brak", kErrorFileNotFound}, Missing{"C:\\Brak\\Dalej", kErrorPathNotFound},
+                           Missing{"C:\\Lista\\a.txt", kErrorDirectory}, Missing{"Q:\\", kErrorPathNotFound}}) {
+    SetLastError(0);
+    EXPECT_EQ(CountDirectoryEntries(m.folder), std::nullopt) << m.folder;
+    EXPECT_EQ(LastError(), m.error) << m.folder;
+    EXPECT_EQ(ListDirectory(m.folder), std::nullopt) << m.folder;
+    EXPECT_EQ(LastError(), m.error) << m.folder;
+  }
+}
+
 TEST(SystemErrorMessageTest, PolishTexts) {
   const std::pair<std::uint32_t, const char*> cases[] = {
       {2, "Nie można odnaleźć określonego pliku."},
