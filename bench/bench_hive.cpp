@@ -92,6 +92,10 @@ void Fill(hive::Key& key, std::mt19937& rng, int depth, std::size_t& budget) {
   }
 }
 
+// Runs of each measurement; the best one counts, as the one least disturbed
+// by other work on the machine.
+constexpr int kRuns = 9;
+
 double BestMs(int runs, const std::function<void()>& f) {
   double best = 1e30;
   for (int r = 0; r < runs; ++r) {
@@ -127,19 +131,19 @@ int main(int argc, char** argv) {
 
   const std::string copy = (work / "copy.reg").string();
   const std::string cp = "cp '" + file + "' '" + copy + "'";
-  const double cpMs = BestMs(5, [&] {
+  const double cpMs = BestMs(kRuns, [&] {
     if (std::system(cp.c_str()) != 0) std::perror("cp");
   });
   // The like-for-like durable copy: a save flushes its file and folder.
   const std::string cpSync = cp + " && sync '" + copy + "' '" + work.string() + "'";
-  const double cpSyncMs = BestMs(5, [&] {
+  const double cpSyncMs = BestMs(kRuns, [&] {
     if (std::system(cpSync.c_str()) != 0) std::perror("cp && sync");
   });
   // A loaded hive is freed outside the measured time, as the program keeps
   // its hives for as long as it runs.
   std::optional<hive::Hive> loaded;
   double loadMs = 1e30;
-  for (int r = 0; r < 5; ++r) {
+  for (int r = 0; r < kRuns; ++r) {
     loaded.reset();
     loadMs = std::min(loadMs, BestMs(1, [&] {
       loaded = hive::ParseHive(*hive::ReadHiveFile(file), hive::FileTimeNow());
@@ -148,18 +152,21 @@ int main(int argc, char** argv) {
   const std::size_t keys = loaded->root.subkeys.size();
   // The text alone, into a reused buffer.
   std::string whole;
-  const double writeMs = BestMs(5, [&] { hive::WriteHive(*loaded, whole); });
+  const double writeMs = BestMs(kRuns, [&] { hive::WriteHive(*loaded, whole); });
   // Saved as the registry saves: the text goes to the file piece by piece
   // as it is made, through one reused buffer.
   std::string buffer;
-  const double saveMs = BestMs(5, [&] {
+  const double saveMs = BestMs(kRuns, [&] {
     hive::ReplaceHiveFile(
         file, [&](const hive::ByteSink& sink) { hive::WriteHive(*loaded, buffer, sink); }, faults);
   });
   const bool identical = *hive::ReadHiveFile(file) == text;
 
-  std::printf("hive: %.1f MB, %zu top-level keys, saved unchanged %s\n", mb, keys,
-              identical ? "byte-identical" : "DIFFERENT");
+  double loadAverage[3] = {0, 0, 0};
+  if (getloadavg(loadAverage, 3) != 3) loadAverage[0] = -1;
+  std::printf("hive: %.1f MB, %zu top-level keys, saved unchanged %s; best of %d runs, load average %.2f %.2f %.2f\n",
+              mb, keys, identical ? "byte-identical" : "DIFFERENT", kRuns, loadAverage[0], loadAverage[1],
+              loadAverage[2]);
   std::printf("%-8s %9s %9s %8s %12s\n", "", "ms", "MB/s", "x cp", "x cp+sync");
   auto row = [&](const char* name, double ms) {
     std::printf("%-8s %9.1f %9.1f %8.2f %12.2f\n", name, ms, mb / ms * 1000, ms / cpMs, ms / cpSyncMs);
