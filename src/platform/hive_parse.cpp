@@ -3,11 +3,11 @@
 // CRLF, hex data continued over lines) and refuses, with the line number,
 // any line it cannot take in whole: a hive is never saved with part of it
 // silently gone.
-#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
