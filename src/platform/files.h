@@ -172,9 +172,10 @@ class File {
   std::size_t Read(void* buffer, std::size_t size);  // 0 at end
   void Write(const void* data, std::size_t size);
   void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
-  // Writes the bytes of `source` from its current position to the end it
-  // had when the copy began (the kernel copies them where it can). A full
-  // disk writes what fits and raises, as Write does.
+  // Writes the bytes of `source` from its current position to its end: for
+  // a regular file the end it had when the copy began (the kernel copies
+  // the bytes where it can), a pipe or device until it ends. A full disk
+  // writes what fits and raises, as Write does.
   void CopyFrom(File& source);
   void Flush();
   void Close();

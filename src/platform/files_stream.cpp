@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <utility>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/files_internal.h"
@@ -138,10 +139,14 @@ void File::CopyFrom(File& source) {
   if (fd_ < 0) Raise(kWhat, path_, kErrorAccessDenied);
   if (source.fd_ < 0) Raise("Cannot read file", source.path_, kErrorAccessDenied);
   struct stat st;
-  const off_t at = lseek(source.fd_, 0, SEEK_CUR);
-  if (at < 0 || fstat(source.fd_, &st) != 0) {
-    Raise("Cannot read file", source.path_, detail::Win32FromErrno(errno, {}));
+  if (fstat(source.fd_, &st) != 0) Raise("Cannot read file", source.path_, detail::Win32FromErrno(errno, {}));
+  if (!S_ISREG(st.st_mode)) {  // a pipe or a device has no size to go by: read it to its end
+    std::vector<char> buffer(1u << 16);
+    while (const std::size_t n = source.Read(buffer.data(), buffer.size())) Write(buffer.data(), n);
+    return;
   }
+  const off_t at = lseek(source.fd_, 0, SEEK_CUR);
+  if (at < 0) Raise("Cannot read file", source.path_, detail::Win32FromErrno(errno, {}));
   if (st.st_size <= at) return;
   const std::uint32_t code =
       detail::CopyData(source.fd_, fd_, static_cast<std::uint64_t>(st.st_size - at), {});

@@ -1,11 +1,15 @@
 // Files addressed as (folder resolved once, name): the same entries, results,
 // errors and faults as through their full Windows paths; copying the rest
 // of an open file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "platform/files.h"
 #include "platform/files_internal.h"
@@ -173,8 +177,43 @@ TEST_F(ResolvedFolderTest, CopyFromWritesTheRestOfTheSource) {
     out.Write(row.target);
     out.CopyFrom(in);
     out.Close();
-    EXPECT_EQ(prefix_.ReadFile("C:\\Dane\\cel.bin"), row.want) << row.label;
+    const std::string copied = prefix_.ReadFile("C:\\Dane\\cel.bin");
+    EXPECT_EQ(copied.size(), row.want.size()) << row.label;
+    EXPECT_TRUE(copied == row.want) << row.label << ": " << copied.substr(0, 40);
   }
+}
+
+TEST_F(ResolvedFolderTest, CopyFromAPipeReadsItToItsEnd) {
+  ASSERT_TRUE(CreateDirectory("C:\\Dane\\Potoki"));
+  const fs::path pipe = prefix_.Host("C:\\Dane\\Potoki") / "potok";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+  // Less than a pipe holds, so the writer never waits for the reader to read.
+  const std::string bytes = std::string(60000, 'p') + "koniec";
+  // Opening either end waits for the other, so the writer needs no timing.
+  std::thread writer([&] {
+    const int fd = open(pipe.c_str(), O_WRONLY);
+    if (fd < 0) return;
+    EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(fd);
+  });
+  std::string failure;
+  try {
+    File in = File::OpenRead(ResolvedFolder("C:\\dane\\potoki"), "POTOK");
+    File out = File::CreateAlways("C:\\Dane\\kopia.bin");
+    out.CopyFrom(in);
+    out.Close();
+  } catch (const IoError& e) {
+    failure = e.what();
+  }
+  // Should the copy have failed before it opened the pipe, this reader lets
+  // the writer finish.
+  const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  writer.join();
+  if (reader >= 0) close(reader);
+  EXPECT_EQ(failure, "");
+  const std::string copied = prefix_.ReadFile("C:\\Dane\\kopia.bin");
+  EXPECT_EQ(copied.size(), bytes.size());
+  EXPECT_TRUE(copied == bytes);
 }
 
 TEST_F(ResolvedFolderTest, CopyFromIntoAnAppendedFileAndOntoAFullDisk) {
