@@ -174,7 +174,8 @@ class File {
   void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
   // Writes the bytes of `source` from its current position to its end: for
   // a regular file the end it had when the copy began (the kernel copies
-  // the bytes where it can), a pipe or device until it ends. A full disk
+  // the bytes where it can), a pipe, a device or a file that shows size 0
+  // until it ends. A full disk
   // writes what fits and raises, as Write does.
   void CopyFrom(File& source);
   void Flush();

@@ -140,7 +140,9 @@ void File::CopyFrom(File& source) {
   if (source.fd_ < 0) Raise("Cannot read file", source.path_, kErrorAccessDenied);
   struct stat st;
   if (fstat(source.fd_, &st) != 0) Raise("Cannot read file", source.path_, detail::Win32FromErrno(errno, {}));
-  if (!S_ISREG(st.st_mode)) {  // a pipe or a device has no size to go by: read it to its end
+  // A pipe or a device has no size to go by, nor has a file of a system
+  // folder that shows size 0: they are read to their end.
+  if (!S_ISREG(st.st_mode) || st.st_size == 0) {
     std::vector<char> buffer(1u << 16);
     while (const std::size_t n = source.Read(buffer.data(), buffer.size())) Write(buffer.data(), n);
     return;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -214,6 +215,16 @@ TEST_F(ResolvedFolderTest, CopyFromAPipeReadsItToItsEnd) {
   const std::string copied = prefix_.ReadFile("C:\\Dane\\kopia.bin");
   EXPECT_EQ(copied.size(), bytes.size());
   EXPECT_TRUE(copied == bytes);
+}
+
+TEST_F(ResolvedFolderTest, CopyFromAFileThatShowsSizeZeroReadsItToItsEnd) {
+  std::ifstream probe("/proc/self/status");
+  if (!probe) GTEST_SKIP() << "no /proc";
+  File in = File::OpenRead("Z:\\proc\\self\\status");
+  File out = File::CreateAlways("C:\\Dane\\status.txt");
+  out.CopyFrom(in);
+  out.Close();
+  EXPECT_TRUE(prefix_.ReadFile("C:\\Dane\\status.txt").starts_with("Name:\t")) << prefix_.ReadFile("C:\\Dane\\status.txt");
 }
 
 TEST_F(ResolvedFolderTest, CopyFromIntoAnAppendedFileAndOntoAFullDisk) {
