@@ -12,8 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "platform/faults.h"
 #include "platform/registry.h"
@@ -82,18 +84,42 @@ void RemoveLeftovers(const std::string& dir, const std::string& target) {
   }
 }
 
+// Removals of replaced hives running on the side. They are joined before
+// the next one starts and when the program ends normally, so a finished
+// installer leaves no second name of an old hive in the prefix.
+class SideRemovals {
+ public:
+  ~SideRemovals() { JoinAll(); }
+  void Start(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    for (std::thread& t : threads_) t.join();
+    threads_.clear();
+    threads_.emplace_back([name] { ::unlink(name.c_str()); });
+  }
+
+ private:
+  void JoinAll() {
+    std::lock_guard lock(mutex_);
+    for (std::thread& t : threads_) t.join();
+    threads_.clear();
+  }
+  std::mutex mutex_;
+  std::vector<std::thread> threads_;
+};
+
 // Removes the old file's second name. A large one is removed by a thread
 // of its own, so that the save does not wait for its blocks to be freed;
-// should the process end first, the name (a leftover of the writer's
+// should the process be killed first, the name (a leftover of the writer's
 // temporary file) goes with the next save's clearing of leftovers.
 void RemoveReplaced(const std::string& name, std::uint64_t size) {
   constexpr std::uint64_t kOnTheSide = 4 << 20;
+  static SideRemovals removals;
   if (size < kOnTheSide) {
     ::unlink(name.c_str());
     return;
   }
   try {
-    std::thread([name] { ::unlink(name.c_str()); }).detach();
+    removals.Start(name);
   } catch (const std::system_error&) {
     ::unlink(name.c_str());
   }

@@ -10,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -189,6 +191,44 @@ TEST(HiveSaveKilled, DeathMidWriteLeavesTheOldHive) {
     Registry reg(dir.str(), std::make_shared<FaultModel>());
     reg.OpenOrCreate(RegRoot::LocalMachine, "Software\\Tervo");
     EXPECT_EQ(dir.Listing(), "system.reg;");
+  }
+}
+
+// A large replaced hive is freed on the side; a process that saves one and
+// then ends normally leaves nothing but the hive in the folder, both after
+// a single save and after several in a row.
+TEST(HiveSaveReplaced, ProgramEndingAfterLargeSavesLeavesOnlyTheHive) {
+  const std::string big = [] {
+    std::string text = "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n#arch=win64\n";
+    for (int i = 0; text.size() < (6u << 20); ++i) {
+      text += "\n[Software\\\\Tervo\\\\K" + std::to_string(100000 + i) + "] 1700000000\n#time=1da1747c66d0000\n";
+      text += "\"Data\"=\"" + std::string(200, 'x') + "\"\n";
+    }
+    return text;
+  }();
+  for (int saves : {1, 3}) {
+    SCOPED_TRACE(saves);
+    ScratchDir dir;
+    dir.Write("system.reg", big);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      try {
+        Registry reg(dir.str(), std::make_shared<FaultModel>());
+        RegKey key = *reg.OpenOrCreate(RegRoot::LocalMachine, "Software\\Tervo").key;
+        for (int n = 1; n <= saves; ++n) key.WriteDword("Count", static_cast<std::uint32_t>(n));
+      } catch (...) {
+        std::exit(3);
+      }
+      std::exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(dir.Listing(), "system.reg;");
+    EXPECT_NE(dir.Read("system.reg").find("\"Count\"=dword:0000000" + std::to_string(saves) + "\n"),
+              std::string::npos);
   }
 }
 
