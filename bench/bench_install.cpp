@@ -144,7 +144,10 @@ std::string CoreutilsScript(const fs::path& m, const fs::path& d, const fs::path
        "\"$D/C/Szablony/ArkuszEwidencyjnyBudynku\" \"$D/C/Szablony/KartaRejestruPrzewodu\" "
        "\"$D/C/ElmHelpK1\" \"$D/C/Wskazniki\" \"$D/C/ElmHelpMZ2015\" \"$D/U/ShapeFile_Ini\" \"$D/data\"\n";
   s += "f() { find \"$1\" -maxdepth 1 -type f -exec cp -t \"$2\" {} + ; }\n";
-  s += "z() { mkdir \"$T\"; unzip -q -o \"$1\" -d \"$T\"; f \"$T\" \"$2\"; rm -r \"$T\"; }\n";
+  // -DD: the engine does not give the extracted temporary files the times
+  // of the archive either (the copies made from them get the time of the
+  // copy on both sides).
+  s += "z() { mkdir \"$T\"; unzip -q -o -DD \"$1\" -d \"$T\"; f \"$T\" \"$2\"; rm -r \"$T\"; }\n";
   s += "f \"$M/x64/_acxG24\" \"$D/P\"\n";
   s += "z \"$M/x64/_dllG23/_dll.zxt\" \"$D/P\"\n";
   s += "f \"$M/_ini\" \"$D/U/ShapeFile_Ini\"\n";
