@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -125,6 +126,85 @@ void RemoveReplaced(const std::string& name, std::uint64_t size) {
   }
 }
 
+// Makes a large file's data durable while the rest of it is still being
+// written: a thread of its own flushes what has been written so far,
+// again and again, so that the disk empties its cache in step with the
+// writer and the closing fsync waits only for the last part. (Writeback
+// alone, started piece by piece, leaves the disk's own cache to be
+// emptied at the end, which costs about as much as writing the file.)
+// Small files are flushed at the end only.
+class Flusher {
+ public:
+  explicit Flusher(int fd) : fd_(fd) {}
+  ~Flusher() { Stop(); }
+  Flusher(const Flusher&) = delete;
+  Flusher& operator=(const Flusher&) = delete;
+
+  // The file now holds `total` bytes.
+  void Written(off_t total) {
+    if (!thread_.joinable()) {
+      if (total < kStart || failedToStart_) return;
+      try {
+        thread_ = std::thread([this] { Run(); });
+      } catch (const std::system_error&) {
+        failedToStart_ = true;  // the closing fsync does it all
+        return;
+      }
+    }
+    {
+      std::lock_guard lock(mutex_);
+      written_ = total;
+    }
+    wake_.notify_one();
+  }
+
+  // Waits for a flush under way and ends the thread; returns 0, or the
+  // error of a flush that failed.
+  int Stop() {
+    if (thread_.joinable()) {
+      {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+      }
+      wake_.notify_one();
+      thread_.join();
+    }
+    return error_;
+  }
+
+ private:
+  static constexpr off_t kStart = 4 << 20;
+  static constexpr off_t kStep = 4 << 20;
+
+  void Run() {
+    off_t flushed = 0;
+    for (;;) {
+      off_t target;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [&] { return stop_ || written_ - flushed >= kStep; });
+        if (stop_) return;
+        target = written_;
+      }
+      if (::fdatasync(fd_) != 0) {
+        std::lock_guard lock(mutex_);
+        error_ = errno;
+        return;
+      }
+      flushed = target;
+    }
+  }
+
+  const int fd_;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  off_t written_ = 0;
+  bool stop_ = false;
+  bool failedToStart_ = false;
+  int error_ = 0;
+};
+
 }  // namespace
 
 std::optional<FileText> ReadHiveFile(const std::string& path) {
@@ -182,6 +262,7 @@ void ReplaceHiveFile(const std::string& path, const std::function<void(const Byt
   bool ok = true;
   int err = 0;
   off_t written = 0;
+  Flusher flusher(fd.get());
   try {
     produce([&](std::string_view piece) {
       if (!ok) return;
@@ -194,10 +275,15 @@ void ReplaceHiveFile(const std::string& path, const std::function<void(const Byt
       // waits for little more than the last pieces.
       ::sync_file_range(fd.get(), written, static_cast<off_t>(piece.size()), SYNC_FILE_RANGE_WRITE);
       written += static_cast<off_t>(piece.size());
+      flusher.Written(written);
     });
   } catch (...) {
     ::unlink(temp.c_str());
     throw;
+  }
+  if (const int flushError = flusher.Stop(); flushError != 0 && ok) {
+    ok = false;
+    err = flushError;
   }
   if (ok && hadOld) {
     ::fchmod(fd.get(), old.st_mode & 07777);

@@ -299,28 +299,37 @@ TEST(HiveStream, FailureMidStreamLeavesTheOldFile) {
   FaultModel faults;
   std::string buffer;
   auto produce = [&](const hive::ByteSink& sink) { hive::WriteHive(h, buffer, sink); };
-  // A disk that fills up after one and a half pieces.
-  faults.SetWriteBudget(1536 * 1024);
-  try {
-    hive::ReplaceHiveFile(path, produce, faults);
-    ADD_FAILURE() << "no error";
-  } catch (const RegistryError& e) {
-    EXPECT_EQ(e.what(), std::string(text::kHiveNotSaved) + path + ": " + std::strerror(ENOSPC));
+  // A disk that fills up after one and a half pieces, and one that fills
+  // up after the file was being flushed on the side (from 4 MiB on).
+  for (std::uint64_t budget : {std::uint64_t{1536} * 1024, std::uint64_t{4300} * 1024}) {
+    SCOPED_TRACE(budget);
+    faults.SetWriteBudget(budget);
+    try {
+      hive::ReplaceHiveFile(path, produce, faults);
+      ADD_FAILURE() << "no error";
+    } catch (const RegistryError& e) {
+      EXPECT_EQ(e.what(), std::string(text::kHiveNotSaved) + path + ": " + std::strerror(ENOSPC));
+    }
+    EXPECT_EQ(dir.Read("system.reg"), kUser);
+    EXPECT_EQ(dir.Listing(), "system.reg;");
   }
-  EXPECT_EQ(dir.Read("system.reg"), kUser);
-  EXPECT_EQ(dir.Listing(), "system.reg;");
-  // A producer that fails after its first piece.
+  // A producer that fails after its first piece, and one that fails once
+  // the file is being flushed on the side.
   faults.SetWriteBudget(std::nullopt);
-  EXPECT_THROW(hive::ReplaceHiveFile(
-                   path,
-                   [&](const hive::ByteSink& sink) {
-                     sink("WINE REGISTRY Version 2\n");
-                     throw std::runtime_error("stop");
-                   },
-                   faults),
-               std::runtime_error);
-  EXPECT_EQ(dir.Read("system.reg"), kUser);
-  EXPECT_EQ(dir.Listing(), "system.reg;");
+  for (int pieces : {1, 6}) {
+    SCOPED_TRACE(pieces);
+    EXPECT_THROW(hive::ReplaceHiveFile(
+                     path,
+                     [&](const hive::ByteSink& sink) {
+                       sink("WINE REGISTRY Version 2\n");
+                       for (int i = 1; i < pieces; ++i) sink(std::string(1 << 20, '\n'));
+                       throw std::runtime_error("stop");
+                     },
+                     faults),
+                 std::runtime_error);
+    EXPECT_EQ(dir.Read("system.reg"), kUser);
+    EXPECT_EQ(dir.Listing(), "system.reg;");
+  }
   // And the whole text when nothing fails.
   hive::ReplaceHiveFile(path, produce, faults);
   EXPECT_TRUE(dir.Read("system.reg") == whole);
