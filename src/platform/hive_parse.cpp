@@ -56,25 +56,6 @@ constexpr PlainTable kPlain;
 
 inline int HexDigit(char c) { return kHex.value[static_cast<unsigned char>(c)]; }
 
-// The byte two hex digits make, by the two characters taken together as a
-// 16-bit number (the first one low); -1 when either is not a hex digit.
-// Built once, on first use.
-struct HexPairTable {
-  std::int16_t value[65536];
-  HexPairTable() {
-    for (int i = 0; i < 65536; ++i) {
-      const int high = kHex.value[i & 0xFF];
-      const int low = kHex.value[i >> 8];
-      value[i] = static_cast<std::int16_t>(high < 0 || low < 0 ? -1 : high * 16 + low);
-    }
-  }
-};
-
-const std::int16_t* HexPairs() {
-  static const HexPairTable* const table = new HexPairTable;
-  return table->value;
-}
-
 // Copies the run of plain characters at p (ASCII, not a backslash, not
 // `close`) as units; returns where the run ends. `out` must have room for
 // as many units as there are characters left before `end`: sixteen units
@@ -433,16 +414,14 @@ class Parser {
   std::string_view ParseHex(const char* p, const char* end) {
     std::size_t used = 0;
     char* start = store_.Reserve(static_cast<std::size_t>(end - p) / 2 + 1);
-    const std::int16_t* const pairs = HexPairs();
     for (;;) {
       // Wine's own layout, "xx," after "xx,", taken without detours.
       char* dst = start + used;
       while (end - p >= 3 && p[2] == ',') {
-        std::uint16_t two;
-        std::memcpy(&two, p, 2);
-        const int byte = pairs[two];
-        if (byte < 0) break;
-        *dst++ = static_cast<char>(byte);
+        const int high = kHex.value[static_cast<unsigned char>(p[0])];
+        const int low = kHex.value[static_cast<unsigned char>(p[1])];
+        if ((high | low) < 0) break;
+        *dst++ = static_cast<char>(high * 16 + low);
         p += 3;
       }
       int d;
