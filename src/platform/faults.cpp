@@ -50,6 +50,15 @@ std::optional<KeyFault> FaultModel::KeyFaultFor(RegRoot root, std::string_view k
   return found;
 }
 
+bool FaultModel::KeyFaultAtOrBelow(RegRoot root, std::string_view key) const {
+  const std::string path = hive::CanonicalKeyPath(key);
+  std::lock_guard lock(mu_);
+  for (const KeyRule& rule : keyRules_)
+    if (rule.root == root && (hive::KeyPathWithin(path, rule.key) || hive::KeyPathWithin(rule.key, path)))
+      return true;
+  return false;
+}
+
 void FaultModel::SetFolderReadOnly(std::string_view windowsFolder, bool on) {
   std::string key = hive::Utf16To8(FolderKey(windowsFolder));
   std::lock_guard lock(mu_);

@@ -26,6 +26,8 @@ class FaultModel {
   void SetKeyFault(RegRoot root, std::string_view key, KeyFault fault);
   // The strongest fault that applies to this key (itself or an ancestor).
   std::optional<KeyFault> KeyFaultFor(RegRoot root, std::string_view key) const;
+  // Whether a fault applies to this key or to any key below it.
+  bool KeyFaultAtOrBelow(RegRoot root, std::string_view key) const;
 
   // Files: Windows folders (and everything below them) where nothing may be
   // created, replaced, renamed or deleted.

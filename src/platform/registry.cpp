@@ -147,7 +147,9 @@ bool Registry::DeleteKeyTree(RegRoot root, std::string_view key) {
   const std::size_t sep = path.rfind('\\');
   const std::string parentPath = sep == std::string::npos ? std::string() : path.substr(0, sep);
   if (path.empty() || !impl_->Find(root, path)) return false;
-  if (!impl_->KeyWritable(root, path)) return false;
+  // A key below that may not be deleted keeps the whole tree, so that a
+  // refused delete leaves nothing half removed.
+  if (!impl_->HiveWritable(root) || impl_->Faults().KeyFaultAtOrBelow(root, path)) return false;
   hive::Key* parent = impl_->Find(root, parentPath);
   const std::u16string name = hive::SplitKeyPath(path).back();
   const std::uint64_t before = parent->modified;

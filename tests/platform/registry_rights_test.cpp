@@ -64,6 +64,28 @@ TEST_F(RegistryRights, ReadOnlyKeyOpensForReadingOnly) {
   EXPECT_FALSE(reg_.KeyExists(RegRoot::LocalMachine, "Software\\Velmark\\Tvk16\\New"));
 }
 
+// A tree is deleted whole or not at all: a key below it that may not be
+// changed or read keeps all of it.
+TEST_F(RegistryRights, TreeWithAFaultBelowIsKept) {
+  for (KeyFault fault : {KeyFault::ReadOnly, KeyFault::Unreadable}) {
+    faults_->Clear();
+    faults_->SetKeyFault(RegRoot::LocalMachine, "software\\velmark\\TVK16\\sub", fault);
+    for (const char* key : {"Software\\Velmark\\Tvk16\\Sub", "Software\\Velmark\\Tvk16", "Software"}) {
+      SCOPED_TRACE(key);
+      EXPECT_FALSE(reg_.DeleteKeyTree(RegRoot::LocalMachine, key));
+      EXPECT_TRUE(reg_.KeyExists(RegRoot::LocalMachine, "Software\\Velmark\\Tvk16\\Sub"));
+    }
+    EXPECT_EQ(dir_.Read("system.reg"), kSystem);
+  }
+  // A fault elsewhere, or in the other hive, does not.
+  faults_->Clear();
+  faults_->SetKeyFault(RegRoot::LocalMachine, "Software\\Velmark\\Tvk16x", KeyFault::ReadOnly);
+  faults_->SetKeyFault(RegRoot::CurrentUser, "Software\\Velmark\\Tvk16\\Sub", KeyFault::ReadOnly);
+  EXPECT_TRUE(reg_.DeleteKeyTree(RegRoot::LocalMachine, "Software\\Velmark\\Tvk16"));
+  EXPECT_FALSE(reg_.KeyExists(RegRoot::LocalMachine, "Software\\Velmark\\Tvk16"));
+  EXPECT_TRUE(reg_.KeyExists(RegRoot::LocalMachine, "Software\\Velmark\\Tvk15"));
+}
+
 TEST_F(RegistryRights, UnreadableKeyExistsButDoesNotOpen) {
   faults_->SetKeyFault(RegRoot::LocalMachine, "Software\\Velmark\\Tvk16", KeyFault::ReadOnly);
   faults_->SetKeyFault(RegRoot::LocalMachine, "Software\\Velmark\\Tvk16", KeyFault::Unreadable);
