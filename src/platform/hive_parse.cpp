@@ -26,6 +26,7 @@ namespace {
 
 constexpr std::string_view kHeader = "WINE REGISTRY Version 2";
 constexpr std::string_view kRelativeTo = ";; All keys relative to ";
+constexpr std::size_t kMaxDepth = 512;
 
 inline bool IsSpace(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
@@ -274,6 +275,9 @@ class Parser {
       if (sep == path.npos) sep = n;
       if (sep > at) {
         if (sep - at > 255) Fail("key name too long");
+        // The registry's own limit; it also keeps every walk of the tree
+        // within the stack, however a file was made.
+        if (steps_.size() >= kMaxDepth) Fail("key path deeper than 512 levels");
         key = key->AddSubkey(path.substr(at, sep - at), time);
         steps_.push_back(PathStep{sep, key});
       }

@@ -446,6 +446,13 @@ TEST(HiveStorage, ChangesGiveBackOwnedValuesAndKeys) {
   EXPECT_EQ(k->FindSubkey(u"C"), taken);
 }
 
+// A key path of `depth` names.
+std::string Path(int depth) {
+  std::string path = "k";
+  for (int i = 1; i < depth; ++i) path += "\\\\k";
+  return path;
+}
+
 struct BadCase {
   std::string text;
   int line;
@@ -478,7 +485,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{kHead + kKeyLine + "\"v\"=hex:01,\\\n", 8},
         BadCase{kHead + kKeyLine + "\"v\"=dword:\n", 8},
         BadCase{kHead + kKeyLine + "\"v\"\"x\"\n", 8},
-        BadCase{kHead + "\n[Unclosed\n", 6}));
+        BadCase{kHead + "\n[Unclosed\n", 6},
+        BadCase{kHead + kKeyLine + "\n[" + Path(513) + "] 1\n", 9},
+        BadCase{kHead + "\n[" + Path(300) + "] 1\n\n[" + Path(300) + "\\\\k\\\\" + Path(300) + "] 1\n", 8}));
+
+TEST(HiveKeys, PathOfTheRegistrysGreatestDepth) {
+  const std::string text = kHead + "\n[" + Path(512) + "] 1700000000\n#time=1da1747c66d0000\n";
+  const Hive h = ParseHive(text, kNow);
+  EXPECT_EQ(WriteHive(h), text);
+}
 
 }  // namespace
 }  // namespace tvk::platform::hive
