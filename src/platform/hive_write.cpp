@@ -92,17 +92,18 @@ class Writer {
   Writer& operator=(const Writer&) = delete;
 
   // Room for n more characters.
-  char* Room(std::size_t n) {
-    if (out_.size() - pos_ < n) out_.resize(std::max(out_.size() * 2, pos_ + n + 4096));
+  [[gnu::always_inline]] char* Room(std::size_t n) {
+    if (out_.size() - pos_ < n) [[unlikely]] Grow(n);
     return out_.data() + pos_;
   }
+  [[gnu::noinline]] void Grow(std::size_t n) { out_.resize(std::max(out_.size() * 2, pos_ + n + 4096)); }
   void Done(char* end) { pos_ = static_cast<std::size_t>(end - out_.data()); }
-  void Put(std::string_view s) {
+  [[gnu::always_inline]] void Put(std::string_view s) {
     char* p = Room(s.size());
     std::memcpy(p, s.data(), s.size());
     Done(p + s.size());
   }
-  void Put(char c) {
+  [[gnu::always_inline]] void Put(char c) {
     char* p = Room(1);
     *p = c;
     Done(p + 1);
