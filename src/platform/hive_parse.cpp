@@ -513,13 +513,12 @@ Hive ParseHiveInParts(std::string_view text, std::uint64_t now, const std::vecto
   if (parts == 1) return Parser(text, now).Run();
   bounds.push_back(text.size());
 
+  // A part that fails to read stays empty.
   std::vector<std::optional<Hive>> read(parts);
-  std::vector<char> failed(parts, 0);
   auto readPart = [&](std::size_t i) {
     try {
       read[i] = Parser(text.substr(bounds[i], bounds[i + 1] - bounds[i]), now, i != 0).Run();
     } catch (...) {
-      failed[i] = 1;
     }
   };
   std::vector<std::thread> threads;
@@ -535,8 +534,8 @@ Hive ParseHiveInParts(std::string_view text, std::uint64_t now, const std::vecto
 
   // A text with an error in any part is read again in one piece, for the
   // error (and its line) that the whole text gives.
-  for (char f : failed)
-    if (f) return Parser(text, now).Run();
+  for (const std::optional<Hive>& part : read)
+    if (!part) return Parser(text, now).Run();
   Hive hive = std::move(*read[0]);
   for (std::size_t i = 1; i < parts; ++i) {
     Absorb(hive.root, read[i]->root);
