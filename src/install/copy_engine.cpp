@@ -14,18 +14,6 @@
 namespace tvk {
 namespace {
 
-// A listed name as the program carries it: ANSI, at most 255 bytes. A name
-// the code page cannot hold comes back changed and no longer finds its file.
-// ASCII is the same in every ANSI code page, so such names pass unchanged.
-std::string CarriedName(std::string_view name, int codePage) {
-  const bool ascii = std::all_of(name.begin(), name.end(),
-                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (ascii) return std::string(name.substr(0, 255));
-  std::string ansi = platform::ToAnsi(name, codePage);
-  if (ansi.size() > 255) ansi.resize(255);
-  return platform::FromAnsi(ansi, codePage);
-}
-
 bool HasRoot(std::string_view path) {
   if (path.size() >= 2 && path[1] == ':') return true;
   return !path.empty() && (path.front() == '\\' || path.front() == '/');
@@ -116,12 +104,14 @@ bool CopyFolderFiles(Session& s, std::string_view sourceFolder, std::string_view
     result = true;
     const platform::ResolvedFolder from(source);
     const platform::ResolvedFolder to(target);
-    const int codePage = platform::AnsiCodePage();
     for (const platform::FindData& entry : *entries) {
       if (entry.attributes & platform::kAttrDirectory) continue;
       s.ui.ProcessMessages();
       if (s.st.CopyBreak) return false;
-      const std::string name = CarriedName(entry.name, codePage);
+      // The name is carried as listed (Unicode), so a name that the ANSI
+      // code page cannot hold still finds its file and is installed under
+      // it; only its record in "Uninstall.dat" is ANSI.
+      const std::string& name = entry.name;
       result = CopyOneFile(s, from, to, name, kind);
       if (!result) {
         failed = name;

@@ -1,5 +1,7 @@
 #include "shell/unattended_report.h"
 
+#include <map>
+#include <optional>
 #include <set>
 
 #include "platform/codepage.h"
@@ -34,6 +36,27 @@ std::string BackupFolderOf(const std::string& host, const std::string& productHo
   return host.substr(0, i);
 }
 
+// "Uninstall.dat" holds each path in the ANSI code page, where a character
+// the code page lacks became '?'. Such a record names the written file whose
+// ANSI form it is; the report shows that file's real name.
+class RealNames {
+ public:
+  explicit RealNames(const std::vector<std::string>& writtenHosts) {
+    for (const std::string& host : writtenHosts) {
+      const std::optional<std::string> windows = platform::WindowsPath(host);
+      if (!windows) continue;
+      const std::string ansiForm = platform::FromAnsi(platform::ToAnsi(*windows));
+      if (ansiForm != *windows) byAnsiForm_.emplace(ansiForm, *windows);
+    }
+  }
+  void Mend(LoggedFile& f) const {
+    if (const auto it = byAnsiForm_.find(f.path); it != byAnsiForm_.end()) f.path = it->second;
+  }
+
+ private:
+  std::map<std::string, std::string> byAnsiForm_;
+};
+
 }  // namespace
 
 std::vector<LoggedFile> DecodeUninstallLog(std::string_view bytes) {
@@ -58,8 +81,10 @@ RunRecord CollectRunRecord(const InstallerState& st, const std::string& target,
   for (const std::string& path : changes.files) {
     if (path != logHost) continue;
     if (auto bytes = platform::ReadFileBytes(JoinPath(target, kUninstallLogName))) {
-      for (const LoggedFile& f : DecodeUninstallLog(*bytes)) {
+      const RealNames realNames(changes.files);
+      for (LoggedFile f : DecodeUninstallLog(*bytes)) {
         if (f.kind < kLogFile10 || f.kind > kLogFile13) continue;
+        realNames.Mend(f);
         record.installed.push_back(f);
         installedHosts.insert(HostOf(f.path));
       }

@@ -129,12 +129,6 @@ TEST_F(CopyEngineTest, AFaultOnOneTargetFileStopsTheFolderAtThatFile) {
   EXPECT_EQ(Log(), (std::vector<LogRecord>{{0, kProductDir}, {10, "C:\\dst\\a.txt"}}));
 }
 
-TEST_F(CopyEngineTest, ANameOutsideTheAnsiCodePageDoesNotFindItsSourceFile) {
-  prefix.WriteFile("C:\\src\\\xe6\x97\xa5\xe6\x9c\xac.txt", "nihon");  // two CJK letters
-  EXPECT_THROW(CopyFolderFiles(s, kSource, kTarget, 10), platform::IoError);
-  EXPECT_EQ(s.form["lPlik"].caption, "??.txt");
-}
-
 TEST_F(CopyEngineTest, AFolderCopyIsNewWhileASingleFileKeepsItsTimes) {
   prefix.WriteFile("C:\\src\\old.txt", "old");
   const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24 * 365 * 10);
