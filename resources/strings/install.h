@@ -18,6 +18,15 @@ inline constexpr std::string_view kInstallSucceeded =
 inline constexpr std::string_view kCadIntegrationNote =
     "Konfigurowanie programu CAD...";
 
+// One installation at a time on a machine: who holds the installation lock
+// (process id, environment, target folder) and the box shown while this
+// installer waits for it.
+inline constexpr std::string_view kInstallLockHolder = "proces %s: %s, folder %s";
+inline constexpr std::string_view kInstallLockHolderUnknown = "bez opisu";
+inline constexpr std::string_view kInstallationBusy =
+    "Na tym komputerze trwa inna instalacja programu Tervo_K V17 (%s).\rInstalacja rozpocznie się, "
+    "gdy tamta się zakończy. Wybierz \"Anuluj\", aby zrezygnować.";
+
 // File set.
 inline constexpr std::string_view kCopyingFiles = "Kopiowanie plików...";  // string 65078
 inline constexpr std::string_view kCannotCreateFolder = "Wystąpił problem z utworzeniem folderu: \"";

@@ -112,6 +112,8 @@ inline constexpr std::string_view kReasonEnded = "Instalator zakończył pracę:
 inline constexpr std::string_view kReasonSignal = "Przerwano sygnałem %s przed rozpoczęciem instalacji";
 inline constexpr std::string_view kReasonCancelled =
     "Instalację anulowano (/BACKUP=CANCEL): powrót do strony \"3\"";
+inline constexpr std::string_view kReasonInstallationBusy =
+    "%s Instalacja nie została rozpoczęta; nic nie zapisano.";
 inline constexpr std::string_view kReasonFailed = "Instalacja nie powiodła się: %s";
 inline constexpr std::string_view kReasonAborted = "Instalacja została przerwana: %s";
 

@@ -70,6 +70,15 @@ MsgResult MainWindow::MessageBox(MsgType type, std::string_view text, MsgButtons
   return ShowMessageBox(isVisible() ? this : nullptr, type, text, buttons);
 }
 
+MsgResult MainWindow::WaitBox(MsgType type, std::string_view text, const std::function<bool()>& stillWaiting) {
+  if (!answerer_) return ShowWaitBox(isVisible() ? this : nullptr, type, text, stillWaiting);
+  // A box answered in place of the user does not wait, as in an unattended
+  // run: it is told, and the wait is given up.
+  if (!stillWaiting()) return MsgResult::Ok;
+  answerer_(type, text, MsgButtons::Ok);
+  return MsgResult::Cancel;
+}
+
 std::optional<std::string> MainWindow::BrowseForFolder(std::string_view title, std::string_view startFolder) {
   QString start;
   try {

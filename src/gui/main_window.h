@@ -37,6 +37,7 @@ class MainWindow : public QWidget, public UserInterface {
 
   // UserInterface.
   MsgResult MessageBox(MsgType type, std::string_view text, MsgButtons buttons) override;
+  MsgResult WaitBox(MsgType type, std::string_view text, const std::function<bool()>& stillWaiting) override;
   std::optional<std::string> BrowseForFolder(std::string_view title,
                                              std::string_view startFolder) override;
   void ShowPdf(std::string_view caption, std::string_view hostPath) override;

@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 #include <utility>
 #include <vector>
@@ -74,6 +75,25 @@ MsgResult ShowMessageBox(QWidget* parent, MsgType type, std::string_view text, M
     if (box.clickedButton() == b) return result;
   }
   return map.back().second;
+}
+
+MsgResult ShowWaitBox(QWidget* parent, MsgType type, std::string_view text,
+                      const std::function<bool()>& stillWaiting) {
+  if (!stillWaiting()) return MsgResult::Ok;
+  QMessageBox box(IconOf(type), CaptionOf(type), ToQt(text), QMessageBox::NoButton, parent);
+  QPushButton* cancel = box.addButton(ToQt(text::kButtonCancel), QMessageBox::RejectRole);
+  box.setDefaultButton(cancel);
+  box.setEscapeButton(cancel);
+  bool over = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &box, [&] {
+    if (over || stillWaiting()) return;
+    over = true;
+    box.accept();
+  });
+  poll.start(250);
+  box.exec();
+  return over ? MsgResult::Ok : MsgResult::Cancel;
 }
 
 }  // namespace tvk::gui

@@ -37,14 +37,6 @@ void ShowCopyControls(Session& s, bool visible) {
   for (const char* name : {"lFoderOut", "lPlik", "Saczek"}) s.form[name].visible = visible;
 }
 
-void BackToReadyPage(Session& s) {
-  s.form["tcMain"].position = 3;
-  s.form["bPrev"].visible = true;
-  s.form["bNext"].visible = true;
-  s.form["BtnPrev"].visible = s.form["bPrev"].visible;
-  s.form["BtnNext"].visible = s.form["bNext"].visible;
-}
-
 bool OpenLog(Session& s) {
   try {
     s.st.FUnistall.emplace(platform::File::CreateAlways(JoinPath(s.st.sProductDir, kUninstallLogName)));
@@ -78,6 +70,14 @@ void FinishSuccessfully(Session& s) {
 }
 
 }  // namespace
+
+void BackToReadyPage(Session& s) {
+  s.form["tcMain"].position = 3;
+  s.form["bPrev"].visible = true;
+  s.form["bNext"].visible = true;
+  s.form["BtnPrev"].visible = s.form["bPrev"].visible;
+  s.form["BtnNext"].visible = s.form["bNext"].visible;
+}
 
 void RunInstallation(Session& s) {
   if (!PrepareUserFolders(s)) {

@@ -98,6 +98,10 @@ void TfMain::NextFromOwner() {
 void TfMain::NextFromReady() {
   SetNextVisible(false);
   SetPrevVisible(false);
+  // The whole run, from the first file it writes to its last page, holds
+  // the machine's installation lock; it is released when the run returns.
+  platform::InstallLock lock;
+  if (!TakeInstallationLock(s_, lock)) return;
   AdaptPreviousLoader(s_);
   RunInstallation(s_);
 }

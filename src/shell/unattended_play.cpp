@@ -146,6 +146,12 @@ int WizardPlayer::Install() {
     reason_.clear();
     return kExitInstalled;
   }
+  if (ui_.gaveUpWaiting()) {
+    // Only the box's first line: the rest tells a wizard user how to wait.
+    const std::string& box = ui_.lastMessage();
+    reason_ = FormatText(text::kReasonInstallationBusy, {std::string_view(box).substr(0, box.find('\r'))});
+    return kExitNotReady;
+  }
   if (page == kPageReady && !main_.session().terminated && !ui_.terminated()) {
     reason_ = std::string(text::kReasonCancelled);
     return kExitCancelled;

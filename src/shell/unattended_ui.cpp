@@ -65,6 +65,16 @@ MsgResult UnattendedUi::MessageBox(MsgType type, std::string_view text, MsgButto
   return answer;
 }
 
+MsgResult UnattendedUi::WaitBox(MsgType type, std::string_view text, const std::function<bool()>& stillWaiting) {
+  if (!stillWaiting()) return MsgResult::Ok;
+  lastMessage_ = std::string(text);
+  gaveUpWaiting_ = true;
+  // Standard error gets the reason of the exit, which names the same.
+  log_.Line(FormatText(text::kLogMessage, {TypeName(type), text}) + "\n" +
+            FormatText(text::kLogAnswer, {ResultName(MsgResult::Cancel)}));
+  return MsgResult::Cancel;
+}
+
 std::optional<std::string> UnattendedUi::BrowseForFolder(std::string_view title,
                                                          std::string_view) {
   std::optional<std::string> answer = std::move(folder_);

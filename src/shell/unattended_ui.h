@@ -42,7 +42,13 @@ class UnattendedUi : public UserInterface {
   // True once a received signal has been turned into the abort request.
   bool abortRequested() const { return abortRequested_; }
 
+  // True once the run gave up waiting for another installation.
+  bool gaveUpWaiting() const { return gaveUpWaiting_; }
+
   MsgResult MessageBox(MsgType type, std::string_view text, MsgButtons buttons) override;
+  // An unattended run never waits: what it would wait for goes to the log
+  // with the answer Cancel, and the run gives up at once.
+  MsgResult WaitBox(MsgType type, std::string_view text, const std::function<bool()>& stillWaiting) override;
   std::optional<std::string> BrowseForFolder(std::string_view title,
                                              std::string_view startFolder) override;
   void ShowPdf(std::string_view caption, std::string_view hostPath) override;
@@ -63,6 +69,7 @@ class UnattendedUi : public UserInterface {
   std::string lastMessage_;
   bool terminated_ = false;
   bool abortRequested_ = false;
+  bool gaveUpWaiting_ = false;
   int lastPercent_ = -1;
 };
 

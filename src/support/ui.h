@@ -3,6 +3,7 @@
 // logic never shows anything except through this interface.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,17 @@ class UserInterface {
   // A modal message box; returns the button pressed. `text` uses '\r' for
   // line breaks as the program's texts do.
   virtual MsgResult MessageBox(MsgType type, std::string_view text, MsgButtons buttons) = 0;
+  // A box shown while the program waits for something outside it: it stays
+  // open while `stillWaiting()` holds (the window asks again a few times a
+  // second) and then closes by itself with Ok; Cancel when the user gives
+  // up first. Without a window of its own to wait in, it is a box that asks
+  // again each time it is answered Ok.
+  virtual MsgResult WaitBox(MsgType type, std::string_view text, const std::function<bool()>& stillWaiting) {
+    while (stillWaiting()) {
+      if (MessageBox(type, text, MsgButtons::OkCancel) == MsgResult::Cancel) return MsgResult::Cancel;
+    }
+    return MsgResult::Ok;
+  }
   // The folder-selection dialog; the chosen folder comes back as a Windows
   // path without trailing backslash, nullopt when cancelled.
   virtual std::optional<std::string> BrowseForFolder(std::string_view title,

@@ -102,7 +102,7 @@ class SetupTest : public ::testing::Test {
     environment_["QT_QPA_PLATFORM"] = "offscreen";
   }
 
-  std::vector<std::string> Arguments(const std::vector<std::string>& args) const {
+  std::vector<std::string> Arguments(const std::vector<std::string>& args, const std::string& tag = "") const {
     std::vector<std::string> all;
     // A window that waits for a person (which a test must not do) is ended
     // instead of holding the test up for ever.
@@ -110,7 +110,7 @@ class SetupTest : public ::testing::Test {
     all.push_back(TVK_SETUP_EXE);
     all.insert(all.end(), args.begin(), args.end());
     all.push_back("/MEDIUM=" + medium_.string());
-    all.push_back("/LOG=" + (root_.path() / "run.log").string());
+    all.push_back("/LOG=" + (root_.path() / ("run" + tag + ".log")).string());
     return all;
   }
 
@@ -118,7 +118,17 @@ class SetupTest : public ::testing::Test {
   // before the test waits for it.
   SetupResult Run(const std::vector<std::string>& args,
                   const std::function<void(pid_t)>& whileRunning = {}) {
-    const std::vector<std::string> all = Arguments(args);
+    const pid_t pid = Start(args);
+    if (pid < 0) return SetupResult{};
+    if (whileRunning) whileRunning(pid);
+    return Finish(pid);
+  }
+
+  // Starts the program without waiting for it (-1 when it cannot be
+  // started); runs started together need distinct tags, which name their
+  // output and log files.
+  pid_t Start(const std::vector<std::string>& args, const std::string& tag = "") {
+    const std::vector<std::string> all = Arguments(args, tag);
     std::vector<char*> argv;
     for (const std::string& a : all) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -134,7 +144,7 @@ class SetupTest : public ::testing::Test {
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    const fs::path out = root_.path() / "stdout.txt", err = root_.path() / "stderr.txt";
+    const fs::path out = root_.path() / ("stdout" + tag + ".txt"), err = root_.path() / ("stderr" + tag + ".txt");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -142,18 +152,22 @@ class SetupTest : public ::testing::Test {
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    SetupResult result;
     if (spawned != 0) {
       ADD_FAILURE() << "cannot start " << argv[0];
-      return result;
+      return -1;
     }
-    if (whileRunning) whileRunning(pid);
+    return pid;
+  }
+
+  // Waits for a started program and reads what it wrote.
+  SetupResult Finish(pid_t pid, const std::string& tag = "") {
+    SetupResult result;
     int status = 0;
     waitpid(pid, &status, 0);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = ReadHostFile(out);
-    result.err = ReadHostFile(err);
-    result.log = ReadHostFile(root_.path() / "run.log");
+    result.out = ReadHostFile(root_.path() / ("stdout" + tag + ".txt"));
+    result.err = ReadHostFile(root_.path() / ("stderr" + tag + ".txt"));
+    result.log = ReadHostFile(root_.path() / ("run" + tag + ".log"));
     platform::Machine::Current().registry().Invalidate();
     return result;
   }

@@ -32,6 +32,8 @@ class FakeUi : public UserInterface {
   bool handCursor = false;
   // Runs on every ProcessMessages() (e.g. to press the abort button).
   std::function<void(int call)> onProcessMessages;
+  // Runs after each message box is recorded, before its answer is returned.
+  std::function<void(const ShownMessage&)> onMessageBox;
 
   MsgResult MessageBox(MsgType type, std::string_view text, MsgButtons buttons) override {
     MsgResult answer = MsgResult::Ok;
@@ -44,6 +46,7 @@ class FakeUi : public UserInterface {
       }
     }
     messages.push_back({type, std::string(text), buttons, answer});
+    if (onMessageBox) onMessageBox(messages.back());
     return answer;
   }
   std::optional<std::string> BrowseForFolder(std::string_view, std::string_view) override {

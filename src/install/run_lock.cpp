@@ -1,0 +1,47 @@
+// The installation lock around the run: a second installer on the same
+// prefix waits before it writes anything.
+#include <unistd.h>
+
+#include <string>
+
+#include "install/install.h"
+#include "platform/machine.h"
+#include "resources/strings/install.h"
+#include "support/text_format.h"
+
+namespace tvk {
+namespace {
+
+// What this run records in the lock file for an installer that waits.
+std::string Description(const Session& s) {
+  const int env = s.st.Srodowisko;
+  const std::string environment =
+      env >= 0 && env < static_cast<int>(EnvironmentNames.size()) ? std::string(EnvironmentNames[env])
+                                                                  : std::to_string(env);
+  const Control* target = s.form.find("LabelFolderLast");
+  return FormatText(text::kInstallLockHolder,
+                    {std::to_string(getpid()), environment, target ? target->caption : std::string()});
+}
+
+}  // namespace
+
+bool TakeInstallationLock(Session& s, platform::InstallLock& lock) {
+  const auto prefix = platform::Machine::Current().dir();
+  const std::string about = Description(s);
+  std::string holder;
+  if (lock.TryTake(prefix, about, holder) != platform::InstallLock::Outcome::Busy) return true;
+  const std::string text = FormatText(
+      text::kInstallationBusy, {holder.empty() ? std::string(text::kInstallLockHolderUnknown) : holder});
+  const MsgResult answer = s.ui.WaitBox(MsgType::Information, text, [&] {
+    std::string ignored;
+    return lock.TryTake(prefix, about, ignored) == platform::InstallLock::Outcome::Busy;
+  });
+  // Ok: the lock is ours now, or its file stopped being usable while this
+  // installer waited, which lets the run go on as one never usable does.
+  if (answer != MsgResult::Cancel) return true;
+  lock.Release();
+  BackToReadyPage(s);
+  return false;
+}
+
+}  // namespace tvk

@@ -1,0 +1,97 @@
+// The installation lock taken before the run: free, held by another
+// installation that ends while this one waits, and a wait given up.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "install/install.h"
+#include "install/install_fixture.h"
+#include "platform/install_lock.h"
+
+namespace tvk::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Outcome = platform::InstallLock::Outcome;
+
+constexpr const char* kOther = "proces 4242: AutoCAD, folder C:\\Program Files\\Autodesk\\AutoCAD 2024\\TervoK V17";
+
+class RunLockTest : public InstallTest {
+ protected:
+  void SetUp() override {
+    s.form["tcMain"].position = 3;
+    for (const char* nav : {"bPrev", "bNext", "BtnPrev", "BtnNext"}) s.form[nav].visible = false;
+  }
+  std::string Ours() const {
+    return "proces " + std::to_string(getpid()) +
+           ": GstarCAD, folder C:\\Program Files\\Gstarsoft\\GstarCAD 2024\\TervoK V17";
+  }
+  std::string LockFileText() const { return ReadHostText(prefix.dir() / "tervok-install.lock"); }
+  static std::string ReadHostText(const fs::path& file) {
+    std::string text;
+    if (FILE* f = fopen(file.c_str(), "rb")) {
+      char buffer[512];
+      std::size_t n;
+      while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+      fclose(f);
+    }
+    return text;
+  }
+  static std::string Busy(const std::string& holder) {
+    return "Na tym komputerze trwa inna instalacja programu Tervo_K V17 (" + holder +
+           ").\rInstalacja rozpocznie si\xc4\x99, gdy tamta si\xc4\x99 zako\xc5\x84" "czy. Wybierz \"Anuluj\", "
+           "aby zrezygnowa\xc4\x87.";
+  }
+  void HoldAsOther(platform::InstallLock& other, const std::string& about = kOther) {
+    std::string holder;
+    ASSERT_EQ(other.TryTake(prefix.dir(), about, holder), Outcome::Taken);
+  }
+};
+
+TEST_F(RunLockTest, AFreeLockIsTakenAtOnceAndNamesThisInstallation) {
+  platform::InstallLock lock;
+  EXPECT_TRUE(TakeInstallationLock(s, lock));
+  EXPECT_TRUE(lock.held());
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_EQ(LockFileText(), Ours() + "\n");
+  lock.Release();
+  EXPECT_EQ(LockFileText(), "");
+}
+
+TEST_F(RunLockTest, WaitsInABoxUntilTheOtherInstallationEnds) {
+  platform::InstallLock other, lock;
+  HoldAsOther(other);
+  // The other installation ends while the box is open; the first poll
+  // after that closes it.
+  ui.answers = {MsgResult::Ok, MsgResult::Ok};
+  ui.onMessageBox = [&](const ShownMessage&) {
+    if (ui.messages.size() == 2) other.Release();
+  };
+  EXPECT_TRUE(TakeInstallationLock(s, lock));
+  EXPECT_TRUE(lock.held());
+  ASSERT_EQ(ui.messages.size(), 2u);
+  EXPECT_EQ(ui.messages[0].text, Busy(kOther));
+  EXPECT_EQ(ui.messages[0].type, MsgType::Information);
+  EXPECT_EQ(LockFileText(), Ours() + "\n");
+  EXPECT_EQ(s.form["tcMain"].position, 3);
+  EXPECT_FALSE(s.form["bNext"].visible);
+}
+
+TEST_F(RunLockTest, GivingUpReturnsToTheReadyPageWithoutTheLock) {
+  platform::InstallLock other, lock;
+  HoldAsOther(other, "");  // a holder that has not described itself yet
+  ui.answers = {MsgResult::Cancel};
+  EXPECT_FALSE(TakeInstallationLock(s, lock));
+  EXPECT_FALSE(lock.held());
+  EXPECT_EQ(ui.texts(), std::vector<std::string>{Busy("bez opisu")});
+  EXPECT_EQ(s.form["tcMain"].position, 3);
+  for (const char* nav : {"bPrev", "bNext", "BtnPrev", "BtnNext"}) EXPECT_TRUE(s.form[nav].visible) << nav;
+  EXPECT_EQ(LockFileText(), "\n");
+  EXPECT_TRUE(other.held());
+}
+
+}  // namespace
+}  // namespace tvk::testing
