@@ -59,11 +59,10 @@ class InstallationLockTest : public SetupTest {
     ASSERT_GE(records.size(), 30u) << i.entry;
     EXPECT_EQ(records.front(), (std::pair<int, std::string>{0, product}));
     for (const auto& [kind, path] : records) {
-      if (kind >= 10) EXPECT_TRUE(Exists(path)) << path;
-      if (kind >= 10) {
-        EXPECT_NE(r.log.find("Zainstalowany plik [" + std::to_string(kind) + "]: " + path + "\n"),
-                  std::string::npos) << path;
-      }
+      if (kind < 10) continue;
+      EXPECT_TRUE(Exists(path)) << path;
+      EXPECT_NE(r.log.find("Zainstalowany plik [" + std::to_string(kind) + "]: " + path + "\n"),
+                std::string::npos) << path;
     }
     EXPECT_EQ(Reg(RegRoot::LocalMachine, std::string(kUninstallKey) + i.entry, "DisplayName"), i.entry);
     EXPECT_EQ(Reg(RegRoot::LocalMachine, std::string(kUninstallKey) + i.entry, "UninstallString"),
