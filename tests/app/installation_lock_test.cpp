@@ -77,6 +77,10 @@ class InstallationLockTest : public SetupTest {
     const std::string reason = "Na tym komputerze trwa inna instalacja programu Tervo_K V17 (" +
                                std::string(holder) + "). Instalacja nie została rozpoczęta; nic nie zapisano.";
     EXPECT_NE(r.err.find(reason), std::string::npos) << r.err;
+    EXPECT_NE(r.log.find("\n[Informacja] Na tym komputerze trwa inna instalacja programu "
+                         "Tervo_K V17 (" + std::string(holder) + ").\nInstalacja rozpocznie się, gdy tamta się "
+                         "zakończy. Wybierz \"Anuluj\", aby zrezygnować.\nOdpowiedź: Anuluj\n"),
+              std::string::npos) << r.log;
     EXPECT_TRUE(r.log.ends_with(reason + " (kod wyjścia 3)\n")) << r.log;
     EXPECT_FALSE(Exists(Product(i)));
     EXPECT_EQ(Reg(RegRoot::LocalMachine, std::string(kUninstallKey) + i.entry, "DisplayName"), "<missing>");
@@ -102,7 +106,6 @@ TEST_F(InstallationLockTest, ARunThatMeetsAnotherInstallationEndsWithThreeHaving
     EXPECT_EQ(before.count(path) != 0 ? before.at(path) : "<none>", bytes) << "written: " << path;
   }
   for (const auto& [path, bytes] : before) EXPECT_EQ(after.count(path), 1u) << "removed: " << path;
-  EXPECT_NE(r.log.find("Strona 3 \"3\"\n"), std::string::npos) << r.log;
 
   // Once the other installation has ended, the same run installs.
   lock.Release();
