@@ -36,6 +36,20 @@ std::map<std::string, std::string> TreeContent(const fs::path& root) {
   return tree;
 }
 
+// The string values a run's log says it wrote: "ROOT\key: name" -> value.
+std::map<std::string, std::string> WrittenStrings(const std::string& log) {
+  static const std::string kLine = "Zapisana wartość rejestru: ";
+  std::map<std::string, std::string> values;
+  std::istringstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.starts_with(kLine) || !line.ends_with("\"")) continue;
+    const std::size_t eq = line.find(" = \"", kLine.size());
+    if (eq == std::string::npos) continue;
+    values[line.substr(kLine.size(), eq - kLine.size())] = line.substr(eq + 4, line.size() - eq - 5);
+  }
+  return values;
+}
+
 struct Installation {
   std::vector<std::string> args;
   std::string cadFolder;
@@ -124,6 +138,7 @@ TEST_F(InstallationLockTest, TwoRunsStartedTogetherNeverMixTheirInstallations) {
     results[n] = Finish(pids[n], std::to_string(n));
   }
   platform::Machine::Current().registry().Invalidate();
+  RecordProperty("exit_codes", std::to_string(results[0].exitCode) + "," + std::to_string(results[1].exitCode));
   std::vector<std::string> installedProducts;
   for (std::size_t n = 0; n < kPair.size(); ++n) {
     const SetupResult& r = results[n];
@@ -139,8 +154,26 @@ TEST_F(InstallationLockTest, TwoRunsStartedTogetherNeverMixTheirInstallations) {
       ExpectRefused(kPair[n], r, holder);
     }
   }
-  // At least one installed; the product record names one that did.
+  // At least one installed; every string value an installed run wrote is
+  // still there, unless the other installed run wrote the same value later.
   ASSERT_FALSE(installedProducts.empty());
+  std::array<std::map<std::string, std::string>, 2> written;
+  for (std::size_t n = 0; n < kPair.size(); ++n) {
+    if (results[n].exitCode == 0) written[n] = WrittenStrings(results[n].log);
+  }
+  for (std::size_t n = 0; n < kPair.size(); ++n) {
+    EXPECT_EQ(written[n].empty(), results[n].exitCode != 0);
+    for (const auto& [where, value] : written[n]) {
+      const std::size_t colon = where.find(": ");
+      const std::string root = where.substr(0, where.find('\\'));
+      const std::string key = where.substr(root.size() + 1, colon - root.size() - 1);
+      const std::string now = Reg(root == "HKEY_LOCAL_MACHINE" ? RegRoot::LocalMachine : RegRoot::CurrentUser,
+                                  key, where.substr(colon + 2));
+      const auto other = written[1 - n].find(where);
+      if (other != written[1 - n].end() && now == other->second) continue;
+      EXPECT_EQ(now, value) << where;
+    }
+  }
   const std::string dir = Reg(RegRoot::LocalMachine, "Software\\Velmark\\tvk17", "Dir");
   EXPECT_NE(std::find(installedProducts.begin(), installedProducts.end(), dir), installedProducts.end()) << dir;
   EXPECT_FALSE(Exists(platform::GetEnvVar("TEMP").value_or("") + "\\VelmarkTmp"));
