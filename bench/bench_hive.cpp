@@ -169,6 +169,20 @@ int main(int argc, char** argv) {
     hive::ReplaceHiveFile(
         file, [&](const hive::ByteSink& sink) { hive::WriteHive(*loaded, buffer, sink); }, faults);
   });
+  // Saved as a registry write saves: renamed into place, flushed later.
+  const double deferredMs = BestMs(kRuns, [&] {
+    hive::ReplaceHiveFile(
+        file, [&](const hive::ByteSink& sink) { hive::WriteHive(*loaded, buffer, sink); }, faults,
+        hive::Durability::Deferred);
+  });
+  // The flush at the end of an installation step, after one such save.
+  double flushMs = 1e30;
+  for (int r = 0; r < kRuns; ++r) {
+    hive::ReplaceHiveFile(
+        file, [&](const hive::ByteSink& sink) { hive::WriteHive(*loaded, buffer, sink); }, faults,
+        hive::Durability::Deferred);
+    flushMs = std::min(flushMs, BestMs(1, [&] { hive::FlushHiveFile(file); }));
+  }
   const bool identical = *hive::ReadHiveFile(file) == text;
 
   double loadAverage[3] = {0, 0, 0};
@@ -185,6 +199,8 @@ int main(int argc, char** argv) {
   row("load", loadMs);
   row("load/1", loadOneMs);
   row("save", saveMs);
+  row("save/def", deferredMs);
+  row("flush", flushMs);
   std::printf("(the text alone, into one buffer: %.1f ms)\n", writeMs);
   if (argc > 3 && std::string(argv[3]) == "keep") {
     std::printf("kept %s\n", file.c_str());

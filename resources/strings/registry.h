@@ -14,6 +14,15 @@ inline constexpr std::string_view kHiveNotSaved = "Nie można zapisać pliku rej
 inline constexpr std::string_view kWineserverRunning =
     "Na tym prefiksie działa wineserver, który nadpisałby zmiany w rejestrze. "
     "Zamknij programy Wine (wineserver -k) i spróbuj ponownie: ";
+// A registry write refused because a Wine program (and so its wineserver,
+// which saves its own copy of the hives when it ends) started on the
+// prefix. Followed by the prefix folder.
+inline constexpr std::string_view kWineProgramRunning =
+    "Na tym prefiksie działa program Wine. Zmiana w rejestrze nie została zapisana, "
+    "bo wineserver tego programu nadpisałby ją po zakończeniu. Zamknij programy Wine "
+    "działające na tym prefiksie (lub wykonaj wineserver -k) i spróbuj ponownie: ";
+// Followed by the lock file and the reason.
+inline constexpr std::string_view kRegistryLockFailed = "Nie można zablokować rejestru do zapisu: ";
 // Followed by the key.
 inline constexpr std::string_view kKeyNotWritable = "Brak prawa zapisu do klucza rejestru ";
 inline constexpr std::string_view kKeyDeleted = "Klucz rejestru został usunięty: ";

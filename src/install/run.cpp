@@ -58,10 +58,13 @@ bool RunSequence(Session& s, int& tag) {
   }
 }
 
+// Each step that writes the registry ends with its values on the disk.
 void FinishSuccessfully(Session& s) {
   WriteProductRecord(s);
+  RegFlushAll();
   WriteSettingsIni(s, s.st.Srodowisko, s.form["rbToolkit"].checked);
   InstallRizADemos(s, s.form["cbVozeRureru"].checked, s.form["cbRad2Evo"].checked);
+  RegFlushAll();
   s.st.normalnyKoniec = true;
   s.form["LabelFinish"].caption = std::string(text::kInstallSucceeded);
   s.form["bHelp"].visible = false;
@@ -105,6 +108,7 @@ void RunInstallation(Session& s) {
   int tag = -1;
   const bool ok = RunSequence(s, tag);
   if (ok) CreateDesktopShortcut(s, s.st.Srodowisko, tag);
+  RegFlushAll();
   s.form["Saczek"].visible = false;
   if (ok) {
     FinishSuccessfully(s);

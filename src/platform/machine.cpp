@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/codepage.h"
+#include "platform/registry_lock.h"
 #include "platform/template.h"
 #include "resources/strings/registry.h"
 
@@ -45,7 +46,7 @@ std::shared_ptr<Machine> Machine::Open(const fs::path& dir) {
   if (!fs::is_directory(absolute, ec)) {
     throw MachineError("The machine prefix \"" + absolute.string() + "\" is not a folder");
   }
-  if (RunningWineserver(absolute)) {
+  if (WineserverRunsOn(absolute.string())) {
     throw MachineError(std::string(text::kWineserverRunning) + absolute.string());
   }
   auto machine = std::make_shared<Machine>(absolute);

@@ -1,11 +1,14 @@
-// The registry of a prefix: hives loaded on first use, keys opened by
-// path, every change saved at once.
+// The registry of a prefix: hives read when first used and again whenever
+// their file changed, keys opened by path, every change a read-modify-write
+// of the current file saved at once and flushed to the disk later.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "platform/hive_file.h"
 #include "platform/machine.h"
 #include "platform/registry_impl.h"
+#include "platform/registry_lock.h"
+#include "platform/wineserver.h"
 #include "resources/strings/registry.h"
 
 namespace tvk::platform {
@@ -34,10 +37,12 @@ std::string Registry::Impl::HivePath(RegRoot root) const {
 }
 
 hive::Hive& Registry::Impl::Load(RegRoot root) {
-  auto& slot = hives[Index(root)];
-  if (slot) return *slot;
+  Slot& slot = hives[Index(root)];
   const std::string path = HivePath(root);
-  std::optional<FileText> text = hive::ReadHiveFile(path);
+  if (slot.hive && hive::StampOf(path) == slot.stamp) return *slot.hive;
+  slot.hive.reset();
+  hive::FileStamp stamp;
+  std::optional<FileText> text = hive::ReadHiveFile(path, &stamp);
   const std::uint64_t now = hive::FileTimeNow();
   if (!text) {
     // A missing hive is an empty one; it is written with the first change.
@@ -45,16 +50,18 @@ hive::Hive& Registry::Impl::Load(RegRoot root) {
     fresh.relativeTo = std::string(kRelativeTo[Index(root)]);
     fresh.arch = "win64";
     fresh.root.modified = now;
-    slot = std::move(fresh);
-    return *slot;
+    slot.hive = std::move(fresh);
+    slot.stamp = {};
+    return *slot.hive;
   }
   try {
-    slot = hive::ParseHive(*text, now);
+    slot.hive = hive::ParseHive(*text, now);
   } catch (const hive::HiveParseError& e) {
     throw RegistryError(std::string(text::kHiveInvalid) + path + ", " + e.what());
   }
-  if (slot->relativeTo.empty()) slot->relativeTo = std::string(kRelativeTo[Index(root)]);
-  return *slot;
+  if (slot.hive->relativeTo.empty()) slot.hive->relativeTo = std::string(kRelativeTo[Index(root)]);
+  slot.stamp = stamp;
+  return *slot.hive;
 }
 
 hive::Key* Registry::Impl::Find(RegRoot root, const std::string& canonical) {
@@ -77,18 +84,34 @@ bool Registry::Impl::KeyWritable(RegRoot root, const std::string& canonical) {
   return HiveWritable(root) && !Faults().KeyFaultFor(root, canonical);
 }
 
-void Registry::Impl::Commit(RegRoot root, const std::function<void()>& undo) {
+void Registry::Impl::Modify(RegRoot root, const std::function<bool(hive::Hive&)>& change) {
+  RegistryLock lock(prefixDir, RegistryLock::Mode::Exclusive);
+  // A wineserver that runs now would save its older copy over ours when it
+  // ends; one that would start during the save is kept waiting until the
+  // new file is in place, and then reads it.
+  if (RunningWineserver(prefixDir)) throw RegistryError(std::string(text::kWineProgramRunning) + prefixDir);
+  WineserverStartGuard guard(prefixDir);
+  if (guard.serverRunning()) throw RegistryError(std::string(text::kWineProgramRunning) + prefixDir);
+  Slot& slot = hives[Index(root)];
+  if (!change(Load(root))) return;
   try {
-    if (RunningWineserver(prefixDir))
-      throw RegistryError(std::string(text::kWineserverRunning) + prefixDir);
-    const hive::Hive& changed = *hives[Index(root)];
-    hive::ReplaceHiveFile(
+    const hive::Hive& changed = *slot.hive;
+    slot.stamp = hive::ReplaceHiveFile(
         HivePath(root), [&](const hive::ByteSink& sink) { hive::WriteHive(changed, saveBuffer, sink); },
-        Faults());
+        Faults(), hive::Durability::Deferred);
+    slot.unflushed = true;
   } catch (...) {
-    undo();
+    slot.hive.reset();
+    slot.stamp = {};
     throw;
   }
+}
+
+void Registry::Impl::Flush(RegRoot root) {
+  Slot& slot = hives[Index(root)];
+  if (!slot.unflushed) return;
+  hive::FlushHiveFile(HivePath(root));
+  slot.unflushed = false;
 }
 
 Registry::Registry(std::string prefixDir, std::shared_ptr<FaultModel> faults)
@@ -97,7 +120,13 @@ Registry::Registry(std::string prefixDir, std::shared_ptr<FaultModel> faults)
   impl_->faults = faults ? std::move(faults) : std::make_shared<FaultModel>();
 }
 
-Registry::~Registry() = default;
+Registry::~Registry() {
+  try {
+    Flush();
+  } catch (const RegistryError&) {
+    // Nobody is left to tell; every change is in its file already.
+  }
+}
 
 bool Registry::KeyExists(RegRoot root, std::string_view key) {
   return impl_->Find(root, hive::CanonicalKeyPath(key)) != nullptr;
@@ -115,30 +144,23 @@ RegOpenResult Registry::OpenOrCreate(RegRoot root, std::string_view key) {
   std::string path = hive::CanonicalKeyPath(key);
   const auto names = hive::SplitKeyPath(path);
   CheckNames(names, key);
-  hive::Key* node = &impl_->Load(root).root;
+  const bool exists = impl_->Find(root, path) != nullptr;
   if (!impl_->KeyWritable(root, path)) return {RegOpen::AccessDenied, std::nullopt};
-  const std::uint64_t now = hive::FileTimeNow();
-  hive::Key* parentOfNew = nullptr;
-  std::uint64_t parentTime = 0;
-  std::u16string firstNew;
-  for (const auto& name : names) {
-    bool created = false;
-    hive::Key* parent = node;
-    const std::uint64_t before = parent->modified;
-    node = parent->AddSubkey(name, now, &created);
-    if (created && !parentOfNew) {
-      parentOfNew = parent;
-      parentTime = before;
-      firstNew = name;
-      parent->modified = now;  // a new sub-key changes its parent
+  if (!exists) impl_->Modify(root, [&](hive::Hive& hive) {
+    const std::uint64_t now = hive::FileTimeNow();
+    hive::Key* node = &hive.root;
+    bool createdAny = false;
+    for (const auto& name : names) {
+      bool created = false;
+      hive::Key* parent = node;
+      node = parent->AddSubkey(name, now, &created);
+      if (created && !createdAny) {
+        createdAny = true;
+        parent->modified = now;  // a new sub-key changes its parent
+      }
     }
-  }
-  if (parentOfNew) {
-    impl_->Commit(root, [&] {
-      parentOfNew->TakeSubkey(firstNew);
-      parentOfNew->modified = parentTime;
-    });
-  }
+    return createdAny;
+  });
   return {RegOpen::Ok, RegKey(this, root, std::move(path), true)};
 }
 
@@ -150,16 +172,15 @@ bool Registry::DeleteKeyTree(RegRoot root, std::string_view key) {
   // A key below that may not be deleted keeps the whole tree, so that a
   // refused delete leaves nothing half removed.
   if (!impl_->HiveWritable(root) || impl_->Faults().KeyFaultAtOrBelow(root, path)) return false;
-  hive::Key* parent = impl_->Find(root, parentPath);
-  const std::u16string name = hive::SplitKeyPath(path).back();
-  const std::uint64_t before = parent->modified;
-  hive::Key* taken = parent->TakeSubkey(name);
-  parent->modified = hive::FileTimeNow();
-  impl_->Commit(root, [&] {
-    parent->InsertSubkey(taken);
-    parent->modified = before;
+  bool deleted = false;
+  impl_->Modify(root, [&](hive::Hive&) {
+    hive::Key* parent = impl_->Find(root, parentPath);
+    if (!parent || !parent->TakeSubkey(hive::SplitKeyPath(path).back())) return false;
+    parent->modified = hive::FileTimeNow();
+    deleted = true;
+    return true;
   });
-  return true;
+  return deleted;
 }
 
 bool Registry::HiveWritable(RegRoot root) { return impl_->HiveWritable(root); }
@@ -167,8 +188,14 @@ bool Registry::HiveWritable(RegRoot root) { return impl_->HiveWritable(root); }
 std::string Registry::HivePath(RegRoot root) const { return impl_->HivePath(root); }
 
 void Registry::Invalidate() {
-  impl_->hives[0].reset();
-  impl_->hives[1].reset();
+  for (Impl::Slot& slot : impl_->hives) slot.hive.reset();
+}
+
+void Registry::Flush(RegRoot root) { impl_->Flush(root); }
+
+void Registry::Flush() {
+  impl_->Flush(RegRoot::LocalMachine);
+  impl_->Flush(RegRoot::CurrentUser);
 }
 
 }  // namespace tvk::platform

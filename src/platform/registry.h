@@ -10,8 +10,18 @@
 // - Sub-keys enumerate in Wine's order (case-insensitive, element by
 //   element, the shorter name first on a common prefix).
 // - Text is UTF-8 on this interface; the hives keep UTF-16 losslessly.
-// - Every successful write is on disk (hive replaced atomically) before the
-//   call returns, as a Windows registry write is.
+// - The hives are live: a read sees the hive file as it is now (a hive
+//   whose file changed since it was read is read again; when nothing
+//   changed, that costs one stat). A write is a read-modify-write of the
+//   current file under the prefix's registry lock (kRegistryLockName), so
+//   keys and values that other programs wrote are kept byte for byte.
+// - Every successful write is in the hive file (renamed into place
+//   atomically, never torn) before the call returns, so another process sees
+//   it at once. Flushing to the disk is deferred, as Windows defers it:
+//   Flush (RegFlushKey) forces it, and the Registry flushes when it ends.
+// - A write fails (RegistryError) while a wineserver runs on the prefix,
+//   since the server would save its own older copy over it when it ends;
+//   during the save no wineserver can start.
 // - Rights follow Windows without administrator rights: a hive is writable
 //   only when the user may write both its file and the prefix folder. The
 //   machine's FaultModel can additionally mark hives and keys read-only or
@@ -74,6 +84,9 @@ class RegKey {
   void WriteExpandString(std::string_view name, std::string_view value);  // REG_EXPAND_SZ
   void WriteDword(std::string_view name, std::uint32_t value);            // REG_DWORD
   void DeleteValue(std::string_view name);
+  // Makes the key's hive durable on the disk now (RegFlushKey); RegistryError
+  // when the flush fails.
+  void Flush() const;
 
   bool writable() const { return writable_; }
   const std::string& path() const { return path_; }  // canonical: no leading or doubled separators
@@ -97,8 +110,9 @@ struct RegOpenResult {
 
 class FaultModel;
 
-// The two hives of one prefix. Hives are loaded on first use; a hive that
-// does not parse raises RegistryError and is never written.
+// The two hives of one prefix. Hives are read on first use and again when
+// their file changed; a hive that does not parse raises RegistryError and
+// is never written. Pending flushes are done when the Registry ends.
 class Registry {
  public:
   Registry(std::string prefixDir, std::shared_ptr<FaultModel> faults);
@@ -119,8 +133,14 @@ class Registry {
   bool HiveWritable(RegRoot root);
   // Host path of the hive file.
   std::string HivePath(RegRoot root) const;
-  // Reloads both hives from disk on next use (after an outside change).
+  // Reads both hives again at next use, even when their files look
+  // unchanged (after an outside change that kept size and time).
   void Invalidate();
+  // fsync of the hive (of both) when it was saved since its last flush;
+  // RegistryError when that fails. A caller that ends a step of its work
+  // flushes, so that a crash of the machine cannot lose the step's values.
+  void Flush(RegRoot root);
+  void Flush();
 
   struct Impl;
  private:

@@ -1,5 +1,6 @@
-// Inside of Registry: the loaded hives of one prefix and the rules for
-// changing them (rights, immediate atomic save, roll-back on failure).
+// Inside of Registry: the hives of one prefix as last read or saved, and
+// the rules for changing them (rights, read-modify-write under the prefix's
+// registry lock, immediate atomic save, deferred flush).
 #pragma once
 
 #include <functional>
@@ -9,14 +10,22 @@
 
 #include "platform/faults.h"
 #include "platform/hive.h"
+#include "platform/hive_file.h"
 #include "platform/registry.h"
 
 namespace tvk::platform {
 
 struct Registry::Impl {
+  // One hive in memory and the file it stands for.
+  struct Slot {
+    std::optional<hive::Hive> hive;
+    hive::FileStamp stamp;   // of the file the hive was read from or saved as
+    bool unflushed = false;  // saved (renamed into place) but not yet fsynced
+  };
+
   std::string prefixDir;
   std::shared_ptr<FaultModel> faults;
-  std::optional<hive::Hive> hives[2];
+  Slot hives[2];
   // The piece of hive text being saved; its memory serves every save.
   std::string saveBuffer;
 
@@ -24,7 +33,9 @@ struct Registry::Impl {
   FaultModel& Faults() { return *faults; }
   std::string HivePath(RegRoot root) const;
 
-  // The hive, loaded on first use. RegistryError when it cannot be read or
+  // The hive as its file is now: read again when the file changed since it
+  // was read or saved (another inode, size or modification time), else the
+  // copy in memory after one stat. RegistryError when it cannot be read or
   // does not parse; such a hive stays unloaded and is never written.
   hive::Hive& Load(RegRoot root);
   // The key at a canonical path, or nullptr.
@@ -33,9 +44,17 @@ struct Registry::Impl {
   // Whether a key may be changed now: hive writable and no fault on the key.
   bool KeyWritable(RegRoot root, const std::string& canonical);
 
-  // Saves the hive after `change` made a change in memory. When saving
-  // fails, `undo` puts memory back as it was and RegistryError is raised.
-  void Commit(RegRoot root, const std::function<void()>& undo);
+  // A read-modify-write: under the prefix's registry lock, with no
+  // wineserver running or able to start, `change` is applied to the hive as
+  // its file is now and the result is renamed into place before this
+  // returns. `change` returns false when it changed nothing (nothing is
+  // saved); it raises only before it changes anything. When the save fails
+  // the hive in memory is dropped (the file is unchanged and is read again
+  // at next use) and RegistryError is raised; a running wineserver fails the
+  // write with the message that a Wine program runs on the prefix.
+  void Modify(RegRoot root, const std::function<bool(hive::Hive&)>& change);
+  // fsync of every hive saved since its last flush.
+  void Flush(RegRoot root);
 };
 
 }  // namespace tvk::platform

@@ -70,56 +70,58 @@ std::optional<std::uint32_t> RegKey::ReadDword(std::string_view name) const {
 
 namespace {
 
-// The key a write goes to; RegistryError when it may not be changed.
-hive::Key& WritableKey(Registry::Impl& impl, RegRoot root, const std::string& path, bool opened) {
+// Whether a write may go to the key; RegistryError when it may not.
+void CheckWritable(Registry::Impl& impl, RegRoot root, const std::string& path, bool opened) {
   if (!opened || !impl.KeyWritable(root, path))
     throw RegistryError(std::string(text::kKeyNotWritable) + std::string(RootName(root)) + "\\" + path);
+}
+
+// The key a write goes to, in the hive as its file is now.
+hive::Key& KeyToChange(Registry::Impl& impl, RegRoot root, const std::string& path) {
   hive::Key* key = impl.Find(root, path);
   if (!key) throw RegistryError(std::string(text::kKeyDeleted) + std::string(RootName(root)) + "\\" + path);
   return *key;
 }
 
-void PutValue(Registry::Impl& impl, RegRoot root, hive::Key& key, const hive::Value& value) {
-  const std::u16string& name = value.name;
-  const std::uint64_t before = key.modified;
-  std::optional<hive::Value> old = key.SetValue(value);
-  key.modified = hive::FileTimeNow();
-  impl.Commit(root, [&] {
-    if (old) key.SetValue(*old); else key.RemoveValue(name);
-    key.modified = before;
+void PutValue(Registry::Impl& impl, RegRoot root, const std::string& path, bool opened, const hive::Value& value) {
+  CheckWritable(impl, root, path, opened);
+  impl.Modify(root, [&](hive::Hive&) {
+    hive::Key& key = KeyToChange(impl, root, path);
+    key.SetValue(value);
+    key.modified = hive::FileTimeNow();
+    return true;
   });
 }
 
 }  // namespace
 
 void RegKey::WriteString(std::string_view name, std::string_view value) {
-  hive::Key& key = WritableKey(*reg_->impl_, root_, path_, writable_);
-  PutValue(*reg_->impl_, root_, key, MakeValue(name, RegType::Sz, hive::ToStringData(hive::Utf8To16(value))));
+  PutValue(*reg_->impl_, root_, path_, writable_,
+           MakeValue(name, RegType::Sz, hive::ToStringData(hive::Utf8To16(value))));
 }
 
 void RegKey::WriteExpandString(std::string_view name, std::string_view value) {
-  hive::Key& key = WritableKey(*reg_->impl_, root_, path_, writable_);
-  PutValue(*reg_->impl_, root_, key,
+  PutValue(*reg_->impl_, root_, path_, writable_,
            MakeValue(name, RegType::ExpandSz, hive::ToStringData(hive::Utf8To16(value))));
 }
 
 void RegKey::WriteDword(std::string_view name, std::uint32_t value) {
-  hive::Key& key = WritableKey(*reg_->impl_, root_, path_, writable_);
   std::string data(4, '\0');
   for (int i = 0; i < 4; ++i) data[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-  PutValue(*reg_->impl_, root_, key, MakeValue(name, RegType::Dword, std::move(data)));
+  PutValue(*reg_->impl_, root_, path_, writable_, MakeValue(name, RegType::Dword, std::move(data)));
 }
 
 void RegKey::DeleteValue(std::string_view name) {
-  hive::Key& key = WritableKey(*reg_->impl_, root_, path_, writable_);
-  const std::uint64_t before = key.modified;
-  std::optional<hive::Value> old = key.RemoveValue(hive::Utf8To16(name));
-  if (!old) return;
-  key.modified = hive::FileTimeNow();
-  reg_->impl_->Commit(root_, [&] {
-    key.SetValue(*old);
-    key.modified = before;
+  CheckWritable(*reg_->impl_, root_, path_, writable_);
+  const std::u16string wanted = hive::Utf8To16(name);
+  reg_->impl_->Modify(root_, [&](hive::Hive&) {
+    hive::Key& key = KeyToChange(*reg_->impl_, root_, path_);
+    if (!key.RemoveValue(wanted)) return false;
+    key.modified = hive::FileTimeNow();
+    return true;
   });
 }
+
+void RegKey::Flush() const { reg_->Flush(root_); }
 
 }  // namespace tvk::platform

@@ -53,6 +53,10 @@ bool RegWriteInteger(RegRoot root, std::string_view key, std::string_view name, 
   return true;
 }
 
+void RegFlushKey(RegRoot root) { Reg().Flush(root); }
+
+void RegFlushAll() { Reg().Flush(); }
+
 std::string JoinPath(std::string_view folder, std::string_view tail) {
   std::string out(folder);
   if (out.empty() || out.back() != '\\') out += '\\';

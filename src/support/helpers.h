@@ -31,6 +31,10 @@ std::string RegReadString(RegRoot root, std::string_view key, std::string_view n
 // failing value write raises RegistryError.
 bool RegWriteString(RegRoot root, std::string_view key, std::string_view name, std::string_view value);
 bool RegWriteInteger(RegRoot root, std::string_view key, std::string_view name, std::int32_t value);
+// Every registry write is in its hive file when it returns; these make the
+// hive (both hives) durable on the disk now. RegistryError when that fails.
+void RegFlushKey(RegRoot root);
+void RegFlushAll();
 
 // folder + "\" (unless it ends with one) + tail.
 std::string JoinPath(std::string_view folder, std::string_view tail);

@@ -2,15 +2,21 @@
 //
 // A Windows program runs through Wine: `wine` from the host PATH, with
 // WINEPREFIX set to the current machine prefix, so the program sees the
-// same registry and drives as the installer. The installer waits for the
-// program and then for the prefix's wineserver, which writes the registry
-// hives when it ends; the registry is reloaded afterwards so that nothing
-// the program recorded is overwritten by the installer's next write.
+// same registry and drives as the installer. The installer waits for that
+// program alone, not for other Wine programs of the prefix (the user's CAD
+// program may run for hours). The prefix's wineserver saves the hives and
+// ends a few seconds after its last program; it is given a bounded time to
+// do so, so that the installer's next registry write finds the program's
+// values in the files instead of a server that would overwrite them. (The
+// registry reads changed hive files again by itself.)
 #include "support/launcher.h"
 
 #include <spawn.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -122,8 +128,8 @@ int StartErrorCode(int err) {
 }
 
 // Starts `argv` with WINEPREFIX set and standard input from /dev/null;
-// returns the errno of a failed start, 0 after the process has ended.
-int SpawnAndWait(const fs::path& exe, const std::vector<std::string>& argv, const std::string& prefix) {
+// returns the errno of a failed start, else 0 and the process id.
+int Spawn(const fs::path& exe, const std::vector<std::string>& argv, const std::string& prefix, pid_t& pid) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     if (std::string_view(*e).substr(0, 11) != "WINEPREFIX=") env.emplace_back(*e);
@@ -139,14 +145,44 @@ int SpawnAndWait(const fs::path& exe, const std::vector<std::string>& argv, cons
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  pid_t pid = 0;
   int err = posix_spawn(&pid, exe.c_str(), &actions, nullptr, args.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  if (err != 0) return err;
+  return err;
+}
+
+void Reap(pid_t pid) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  return 0;
+}
+
+// Waits at most `timeoutMs` for the child to end; it is killed when it has
+// not ended by then. Reaped either way.
+void ReapWithin(pid_t pid, int timeoutMs) {
+  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (pidfd >= 0) {
+    pollfd ready{pidfd, POLLIN, 0};
+    int n;
+    while ((n = ::poll(&ready, 1, timeoutMs)) < 0 && errno == EINTR) {
+    }
+    ::close(pidfd);
+    if (n == 0) ::kill(pid, SIGKILL);
+  } else {
+    ::kill(pid, SIGKILL);  // no way to bound the wait: do not wait
+  }
+  Reap(pid);
+}
+
+// Lets the prefix's wineserver, once its last program has ended, save the
+// hives and end (it does so three seconds after that program by default);
+// gives up after ten seconds, when other Wine programs keep it running.
+void LetWineserverEnd(const std::string& prefix) {
+  constexpr int kServerGraceMs = 10000;
+  if (!platform::RunningWineserver(prefix)) return;
+  auto server = FindOnPath("wineserver");
+  pid_t pid = 0;
+  if (!server || Spawn(*server, {"wineserver", "-w"}, prefix, pid) != 0) return;
+  ReapWithin(pid, kServerGraceMs);
 }
 
 }  // namespace
@@ -165,12 +201,10 @@ void RunAndWait(std::string_view program, std::string_view parameters) {
   const std::string prefix = machine.dir().string();
   std::vector<std::string> argv = {"wine", host->string()};
   for (auto& a : SplitCommandLine(parameters)) argv.push_back(std::move(a));
-  if (int err = SpawnAndWait(*wine, argv, prefix); err != 0) throw EExecuteError(StartErrorCode(err));
-
-  // The wineserver writes the hives when it ends; wait for it, then read
-  // them again.
-  if (auto server = FindOnPath("wineserver")) SpawnAndWait(*server, {"wineserver", "-w"}, prefix);
-  machine.registry().Invalidate();
+  pid_t pid = 0;
+  if (int err = Spawn(*wine, argv, prefix, pid); err != 0) throw EExecuteError(StartErrorCode(err));
+  Reap(pid);
+  LetWineserverEnd(prefix);
 }
 
 void ShowDocument(Session& s, std::string_view caption, std::string_view fileName) {

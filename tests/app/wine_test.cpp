@@ -1,10 +1,11 @@
 // An unattended installation into a real Wine prefix, read back by Wine's
-// own registry tool. Wine is slow to start: one test only, skipped when
-// wine is not installed.
+// own registry tool. Wine is slow to start: one test only; without Wine it
+// is skipped, and fails under CI.
 #include <gtest/gtest.h>
 
 #include "setup_fixture.h"
 #include "testkit/outside_readers.h"
+#include "testkit/real_wine.h"
 
 namespace tvk::testing {
 namespace {
@@ -12,9 +13,7 @@ namespace {
 class WineSetupTest : public SetupTest {
  protected:
   void SetUp() override {
-    if (CommandOutput("command -v wine wineboot wineserver 2>/dev/null").empty()) {
-      GTEST_SKIP() << "wine is not installed: the check with `wine reg query` is skipped";
-    }
+    TVK_REQUIRE_REAL_WINE();
     prefixDir_ = root_.path() / "prefix";
     wine_ = "WINEPREFIX='" + prefixDir_.string() + "' WINEDEBUG=-all ";
     CommandOutput(wine_ + "wineboot -i >/dev/null 2>&1; " + wine_ + "wineserver -w");

@@ -24,6 +24,7 @@
 #include "platform/hive_file.h"
 #include "platform/machine.h"
 #include "platform/registry.h"
+#include "platform/registry_lock.h"
 #include "resources/strings/registry.h"
 #include "hive_testing.h"
 
@@ -89,7 +90,8 @@ class HiveSave : public ::testing::Test {
 // untouched, no temporary file is left and memory is as before.
 TEST_F(HiveSave, FullDiskLeavesOldHiveAndRollsBack) {
   RegKey key = *reg_.OpenOrCreate(RegRoot::CurrentUser, "Software\\Tervo").key;
-  const std::string listing = dir_.Listing();
+  // The first write attempt makes the registry lock file; nothing else stays.
+  const std::string listing = std::string(kRegistryLockName) + ";" + dir_.Listing();
   const std::string expectedError = std::string(text::kHiveNotSaved) + UserPath() + ": " + std::strerror(ENOSPC);
   struct Change { const char* what; std::function<void()> run; std::function<bool()> unchanged; };
   const std::vector<Change> changes = {
@@ -155,7 +157,7 @@ TEST(HiveSaveKilled, KilledWriterLeavesACompleteHive) {
   // The next save clears what the killed writers left behind.
   Registry reg(dir.str(), std::make_shared<FaultModel>());
   reg.OpenOrCreate(RegRoot::LocalMachine, "Software\\Tervo").key->WriteDword("Count", 0);
-  EXPECT_EQ(dir.Listing(), "system.reg;");
+  EXPECT_EQ(dir.Listing(), std::string(kRegistryLockName) + ";system.reg;");
 }
 
 // A writer that dies in the very middle of writing the new hive (the file
@@ -182,7 +184,10 @@ TEST(HiveSaveKilled, DeathMidWriteLeavesTheOldHive) {
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
     EXPECT_TRUE(dir.Read("system.reg") == old);
-    const std::string listing = dir.Listing();
+    const std::string lockEntry = std::string(kRegistryLockName) + ";";
+    std::string listing = dir.Listing();
+    ASSERT_EQ(listing.substr(0, lockEntry.size()), lockEntry);
+    listing.erase(0, lockEntry.size());
     const std::string leftover = "system.reg.tmp-" + std::to_string(pid) + "-";
     ASSERT_EQ(listing.substr(0, 11 + leftover.size()), "system.reg;" + leftover);
     ASSERT_EQ(std::count(listing.begin(), listing.end(), ';'), 2);
@@ -190,13 +195,13 @@ TEST(HiveSaveKilled, DeathMidWriteLeavesTheOldHive) {
     EXPECT_EQ(std::filesystem::file_size(dir.path() / name), limit);
     Registry reg(dir.str(), std::make_shared<FaultModel>());
     reg.OpenOrCreate(RegRoot::LocalMachine, "Software\\Tervo");
-    EXPECT_EQ(dir.Listing(), "system.reg;");
+    EXPECT_EQ(dir.Listing(), std::string(kRegistryLockName) + ";system.reg;");
   }
 }
 
-// A large replaced hive is freed on the side; a process that saves one and
-// then ends normally leaves nothing but the hive in the folder, both after
-// a single save and after several in a row.
+// A process that saves a large hive and then ends normally leaves nothing
+// but the hive (and the registry lock file) in the folder, both after a
+// single save and after several in a row.
 TEST(HiveSaveReplaced, ProgramEndingAfterLargeSavesLeavesOnlyTheHive) {
   const std::string big = [] {
     std::string text = "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n#arch=win64\n";
@@ -226,7 +231,7 @@ TEST(HiveSaveReplaced, ProgramEndingAfterLargeSavesLeavesOnlyTheHive) {
     ::waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(dir.Listing(), "system.reg;");
+    EXPECT_EQ(dir.Listing(), std::string(kRegistryLockName) + ";system.reg;");
     EXPECT_NE(dir.Read("system.reg").find("\"Count\"=dword:0000000" + std::to_string(saves) + "\n"),
               std::string::npos);
   }
@@ -456,7 +461,7 @@ TEST_F(HiveSave, RunningWineserverIsRefused) {
       key.WriteString("Old", "2");
       ADD_FAILURE() << "written";
     } catch (const RegistryError& e) {
-      EXPECT_EQ(e.what(), std::string(text::kWineserverRunning) + dir_.str());
+      EXPECT_EQ(e.what(), std::string(text::kWineProgramRunning) + dir_.str());
     }
     EXPECT_EQ(key.ReadString("Old"), "1");
     EXPECT_EQ(dir_.Read("user.reg"), before);

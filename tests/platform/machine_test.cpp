@@ -17,6 +17,7 @@
 #include "platform/codepage.h"
 #include "platform/environment.h"
 #include "platform/template.h"
+#include "testkit/real_wine.h"
 #include "testkit/temp_prefix.h"
 
 namespace tvk::platform {
@@ -220,7 +221,7 @@ TEST(MachineTest, ScopedMachineRestoresThePrevious) {
 }
 
 TEST(MachineTest, PrefixWithARunningWineserverIsRefused) {
-  if (std::system("command -v wineserver >/dev/null 2>&1") != 0) GTEST_SKIP() << "wineserver not installed";
+  TVK_REQUIRE_REAL_WINE();
   tvk::testing::TempDir temp;
   const fs::path dir = temp.path() / "prefix";
   Machine::Open(dir);

@@ -170,11 +170,9 @@ TEST_F(RegistryApi, MissingHiveStartsEmptyAndIsWrittenOnFirstChange) {
             "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\User\\\\S-1-5-21-0-0-0-1000\n\n#arch=win64");
 }
 
-TEST_F(RegistryApi, InvalidateRereadsOutsideChanges) {
+TEST_F(RegistryApi, OutsideChangesAreSeenWithoutInvalidate) {
   EXPECT_FALSE(reg_.KeyExists(RegRoot::CurrentUser, "Outside"));
   dir_.Write("user.reg", kUser + "\n[Outside] 1700000000\n");
-  EXPECT_FALSE(reg_.KeyExists(RegRoot::CurrentUser, "Outside"));
-  reg_.Invalidate();
   EXPECT_TRUE(reg_.KeyExists(RegRoot::CurrentUser, "Outside"));
 }
 

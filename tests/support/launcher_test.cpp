@@ -15,6 +15,7 @@
 #include "platform/machine.h"
 #include "support/helpers.h"
 #include "testkit/fake_ui.h"
+#include "testkit/real_wine.h"
 #include "testkit/temp_prefix.h"
 
 namespace tvk {
@@ -54,15 +55,18 @@ class ScopedPath {
 class RunAndWaitTest : public ::testing::Test {
  protected:
   // A `wine` and a `wineserver` that record how they were started (only
-  // shell built-ins: PATH holds nothing else).
+  // shell built-ins: PATH holds nothing else). The program writes a value
+  // into the machine hive the first time it runs, as a Wine program's
+  // server saves it.
   void InstallFakeWine() {
     WriteScript(bin_.path() / "wine",
                 "{ echo \"WINEPREFIX=$WINEPREFIX\"; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; }"
-                " > '" + (bin_.path() / "wine.log").string() + "'\nexit 7\n");
-    // The server writes a value into the machine hive as it ends.
+                " > '" + (bin_.path() / "wine.log").string() + "'\n"
+                "[ -e '" + (bin_.path() / "ran").string() + "' ] || {\n"
+                "  printf '\\n[Software\\\\\\\\Demo] 1700000000\\n\"Installed\"=\"tak\"\\n' >> \"$WINEPREFIX/system.reg\"\n"
+                "  : > '" + (bin_.path() / "ran").string() + "'\n}\nexit 7\n");
     WriteScript(bin_.path() / "wineserver",
-                "echo \"$*\" > '" + (bin_.path() / "wineserver.log").string() + "'\n"
-                "printf '\\n[Software\\\\\\\\Demo] 1700000000\\n\"Installed\"=\"tak\"\\n' >> \"$WINEPREFIX/system.reg\"\n");
+                "echo \"$*\" > '" + (bin_.path() / "wineserver.log").string() + "'\n");
   }
   std::string ExpectExecuteError(std::string_view program, std::string_view params) {
     try {
@@ -116,8 +120,9 @@ TEST_F(RunAndWaitTest, StartsTheProgramThroughWineInThePrefixAndWaits) {
     for (const auto& a : row.args) expected += "[" + a + "]\n";
     EXPECT_EQ(ReadHostFile(bin_.path() / "wine.log"), expected) << row.params;
   }
-  EXPECT_EQ(ReadHostFile(bin_.path() / "wineserver.log"), "-w\n");
-  // What the program's server wrote is seen, not overwritten.
+  // No wineserver runs on the prefix: nothing else is waited for.
+  EXPECT_FALSE(fs::exists(bin_.path() / "wineserver.log"));
+  // What the program wrote into the hive is seen, not overwritten.
   EXPECT_EQ(RegReadString(HKEY_LOCAL_MACHINE, "Software\\Demo", "Installed"), "tak");
 }
 
@@ -134,20 +139,27 @@ TEST_F(RunAndWaitTest, ARelativeProgramIsFoundFromTheCurrentFolder) {
                 prefix_.Host("C:\\medium\\_RizA\\VozeRureru_setup.exe").string() + "]\n[/SILENT]\n");
 }
 
-// A real Windows program needs a real Wine prefix (with its programs); the
-// test runs when TVK_REAL_WINEPREFIX names one and wine is installed.
-TEST(RunAndWaitRealWineTest, RunsCmdAndWaitsForIt) {
-  const char* real = std::getenv("TVK_REAL_WINEPREFIX");
-  if (real == nullptr || std::system("command -v wine >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "TVK_REAL_WINEPREFIX is not set or wine is missing: no real program to run";
-  }
-  platform::ScopedMachine machine(platform::Machine::Open(real));
+// A real Windows program in a real prefix made by wineboot. Another Wine
+// program of the prefix keeps running meanwhile (waiting for a key): the
+// call returns when its own program has ended, not when the other ends.
+TEST(RunAndWaitRealWineTest, RunsCmdAndWaitsForItAlone) {
+  TVK_REQUIRE_REAL_WINE();
+  TempDir temp;
+  const fs::path prefix = temp.path() / "prefix";
+  ASSERT_EQ(testing::MakeRealWinePrefix(prefix), "");
+  struct Cleanup {
+    fs::path prefix;
+    ~Cleanup() { testing::KillRealWine(prefix); }
+  } cleanup{prefix};
+  platform::ScopedMachine machine(platform::Machine::Open(prefix));
+  FILE* other = ::popen((testing::WineEnv(prefix) + "wine cmd /c pause >/dev/null 2>&1").c_str(), "w");
+  ASSERT_NE(other, nullptr);
   const fs::path marker = platform::HostPath("C:\\tvk_run_marker.txt");
-  fs::remove(marker);
   // The file is there when the call returns.
   RunAndWait("C:\\windows\\system32\\cmd.exe", "/c echo gotowe> C:\\tvk_run_marker.txt");
   EXPECT_EQ(ReadHostFile(marker), "gotowe\r\n");
-  fs::remove(marker);
+  std::fputs("\n", other);
+  ::pclose(other);
 }
 
 class ShowDocumentTest : public ::testing::Test {
