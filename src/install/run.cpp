@@ -45,13 +45,29 @@ void BackToReadyPage(Session& s) {
   s.form["BtnNext"].visible = s.form["bNext"].visible;
 }
 
+// Creates "Uninstall.dat". When it cannot be created the message names the
+// cause: missing rights (or a missing folder) as the permissions text, any
+// other failure (a full disk) with the system's own text.
 bool OpenLog(Session& s) {
   try {
     s.st.FUnistall.emplace(platform::File::CreateAlways(JoinPath(s.st.sProductDir, kUninstallLogName)));
-  } catch (const platform::IoError&) {
+  } catch (const platform::IoError& e) {
+    const bool rights = e.code() == platform::kErrorAccessDenied || e.code() == platform::kErrorPathNotFound ||
+                        e.code() == platform::kErrorFileNotFound;
+    s.Message(MsgType::Error, rights ? std::string(text::kNoPermission)
+                                     : std::string(e.what()) + "\r" + std::string(text::kInstallerWillEnd));
     return false;
   }
   return true;
+}
+
+// Closes "Uninstall.dat" once its last record is written; a flush or close
+// that fails is an I/O failure of the run (the log may not be whole).
+void CloseLog(Session& s) {
+  s.st.FUnistall->Flush();
+  platform::File log = std::move(*s.st.FUnistall);
+  s.st.FUnistall.reset();
+  log.Close();
 }
 
 // The chosen environment's sequence and the Tag of its release; ZwCAD has
@@ -66,15 +82,26 @@ bool RunSequence(Session& s, int& tag) {
   }
 }
 
-void FinishSuccessfully(Session& s) {
+// The recording steps, each only while no abort was requested; false when
+// one was.
+bool FinishSuccessfully(Session& s) {
   WriteProductRecord(s);
+  if (s.AbortRequested()) return false;
   WriteSettingsIni(s, s.st.Srodowisko, s.form["rbToolkit"].checked);
+  if (s.AbortRequested()) return false;
   InstallRizADemos(s, s.form["cbVozeRureru"].checked, s.form["cbRad2Evo"].checked);
+  if (s.AbortRequested()) return false;
   s.st.normalnyKoniec = true;
   s.form["LabelFinish"].caption = std::string(text::kInstallSucceeded);
   s.form["bHelp"].visible = false;
   s.form["CloseButton"].visible = false;
   s.form["tcMain"].position = 7;
+  return true;
+}
+
+void EndFailed(Session& s) {
+  s.Message(MsgType::Plain, text::kCopyFailedAbort);
+  s.Terminate();
 }
 
 }  // namespace
@@ -91,27 +118,31 @@ void RunInstallation(Session& s) {
     BackToReadyPage(s);
     return;
   }
+  // An abort request is honoured before every step of the run, not only
+  // between the files of a folder.
+  if (s.AbortRequested()) {
+    EndFailed(s);
+    return;
+  }
   s.form["tcMain"].position = 4;
   ShowCopyControls(s, true);
   if (!platform::DirectoryExists(s.st.sProductDir)) platform::CreateDirectory(s.st.sProductDir);
   LogCloser closer(s.st);
   if (!OpenLog(s)) {
-    s.Message(MsgType::Error, text::kNoPermission);
     s.Terminate();
     return;
   }
   AppendUninstallRecord(s.st, kLogProductDir, s.st.sProductDir);
   s.form["LabelGEA"].visible = true;
   int tag = -1;
-  const bool ok = RunSequence(s, tag);
-  if (ok) CreateDesktopShortcut(s, s.st.Srodowisko, tag);
-  s.form["Saczek"].visible = false;
+  bool ok = RunSequence(s, tag) && !s.AbortRequested();
   if (ok) {
-    FinishSuccessfully(s);
-  } else {
-    s.Message(MsgType::Plain, text::kCopyFailedAbort);
-    s.Terminate();
+    CreateDesktopShortcut(s, s.st.Srodowisko, tag);
+    CloseLog(s);
+    ok = !s.AbortRequested();
   }
+  s.form["Saczek"].visible = false;
+  if (!ok || !FinishSuccessfully(s)) EndFailed(s);
 }
 
 }  // namespace tvk
