@@ -36,7 +36,7 @@ inline constexpr std::string_view kLinkLeavesMedium =
     "Plik jest dowiązaniem prowadzącym poza nośnik instalacyjny.";
 inline constexpr std::string_view kSameFolder = "Folder źródłowy i docelowy są tym samym folderem.";
 inline constexpr std::string_view kSameFile = "Plik źródłowy i docelowy są tym samym plikiem.";
-inline constexpr std::string_view kLogCopyRefused = "Odrzucono plik \"%s\": %s";
+inline constexpr std::string_view kLogCopyRefused = "Nie skopiowano pliku \"%s\": %s";
 
 // Archive extraction.
 inline constexpr std::string_view kExtractError = "Wystąpił problem z wyodrębnieniem pliku: ";

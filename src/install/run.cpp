@@ -2,6 +2,7 @@
 #include <string>
 
 #include "install/backup.h"
+#include "install/copy_engine.h"
 #include "install/install.h"
 #include "install/sequences.h"
 #include "platform/files.h"
@@ -68,6 +69,8 @@ void CloseLog(Session& s) {
   platform::File log = std::move(*s.st.FUnistall);
   s.st.FUnistall.reset();
   log.Close();
+  // Made under any umask, the log stays removable for the uninstaller.
+  ClearReadOnly(JoinPath(s.st.sProductDir, kUninstallLogName));
 }
 
 // The chosen environment's sequence and the Tag of its release; ZwCAD has

@@ -81,9 +81,9 @@ bool CreateDirectoryTree(std::string_view path) {
   std::uint32_t error = 0;
   const auto r = detail::Resolve(path, error);
   if (!r) return detail::Fail(error);
-  if (r->found) {
-    struct stat st;
-    if (stat(r->host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+  struct stat st;
+  if (stat(r->host.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return true;
     return detail::Fail(kErrorAlreadyExists);
   }
   int fd = open(r->driveRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -190,7 +190,7 @@ TEST_F(CopyEngineTest, ListedNamesThatAreNotPlainAreRefused) {
     EXPECT_FALSE(CopyFolderFiles(s, source, kTarget, 10));
     const std::string file = source + "\\" + name;
     EXPECT_EQ(Texts(), std::vector<std::string>{" Błą" "d kopiowania pliku [" + file + "]!\r" + reason});
-    EXPECT_EQ(ui.notes, std::vector<std::string>{"Odrzucono plik \"" + file + "\": " + reason});
+    EXPECT_EQ(ui.notes, std::vector<std::string>{"Nie skopiowano pliku \"" + file + "\": " + reason});
   }
   EXPECT_TRUE(TargetNames(prefix.Host(kTarget)).empty());
   EXPECT_EQ(prefix.ReadFile("C:\\windows\\EVIL.dll"), "system");

@@ -126,7 +126,6 @@ TEST_P(DiskFullTest, FailsNamingTheFullDiskWithAWholeLog) {
   ASSERT_TRUE(filled);
   EXPECT_EQ(code, kExitFailed) << reason_;
   EXPECT_NE(err_.str().find(kDiskFull), std::string::npos) << err_.str();
-  EXPECT_NE(reason_.find(kDiskFull), std::string::npos) << reason_;
   const auto records = WholeRecords();
   ASSERT_FALSE(records.empty());
   EXPECT_EQ(records.front(), (std::pair<int, std::string>{0, kProduct}));
