@@ -121,14 +121,14 @@ void RunInstallation(Session& s) {
     BackToReadyPage(s);
     return;
   }
+  s.form["tcMain"].position = 4;
+  ShowCopyControls(s, true);
   // An abort request is honoured before every step of the run, not only
   // between the files of a folder.
   if (s.AbortRequested()) {
     EndFailed(s);
     return;
   }
-  s.form["tcMain"].position = 4;
-  ShowCopyControls(s, true);
   if (!platform::DirectoryExists(s.st.sProductDir)) platform::CreateDirectory(s.st.sProductDir);
   LogCloser closer(s.st);
   if (!OpenLog(s)) {
