@@ -28,4 +28,10 @@ inline constexpr std::string_view kAcadWorkspace = "AutoCAD - wersja standardowa
 inline constexpr std::string_view kGstarWorkspacePolish = "GstarCAD Klasyczny";
 inline constexpr std::string_view kGstarWorkspaceEnglish = "GstarCAD Classic";
 
+// Log lines of profile steps skipped for want of a profile key.
+inline constexpr std::string_view kLogNoAcadProfile =
+    "Pominięto ustawienia profilu AutoCAD: brak klucza profilu (\"%s\")";
+inline constexpr std::string_view kLogNoGstarProfile =
+    "Pominięto ścieżkę wyszukiwania GstarCAD: nie znaleziono profilu";
+
 }  // namespace tvk::text

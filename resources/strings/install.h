@@ -15,6 +15,7 @@ inline constexpr std::string_view kCopyFailedAbort =  // string 65080
     "Błąd podczas kopiowania plików. Instalacja zostanie przerwana!";
 inline constexpr std::string_view kInstallSucceeded =
     "Instalacja programu Tervo_K V17 została zakończona pomyślnie.";
+inline constexpr std::string_view kLogCannotCreate = "Nie można utworzyć pliku \"%s\": %s";
 inline constexpr std::string_view kCadIntegrationNote =
     "Konfigurowanie programu CAD...";
 
@@ -38,9 +39,17 @@ inline constexpr std::string_view kProblemCopyingToFolder = "Problem kopiowania 
 inline constexpr std::string_view kFolderCopyError = " Błąd kopiowania pliku [";
 inline constexpr std::string_view kFolderCopyErrorTail = "]!";
 inline constexpr std::string_view kFileCopyErrorLabel = "Błąd kopiowania pliku [%s]!";  // string 65079
+inline constexpr std::string_view kNotPlainName =
+    "Nazwa pliku nie jest pojedynczą nazwą (zawiera separator, dwukropek albo kropki na końcu).";
+inline constexpr std::string_view kLinkLeavesMedium =
+    "Plik jest dowiązaniem prowadzącym poza nośnik instalacyjny.";
+inline constexpr std::string_view kSameFolder = "Folder źródłowy i docelowy są tym samym folderem.";
+inline constexpr std::string_view kSameFile = "Plik źródłowy i docelowy są tym samym plikiem.";
+inline constexpr std::string_view kLogCopyRefused = "Nie skopiowano pliku \"%s\": %s";
 
 // Archive extraction.
 inline constexpr std::string_view kExtractError = "Wystąpił problem z wyodrębnieniem pliku: ";
+inline constexpr std::string_view kLogExtractRefused = "Odrzucono archiwum \"%s\": %s";
 
 // Backup of a previous version.
 inline constexpr std::string_view kBackupQuestion =

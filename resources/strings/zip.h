@@ -13,5 +13,13 @@ inline constexpr std::string_view kZipNotAZip = "to nie jest plik ZIP";
 inline constexpr std::string_view kZipUnsafeEntry = "pozycja prowadzi poza folder docelowy: ";
 inline constexpr std::string_view kZipLinkEntry = "pozycja jest dowiązaniem symbolicznym: ";
 inline constexpr std::string_view kZipWriteFailed = "nie można zapisać pliku: ";
+inline constexpr std::string_view kZipCannotExtract = "Nie można rozpakować archiwum \"";
+inline constexpr std::string_view kZipEntryTooLarge = "pozycja jest za duża do rozpakowania: ";
+inline constexpr std::string_view kZipBombEntry =
+    "pozycja rozpakowuje się do rozmiaru niewspółmiernego z archiwum: ";
+inline constexpr std::string_view kZipNameTooLong = "ścieżka pozycji jest za długa: ";
+inline constexpr std::string_view kZipNoRoomNeed = "\": potrzeba ";
+inline constexpr std::string_view kZipNoRoomFolder = " bajtów, a w folderze \"";
+inline constexpr std::string_view kZipNoRoomFree = "\" wolnych jest ";
 
 }  // namespace tvk::text

@@ -9,6 +9,7 @@
 #include "platform/machine.h"
 #include "resources/strings/cad.h"
 #include "support/helpers.h"
+#include "support/text_format.h"
 
 namespace tvk {
 namespace {
@@ -29,11 +30,29 @@ std::optional<std::vector<std::string>> ProfileNames(const std::string& key) {
   return opened.key->SubKeyNames();
 }
 
+// A key text that names no real key: empty (the root) or with an empty
+// component, as a missing profile or product key leaves it
+// ("...\\Profiles\\\\General").
+bool IsEmptyKey(std::string_view key) {
+  const std::size_t start = key.find_first_not_of('\\');
+  return start == std::string_view::npos || key.find("\\\\", start) != std::string_view::npos;
+}
+
 }  // namespace
 
 void AddAcadSupportPath(Session& s, std::string_view productKey) {
+  // Without the product key or a current profile the values would land in
+  // a key of no profile (or the root of HKEY_CURRENT_USER): skipped.
+  if (IsEmptyKey(productKey)) {
+    s.Note(FormatText(text::kLogNoAcadProfile, {productKey}));
+    return;
+  }
   const std::string profiles = std::string(productKey) + "\\Profiles";
   const std::string profile = RegReadString(HKEY_CURRENT_USER, profiles, "");
+  if (IsEmptyKey(profile)) {
+    s.Note(FormatText(text::kLogNoAcadProfile, {profiles}));
+    return;
+  }
   const std::string general = profiles + "\\" + profile + "\\General";
   const std::string list = RegReadString(HKEY_CURRENT_USER, general, "ACAD");
   const std::string folder = ProductFolderForProfile(s.st);
@@ -43,6 +62,10 @@ void AddAcadSupportPath(Session& s, std::string_view productKey) {
 
 void SetAcadWorkspace(Session& s) {
   if (s.st.AcadTag <= 7) return;
+  if (IsEmptyKey(s.st.sProfileGeneralKey)) {
+    s.Note(FormatText(text::kLogNoAcadProfile, {s.st.sProfileGeneralKey}));
+    return;
+  }
   RegWriteString(HKEY_CURRENT_USER, s.st.sProfileGeneralKey, "WSCURRENT", text::kAcadWorkspace);
 }
 
@@ -76,7 +99,10 @@ void SetGstarProfile(Session& s) {
 }
 
 void AddGstarSupportPath(Session& s) {
-  if (s.st.GstarKluczProfil.empty()) return;
+  if (s.st.GstarKluczProfil.empty()) {
+    s.Note(text::kLogNoGstarProfile);
+    return;
+  }
   const std::string general = s.st.GstarKluczProfil + "\\General";
   const std::string list = RegReadString(HKEY_CURRENT_USER, general, "GCAD");
   if (list.find(ProductFolderName) != std::string::npos) return;

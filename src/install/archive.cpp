@@ -8,21 +8,24 @@
 #include "platform/zip.h"
 #include "resources/strings/install.h"
 #include "support/helpers.h"
+#include "support/text_format.h"
 
 namespace tvk {
 namespace {
 
 constexpr std::string_view kTempFolderName = "VelmarkTmp";
 
-bool Unpack(std::string_view archive, std::string_view folder) {
+// Unpacks the archive; false with the reason (naming the archive, and the
+// entry where one is at fault) on any failure, silently on an abort.
+bool Unpack(Session& s, std::string_view archive, std::string_view folder, std::string& reason) {
   try {
-    platform::ZipExtractAll(archive, folder);
-    return true;
-  } catch (const platform::IoError&) {
-    return false;
-  } catch (const platform::PathError&) {
-    return false;
+    return platform::ZipExtractAll(archive, folder, [&s] { return s.AbortRequested(); });
+  } catch (const platform::IoError& e) {
+    reason = e.what();
+  } catch (const platform::PathError& e) {
+    reason = e.what();
   }
+  return false;
 }
 
 }  // namespace
@@ -31,14 +34,23 @@ bool ExtractArchive(Session& s, std::string_view archive, std::string_view targe
                     std::int32_t kind) {
   const std::string temp = JoinPath(TempFolderPath(), kTempFolderName);
   if (platform::PathExists(temp)) DeleteFolderTree(temp);
-  bool ok = platform::CreateDirectory(temp) && Unpack(archive, temp);
+  std::string reason;
+  bool ok = platform::CreateDirectory(temp);
+  if (!ok) reason = FormatText(text::kLogCannotCreate, {temp, platform::SystemErrorMessage(platform::LastError())});
+  ok = ok && Unpack(s, archive, temp, reason);
   if (ok) {
     ok = CopyFolderFiles(s, temp, target, kind);
     if (ok) DeleteFolderTree(temp);
   }
   if (!ok) {
-    s.Message(MsgType::Error, std::string(text::kExtractError) + std::string(archive) + "\r" +
-                                  std::string(target));
+    // The reason follows the archive and the target: the entry and what is
+    // wrong with it, or the system's text (a full disk says so).
+    std::string message = std::string(text::kExtractError) + std::string(archive) + "\r" + std::string(target);
+    if (!reason.empty()) {
+      s.Note(FormatText(text::kLogExtractRefused, {archive, reason}));
+      message += "\r" + reason;
+    }
+    s.Message(MsgType::Error, message);
   }
   return ok;
 }

@@ -45,16 +45,18 @@ void SetCaption(Session& s, std::string_view control, std::string_view caption) 
 }
 
 // Copies the bytes of one open source into a new target and logs it. False
-// when a read, a write or the log record fails.
+// with the reason (the system's text naming the file) when a read, a write
+// or the log record fails.
 bool CopyBytesAndLog(Session& s, platform::File& in, const platform::ResolvedFolder& target,
-                     const std::string& name, std::int32_t kind) {
+                     const std::string& name, std::int32_t kind, std::string& reason) {
   // A target that cannot be created raises: the run is abandoned.
   platform::File out = platform::File::CreateAlways(target, name);
   try {
     out.CopyFrom(in);
     out.Close();
     LogInstalledFile(s, out.path(), kind);
-  } catch (const platform::IoError&) {
+  } catch (const platform::IoError& e) {
+    reason = e.what();
     return false;
   }
   return true;
@@ -65,23 +67,56 @@ bool IsReadOnlyFile(std::uint32_t attributes) {
          !(attributes & platform::kAttrDirectory);
 }
 
+// A listed name is one plain component: a name holding a separator, a
+// drive or stream colon, or one that Windows would cut ("..", trailing dots
+// or spaces) would be read from, or written to, another place than the
+// folder listed, so it is refused and never resolved as a path.
+bool PlainListedName(std::string_view name) {
+  if (name.empty() || name.back() == '.' || name.back() == ' ') return false;
+  return name.find_first_of("\\/:") == std::string_view::npos;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view head) {
+  return text.size() >= head.size() &&
+         platform::AsciiUpper(text.substr(0, head.size())) == platform::AsciiUpper(head);
+}
+
+// The folder a medium file may lead to through a link: the whole medium
+// for its folders, else (the unpacked archives) the folder itself.
+std::string LinkBoundary(const Session& s, const std::string& source) {
+  const std::string medium = s.st.sSourceDir.empty() ? std::string() : JoinPath(s.st.sSourceDir, "");
+  return !medium.empty() && StartsWithNoCase(source, medium) ? medium : source;
+}
+
 // Copies the file `name` of folder `source` into `target`. Both folders are
-// resolved once for all their files.
+// resolved once for all their files. On failure `reason` tells why.
 bool CopyOneFile(Session& s, const platform::ResolvedFolder& source, const platform::ResolvedFolder& target,
-                 const std::string& name, std::int32_t kind) {
-  if (!IsRealEntry(name)) return true;
+                 const std::string& name, std::int32_t kind, std::string& reason) {
   SetCaption(s, "lPlik", platform::AsciiLower(name));
   SetCaption(s, "lFoderOut", target.path());
-  if (IsReadOnlyFile(platform::GetFileAttributes(target, name))) ClearReadOnly(target.PathOf(name));
-  platform::File in = platform::File::OpenRead(source, name);
-  if (!CopyBytesAndLog(s, in, target, name, kind)) {
-    SetCaption(s, "lPlik", FileErrorLabel(name));
-    return false;
+  if (platform::LinkLeavesFolder(source.PathOf(name), LinkBoundary(s, source.path()))) {
+    reason = std::string(text::kLinkLeavesMedium);
+  } else {
+    if (IsReadOnlyFile(platform::GetFileAttributes(target, name))) ClearReadOnly(target.PathOf(name));
+    // Only a regular file opens; a pipe or a device raises at once.
+    platform::File in = platform::File::OpenRead(source, name);
+    // Creating the target would empty the source first.
+    if (in.IsSameAs(target, name)) {
+      reason = std::string(text::kSameFile);
+    } else if (CopyBytesAndLog(s, in, target, name, kind, reason)) {
+      // A new file gets the folder's default mode, which a umask may leave
+      // without write bits: an installed file is never read-only.
+      ClearReadOnly(target.PathOf(name));
+      AdvanceProgress(s);
+      return true;
+    }
   }
-  // The target was created anew over a file that was not (or no longer)
-  // read-only, so it is not read-only now either.
-  AdvanceProgress(s);
-  return true;
+  SetCaption(s, "lPlik", FileErrorLabel(name));
+  return false;
+}
+
+void RefuseCopy(Session& s, const std::string& file, const std::string& reason) {
+  s.Note(FormatText(text::kLogCopyRefused, {file, reason}));
 }
 
 }  // namespace
@@ -100,19 +135,28 @@ bool CopyFolderFiles(Session& s, std::string_view sourceFolder, std::string_view
   if (s.st.CopyBreak) return false;
   bool result = false;
   std::string failed;
-  if (const auto entries = platform::ListDirectory(source)) {
+  std::string reason;
+  const auto entries = platform::ListDirectory(source);
+  if (entries && platform::SameFile(source, target)) {
+    reason = std::string(text::kSameFolder);
+  } else if (entries) {
     result = true;
     const platform::ResolvedFolder from(source);
     const platform::ResolvedFolder to(target);
     for (const platform::FindData& entry : *entries) {
       if (entry.attributes & platform::kAttrDirectory) continue;
-      s.ui.ProcessMessages();
-      if (s.st.CopyBreak) return false;
+      if (s.AbortRequested()) return false;
       // The name is carried as listed (Unicode), so a name that the ANSI
       // code page cannot hold still finds its file and is installed under
       // it; only its record in "Uninstall.dat" is ANSI.
       const std::string& name = entry.name;
-      result = CopyOneFile(s, from, to, name, kind);
+      if (!IsRealEntry(name)) continue;
+      result = PlainListedName(name);
+      if (!result) {
+        reason = std::string(text::kNotPlainName);
+      } else {
+        result = CopyOneFile(s, from, to, name, kind, reason);
+      }
       if (!result) {
         failed = name;
         break;
@@ -120,8 +164,12 @@ bool CopyFolderFiles(Session& s, std::string_view sourceFolder, std::string_view
     }
   }
   if (!result) {
-    s.Message(MsgType::Plain, std::string(text::kFolderCopyError) + source + failed +
-                                  std::string(text::kFolderCopyErrorTail));
+    std::string message = std::string(text::kFolderCopyError) + source + failed + std::string(text::kFolderCopyErrorTail);
+    if (!reason.empty()) {
+      RefuseCopy(s, source + failed, reason);
+      message += "\r" + reason;
+    }
+    s.Message(MsgType::Plain, message);
   }
   return result;
 }
@@ -129,7 +177,12 @@ bool CopyFolderFiles(Session& s, std::string_view sourceFolder, std::string_view
 bool CopySingleFile(Session& s, std::string_view source, std::string_view target,
                     std::int32_t kind) {
   SetCaption(s, "lFoderOut", FolderOf(target));
-  const bool ok = CopyFileOver(AbsoluteSource(source), target);
+  const std::string from = AbsoluteSource(source);
+  if (!s.st.sSourceDir.empty() && platform::LinkLeavesFolder(from, s.st.sSourceDir)) {
+    RefuseCopy(s, from, std::string(text::kLinkLeavesMedium));
+    return false;
+  }
+  const bool ok = CopyFileOver(from, target);
   if (ok) {
     LogInstalledFile(s, target, kind);
     AdvanceProgress(s);

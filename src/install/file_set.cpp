@@ -133,33 +133,45 @@ void CopyNamedFile(Session& s, std::string_view source, std::string_view target,
     s.Message(MsgType::Error, std::string(text::kProblemCopyingFile) + std::string(what));
 }
 
-void RunFurtherSteps(Session& s, const Medium& m) {
+// The steps after the required ones; each starts only while no abort was
+// requested (single files do not ask on their own). False on an abort.
+bool RunFurtherSteps(Session& s, const Medium& m) {
   const InstallerState& st = s.st;
+  if (s.AbortRequested()) return false;
   if (platform::DirectoryExists(st.sTemplateDir))
     CopyFolderFiles(s, m("_tmp"), st.sTemplateDir, kLogFile10);
+  if (s.AbortRequested()) return false;
   CopyNamedFile(s, m("Czytaj aktualizacje.pdf"), JoinPath(st.sDocsDir, "Czytaj aktualizacje.pdf"),
                 "Czytaj aktualizacje.pdf");
-  for (std::string_view name : {"TvkV17.exe", "Uninstall.exe", "XCRun.dll"})
+  for (std::string_view name : {"TvkV17.exe", "Uninstall.exe", "XCRun.dll"}) {
+    if (s.AbortRequested()) return false;
     CopyNamedFile(s, JoinPath("x64", name), JoinPath(st.sProductDir, name), name);
+  }
   const bool support = !st.sSupportDir.empty() && platform::DirectoryExists(st.sSupportDir);
+  if (s.AbortRequested()) return false;
   if (support && ShouldInstall(s, m("_mnu"), st.sSupportDir))
     CopyFolderFiles(s, m("_mnu"), st.sSupportDir, kLogFile10);
   if (support) {
     for (std::string_view name : {"shapelib.dll", "unitres.dll"}) {
+      if (s.AbortRequested()) return false;
       const std::string target = JoinPath(st.sSupportDir, name);
       CopyNamedFile(s, JoinPath(m("_exe"), name), target, target);
     }
   }
+  if (s.AbortRequested()) return false;
   if (!m.menu.empty() && platform::DirectoryExists(m.menu) &&
       platform::DirectoryExists(ProductMenuDir(st))) {
     CopyFolderFiles(s, m.menu, ProductMenuDir(st), kLogFile10);
     if (support) CopyFolderFiles(s, m.menu, st.sSupportDir, kLogFile10);
   }
+  if (s.AbortRequested()) return false;
   if (platform::DirectoryExists(st.sDataDir) &&
       !CopySingleFile(s, "TvkV17.ico", JoinPath(st.sDataDir, "TvkV17.ico"), kLogFile13)) {
     s.Message(MsgType::Warning, std::string(text::kProblemCopyingToFolder) + st.sDataDir);
   }
+  if (s.AbortRequested()) return false;
   if (s.form["cbDudodiz"].checked) InstallDudodiz(s);
+  return !s.AbortRequested();
 }
 
 // Empties the file labels and hides the bar and the note on every way out.
@@ -192,7 +204,7 @@ bool InstallFileSet(Session& s) {
   if (!MakeTargetFolders(s)) return false;
   SetProgressRange(s, medium);
   if (!RunRequiredSteps(s, medium)) return false;
-  RunFurtherSteps(s, medium);
+  if (!RunFurtherSteps(s, medium)) return false;
   Control& bar = s.form["Saczek"];
   bar.position = bar.maximum;
   RemoveOldLspFiles(s);

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "install/backup.h"
+#include "install/copy_engine.h"
 #include "install/install.h"
 #include "install/sequences.h"
 #include "platform/files.h"
@@ -37,13 +38,31 @@ void ShowCopyControls(Session& s, bool visible) {
   for (const char* name : {"lFoderOut", "lPlik", "Saczek"}) s.form[name].visible = visible;
 }
 
+// Creates "Uninstall.dat". When it cannot be created the message names the
+// cause: missing rights (or a missing folder) as the permissions text, any
+// other failure (a full disk) with the system's own text.
 bool OpenLog(Session& s) {
   try {
     s.st.FUnistall.emplace(platform::File::CreateAlways(JoinPath(s.st.sProductDir, kUninstallLogName)));
-  } catch (const platform::IoError&) {
+  } catch (const platform::IoError& e) {
+    const bool rights = e.code() == platform::kErrorAccessDenied || e.code() == platform::kErrorPathNotFound ||
+                        e.code() == platform::kErrorFileNotFound;
+    s.Message(MsgType::Error, rights ? std::string(text::kNoPermission)
+                                     : std::string(e.what()) + "\r" + std::string(text::kInstallerWillEnd));
     return false;
   }
   return true;
+}
+
+// Closes "Uninstall.dat" once its last record is written; a flush or close
+// that fails is an I/O failure of the run (the log may not be whole).
+void CloseLog(Session& s) {
+  s.st.FUnistall->Flush();
+  platform::File log = std::move(*s.st.FUnistall);
+  s.st.FUnistall.reset();
+  log.Close();
+  // Made under any umask, the log stays removable for the uninstaller.
+  ClearReadOnly(JoinPath(s.st.sProductDir, kUninstallLogName));
 }
 
 // The chosen environment's sequence and the Tag of its release; ZwCAD has
@@ -58,18 +77,29 @@ bool RunSequence(Session& s, int& tag) {
   }
 }
 
-// Each step that writes the registry ends with its values on the disk.
-void FinishSuccessfully(Session& s) {
+// The recording steps, each only while no abort was requested; false when
+// one was. Each step that writes the registry ends with its values on the
+// disk.
+bool FinishSuccessfully(Session& s) {
   WriteProductRecord(s);
   RegFlushAll();
+  if (s.AbortRequested()) return false;
   WriteSettingsIni(s, s.st.Srodowisko, s.form["rbToolkit"].checked);
+  if (s.AbortRequested()) return false;
   InstallRizADemos(s, s.form["cbVozeRureru"].checked, s.form["cbRad2Evo"].checked);
   RegFlushAll();
+  if (s.AbortRequested()) return false;
   s.st.normalnyKoniec = true;
   s.form["LabelFinish"].caption = std::string(text::kInstallSucceeded);
   s.form["bHelp"].visible = false;
   s.form["CloseButton"].visible = false;
   s.form["tcMain"].position = 7;
+  return true;
+}
+
+void EndFailed(Session& s) {
+  s.Message(MsgType::Plain, text::kCopyFailedAbort);
+  s.Terminate();
 }
 
 }  // namespace
@@ -96,26 +126,30 @@ void RunInstallation(Session& s) {
   }
   s.form["tcMain"].position = 4;
   ShowCopyControls(s, true);
+  // An abort request is honoured before every step of the run, not only
+  // between the files of a folder.
+  if (s.AbortRequested()) {
+    EndFailed(s);
+    return;
+  }
   if (!platform::DirectoryExists(s.st.sProductDir)) platform::CreateDirectory(s.st.sProductDir);
   LogCloser closer(s.st);
   if (!OpenLog(s)) {
-    s.Message(MsgType::Error, text::kNoPermission);
     s.Terminate();
     return;
   }
   AppendUninstallRecord(s.st, kLogProductDir, s.st.sProductDir);
   s.form["LabelGEA"].visible = true;
   int tag = -1;
-  const bool ok = RunSequence(s, tag);
-  if (ok) CreateDesktopShortcut(s, s.st.Srodowisko, tag);
+  bool ok = RunSequence(s, tag) && !s.AbortRequested();
+  if (ok) {
+    CreateDesktopShortcut(s, s.st.Srodowisko, tag);
+    CloseLog(s);
+    ok = !s.AbortRequested();
+  }
   RegFlushAll();
   s.form["Saczek"].visible = false;
-  if (ok) {
-    FinishSuccessfully(s);
-  } else {
-    s.Message(MsgType::Plain, text::kCopyFailedAbort);
-    s.Terminate();
-  }
+  if (!ok || !FinishSuccessfully(s)) EndFailed(s);
 }
 
 }  // namespace tvk

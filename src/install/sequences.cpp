@@ -22,42 +22,40 @@ void ShowCadIntegrationNote(Session& s) {
 
 void HideCadIntegrationNote(Session& s) { s.form["lAkcja"].visible = false; }
 
+// Runs the CAD integration steps in order, each only while no abort was
+// requested; false when one was.
+template <typename... Steps>
+bool RunCadSteps(Session& s, Steps&&... steps) {
+  ShowCadIntegrationNote(s);
+  const bool done = (... && (!s.AbortRequested() && (steps(), true)));
+  HideCadIntegrationNote(s);
+  return done && !s.AbortRequested();
+}
+
 }  // namespace
 
 bool InstallForAutoCAD(Session& s) {
   if (!InstallFileSet(s)) return false;
-  ShowCadIntegrationNote(s);
-  if (s.st.AcadTag >= 13) AddAcadSupportPath(s, s.st.sAcadProductKey);
-  WriteAcadLoader(s);
-  SetAcadWorkspace(s);
-  HideCadIntegrationNote(s);
-  return true;
+  return RunCadSteps(
+      s, [&] { if (s.st.AcadTag >= 13) AddAcadSupportPath(s, s.st.sAcadProductKey); },
+      [&] { WriteAcadLoader(s); }, [&] { SetAcadWorkspace(s); });
 }
 
 bool InstallForAutoCADLT(Session& s) {
   if (!InstallFileSet(s)) return false;
-  ShowCadIntegrationNote(s);
-  HideCadIntegrationNote(s);
-  return true;
+  return RunCadSteps(s);
 }
 
 bool InstallForBricsCAD(Session& s) {
   if (!InstallFileSet(s)) return false;
-  ShowCadIntegrationNote(s);
-  WriteBricsLoader(s);
-  HideCadIntegrationNote(s);
-  return true;
+  return RunCadSteps(s, [&] { WriteBricsLoader(s); });
 }
 
 bool InstallForGstarCAD(Session& s) {
   RemoveOldLspFiles(s);
   if (!InstallFileSet(s)) return false;
-  ShowCadIntegrationNote(s);
-  WriteGstarLoader(s);
-  SetGstarProfile(s);
-  AddGstarSupportPath(s);
-  HideCadIntegrationNote(s);
-  return true;
+  return RunCadSteps(s, [&] { WriteGstarLoader(s); }, [&] { SetGstarProfile(s); },
+                     [&] { AddGstarSupportPath(s); });
 }
 
 }  // namespace tvk

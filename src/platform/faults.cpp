@@ -96,12 +96,32 @@ std::uint64_t FaultModel::TakeWriteBudget(std::uint64_t wanted) {
   return granted;
 }
 
+std::optional<std::uint64_t> FaultModel::WriteBudgetLeft() const {
+  std::lock_guard lock(mu_);
+  return writeBudget_;
+}
+
+void FaultModel::SetWriteObserver(std::function<void(std::string_view)> observer) {
+  std::lock_guard lock(mu_);
+  writeObserver_ = std::move(observer);
+}
+
+void FaultModel::NoteWrite(std::string_view windowsPath) {
+  std::function<void(std::string_view)> observer;
+  {
+    std::lock_guard lock(mu_);
+    observer = writeObserver_;
+  }
+  if (observer) observer(windowsPath);
+}
+
 void FaultModel::Clear() {
   std::lock_guard lock(mu_);
   hiveReadOnly_[0] = hiveReadOnly_[1] = false;
   keyRules_.clear();
   readOnlyFolders_.clear();
   writeBudget_.reset();
+  writeObserver_ = nullptr;
 }
 
 }  // namespace tvk::platform

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -40,6 +41,14 @@ class FaultModel {
   // Takes up to `wanted` bytes from the budget and returns how many may be
   // written.
   std::uint64_t TakeWriteBudget(std::uint64_t wanted);
+  // What is left of the budget; nullopt: no limit.
+  std::optional<std::uint64_t> WriteBudgetLeft() const;
+
+  // Called with the Windows path of every file the file layer is about to
+  // create, replace or write (tests stop or signal the program there). The
+  // observer runs on the writing thread and must not write files itself.
+  void SetWriteObserver(std::function<void(std::string_view windowsPath)> observer);
+  void NoteWrite(std::string_view windowsPath);
 
   void Clear();
 
@@ -50,6 +59,7 @@ class FaultModel {
   std::vector<KeyRule> keyRules_;
   std::vector<std::string> readOnlyFolders_;
   std::optional<std::uint64_t> writeBudget_;
+  std::function<void(std::string_view)> writeObserver_;
 };
 
 }  // namespace tvk::platform

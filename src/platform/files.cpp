@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/files_internal.h"
@@ -74,17 +75,48 @@ bool CreateDirectory(std::string_view path) {
   return true;
 }
 
+// Walks the path once from the drive's root, each level opened relative to
+// the one before: the work grows with the depth, not with its square.
 bool CreateDirectoryTree(std::string_view path) {
   std::uint32_t error = 0;
   const auto r = detail::Resolve(path, error);
   if (!r) return detail::Fail(error);
-  if (DirectoryExists(r->windows)) return true;
-  const std::size_t cut = r->windows.rfind('\\');
-  if (cut != std::string::npos && cut > 2 && !CreateDirectoryTree(r->windows.substr(0, cut))) {
-    return false;
+  struct stat st;
+  if (stat(r->host.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return true;
+    return detail::Fail(kErrorAlreadyExists);
   }
-  if (CreateDirectory(r->windows)) return true;
-  return DirectoryExists(r->windows);
+  int fd = open(r->driveRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return detail::Fail(detail::Win32FromErrno(errno, r->driveRoot));
+  const fs::path relative = r->host.lexically_relative(r->driveRoot);
+  std::string host = r->driveRoot.string();
+  detail::Resolved level;
+  level.windows = r->windows.substr(0, 2);
+  std::size_t windowsAt = 3;  // after "X:\\"
+  for (const fs::path& component : relative) {
+    const std::string part = component.string();
+    if (part.empty() || part == ".") continue;
+    const std::size_t windowsEnd = std::min(r->windows.find('\\', windowsAt), r->windows.size());
+    level.windows = r->windows.substr(0, windowsEnd);
+    windowsAt = windowsEnd + 1;
+    if (host.back() != '/') host += '/';
+    host += part;
+    int next = openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (next < 0 && errno == ENOENT) {
+      if (detail::ChangeForbidden(level)) {
+        close(fd);
+        return false;
+      }
+      if (mkdirat(fd, part.c_str(), 0777) == 0) detail::NoteCreated(host);
+      next = openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    const int err = errno;
+    close(fd);
+    if (next < 0) return detail::Fail(err == ENOTDIR ? kErrorAlreadyExists : detail::Win32FromErrno(err, host));
+    fd = next;
+  }
+  close(fd);
+  return true;
 }
 
 bool RemoveDirectory(std::string_view path) {

@@ -45,6 +45,8 @@ inline constexpr std::uint32_t kErrorDirNotEmpty = 145;
 inline constexpr std::uint32_t kErrorAlreadyExists = 183;
 inline constexpr std::uint32_t kErrorBadExeFormat = 193;
 inline constexpr std::uint32_t kErrorDirectory = 267;  // not a folder
+// Not a regular file (a pipe, a device, a socket): never opened as one.
+inline constexpr std::uint32_t kErrorCantAccessFile = 1920;
 
 std::uint32_t LastError();
 void SetLastError(std::uint32_t code);
@@ -102,6 +104,15 @@ bool CopyFile(std::string_view from, std::string_view to, bool failIfExists);
 // removed, never its target. True when nothing remains.
 bool DeleteTree(std::string_view path);
 
+// Whether `path` lies in `folder` as written but, with its symbolic links
+// followed, outside it: a link that leaves the folder.
+bool LinkLeavesFolder(std::string_view path, std::string_view folder);
+// Whether two existing paths name the same file or folder (links followed).
+bool SameFile(std::string_view a, std::string_view b);
+// Bytes that may still be written to the file system of `folder` (the
+// fault model's budget included); nullopt when the folder cannot be asked.
+std::optional<std::uint64_t> FreeSpace(std::string_view folder);
+
 struct FindData {
   std::string name;  // UTF-8
   std::uint32_t attributes = 0;
@@ -158,10 +169,15 @@ class ResolvedFolder {
 std::uint32_t GetFileAttributes(const ResolvedFolder& folder, std::string_view name);
 
 // An open file. Raises IoError on every failure.
+// - OpenRead opens regular files only and never waits: a pipe, a device or
+//   a socket is refused (kErrorCantAccessFile) before a byte is read.
+// - CreateAlways makes a new file: an existing one is replaced by a file
+//   with the folder's default mode and default attributes (no hidden or
+//   system bit survives); a symbolic link is written through, at its target.
 class File {
  public:
   static File OpenRead(std::string_view path);
-  static File CreateAlways(std::string_view path);  // create or truncate
+  static File CreateAlways(std::string_view path);  // create or replace
   static File OpenAppend(std::string_view path);    // create if missing
   // As OpenRead / CreateAlways of folder.PathOf(name).
   static File OpenRead(const ResolvedFolder& folder, std::string_view name);
@@ -180,6 +196,12 @@ class File {
   void CopyFrom(File& source);
   void Flush();
   void Close();
+  // The current position, and cutting the file back to `size` bytes (the
+  // position follows): a failed append is undone this way.
+  std::uint64_t Tell() const;
+  void TruncateTo(std::uint64_t size);
+  // Whether the open file is the entry `name` of `folder`.
+  bool IsSameAs(const ResolvedFolder& folder, std::string_view name) const;
   bool is_open() const { return fd_ >= 0; }
   const std::string& path() const { return path_; }
 
@@ -192,7 +214,8 @@ class File {
 // Whole-file helpers. ReadFileBytes: nullopt when it cannot be read.
 std::optional<std::string> ReadFileBytes(std::string_view path);
 // Replaces the file atomically (temporary file in the same folder, flush,
-// rename). False with LastError on failure; the old file is then unchanged.
+// rename). A symbolic link is kept: the file it leads to is replaced.
+// False with LastError on failure; the old file is then unchanged.
 bool WriteFileAtomic(std::string_view path, std::string_view bytes);
 
 }  // namespace tvk::platform

@@ -149,6 +149,19 @@ std::uint32_t CopyData(int in, int out, std::uint64_t size, const fs::path& host
 
 namespace {
 
+// Where the links of `host` lead, followed one by one (a dangling link's
+// target is where the file will be made); `host` itself when it is no link.
+fs::path LinkTarget(fs::path host) {
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(host, ec))) break;
+    const fs::path target = fs::read_symlink(host, ec);
+    if (ec) break;
+    host = (target.is_absolute() ? target : host.parent_path() / target).lexically_normal();
+  }
+  return host;
+}
+
 void CopyDosAttrib(int in, int out) {
   char text[64];
   const ssize_t n = fgetxattr(in, kDosAttrib, text, sizeof text);
@@ -163,11 +176,14 @@ bool CopyFile(std::string_view from, std::string_view to, bool failIfExists) {
   if (!src) return detail::Fail(error);
   const auto dst = detail::Resolve(to, error);
   if (!dst) return detail::Fail(error);
-  Fd in(open(src->host.c_str(), O_RDONLY | O_CLOEXEC));
+  // Regular files only, and the open never waits (a pipe, a device).
+  Fd in(open(src->host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (in.get() < 0) return detail::Fail(detail::Win32FromErrno(errno, src->host));
   struct stat srcSt;
   if (fstat(in.get(), &srcSt) != 0) return detail::Fail(detail::Win32FromErrno(errno, src->host));
   if (S_ISDIR(srcSt.st_mode)) return detail::Fail(kErrorAccessDenied);
+  if (!S_ISREG(srcSt.st_mode)) return detail::Fail(kErrorCantAccessFile);
+  fcntl(in.get(), F_SETFL, fcntl(in.get(), F_GETFL) & ~O_NONBLOCK);
   struct stat dstSt;
   if (stat(dst->host.c_str(), &dstSt) == 0) {
     if (srcSt.st_dev == dstSt.st_dev && srcSt.st_ino == dstSt.st_ino) {
@@ -181,6 +197,7 @@ bool CopyFile(std::string_view from, std::string_view to, bool failIfExists) {
     return detail::Fail(detail::Win32FromErrno(errno, dst->host));
   }
   if (detail::ChangeForbidden(*dst)) return false;
+  Machine::Current().faults().NoteWrite(dst->windows);
   TempFile temp(dst->host);
   if (temp.fd() < 0) {
     return detail::Fail(temp.error() == ENOENT ? kErrorPathNotFound
@@ -189,11 +206,16 @@ bool CopyFile(std::string_view from, std::string_view to, bool failIfExists) {
   const std::uint32_t copied =
       detail::CopyData(in.get(), temp.fd(), static_cast<std::uint64_t>(srcSt.st_size), dst->host);
   if (copied != kErrorSuccess) return detail::Fail(copied);
-  // The copy keeps the source's times and attributes (read-only included).
+  // The copy keeps the source's times and Windows attributes (read-only
+  // included), but never its mode: the file has the target folder's
+  // default mode, less the write bits when the source is read-only.
   CopyDosAttrib(in.get(), temp.fd());
   const timespec times[2] = {srcSt.st_atim, srcSt.st_mtim};
   futimens(temp.fd(), times);
-  fchmod(temp.fd(), srcSt.st_mode & 07777);
+  struct stat tempSt;
+  if (detail::ModeReadOnly(srcSt.st_mode) && fstat(temp.fd(), &tempSt) == 0) {
+    fchmod(temp.fd(), tempSt.st_mode & 07777 & ~(S_IWUSR | S_IWGRP | S_IWOTH));
+  }
   if (const int err = temp.Commit(dst->host)) return detail::Fail(detail::Win32FromErrno(err, dst->host));
   return true;
 }
@@ -202,13 +224,16 @@ std::optional<std::string> ReadFileBytes(std::string_view path) {
   std::uint32_t error = 0;
   const auto r = detail::Resolve(path, error);
   if (!r) return detail::Fail(error), std::nullopt;
-  Fd fd(open(r->host.c_str(), O_RDONLY | O_CLOEXEC));
+  Fd fd(open(r->host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   struct stat st;
   if (fd.get() < 0 || fstat(fd.get(), &st) != 0) {
     SetLastError(detail::Win32FromErrno(errno, r->host));
     return std::nullopt;
   }
   if (S_ISDIR(st.st_mode)) return detail::Fail(kErrorAccessDenied), std::nullopt;
+  // A pipe or a device would never end (or never begin): regular files only.
+  if (!S_ISREG(st.st_mode)) return detail::Fail(kErrorCantAccessFile), std::nullopt;
+  fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
   std::string out;
   out.reserve(static_cast<std::size_t>(st.st_size));
   char buf[65536];
@@ -227,14 +252,18 @@ std::optional<std::string> ReadFileBytes(std::string_view path) {
 
 bool WriteFileAtomic(std::string_view path, std::string_view bytes) {
   std::uint32_t error = 0;
-  const auto r = detail::Resolve(path, error);
+  auto r = detail::Resolve(path, error);
   if (!r) return detail::Fail(error);
+  // A link stays a link: the file it leads to is the one replaced.
+  r->host = LinkTarget(r->host);
   struct stat st;
   const bool exists = stat(r->host.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return detail::Fail(kErrorCantAccessFile);
   if (exists && (S_ISDIR(st.st_mode) || detail::ModeReadOnly(st.st_mode))) {
     return detail::Fail(kErrorAccessDenied);
   }
   if (detail::ChangeForbidden(*r)) return false;
+  Machine::Current().faults().NoteWrite(r->windows);
   TempFile temp(r->host);
   if (temp.fd() < 0) {
     return detail::Fail(temp.error() == ENOENT ? kErrorPathNotFound

@@ -30,6 +30,7 @@ std::string SystemErrorMessage(std::uint32_t code) {
     case kErrorAlreadyExists: return "Nie można utworzyć pliku, który już istnieje.";
     case kErrorBadExeFormat: return "%1 nie jest prawidłową aplikacją systemu Win32.";
     case kErrorDirectory: return "Nazwa katalogu jest nieprawidłowa.";
+    case kErrorCantAccessFile: return "System nie może uzyskać dostępu do pliku.";
     default: return "Nieznany błąd (" + std::to_string(code) + ").";
   }
 }

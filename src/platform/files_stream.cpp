@@ -1,6 +1,7 @@
 // The open-file class. Every failure raises IoError naming the file.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -41,29 +42,53 @@ detail::Resolved FindOrRaise(std::string_view what, const ResolvedFolder& folder
 constexpr std::string_view kOpenWhat = "Cannot open file";
 constexpr std::string_view kCreateWhat = "Cannot create file";
 
+constexpr const char* kDosAttrib = "user.DOSATTRIB";
+
 // Opens for writing: refused for folders, read-only files and folders the
-// fault model protects, as CreateFile refuses them.
+// fault model protects, as CreateFile refuses them. With O_TRUNC the file is
+// a new one: an existing plain file is removed and created again, so that
+// it gets the folder's default mode and no attribute of the old one; a link
+// is written through to its target, which loses its hidden and system bits.
 int OpenForWriting(const detail::Resolved& r, std::string_view path, int flags) {
   struct stat st;
   const bool existed = r.found && stat(r.host.c_str(), &st) == 0;
   if (existed && (S_ISDIR(st.st_mode) || detail::ModeReadOnly(st.st_mode))) {
     Raise(kCreateWhat, path, kErrorAccessDenied);
   }
+  if (existed && !S_ISREG(st.st_mode)) Raise(kCreateWhat, path, kErrorCantAccessFile);
   if (detail::ChangeForbidden(r)) Raise(kCreateWhat, path, kErrorAccessDenied);
-  const int fd = open(r.host.c_str(), flags | O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  Machine::Current().faults().NoteWrite(r.windows);
+  struct stat link;
+  const bool plain = existed && lstat(r.host.c_str(), &link) == 0 && S_ISREG(link.st_mode);
+  int fd = -1;
+  if (plain && (flags & O_TRUNC) && unlink(r.host.c_str()) == 0) {
+    fd = open(r.host.c_str(), (flags & ~O_TRUNC) | O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  }
+  if (fd < 0) fd = open(r.host.c_str(), flags | O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) Raise(kCreateWhat, path, detail::Win32FromErrno(errno, r.host));
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (existed && (flags & O_TRUNC)) fremovexattr(fd, kDosAttrib);
   if (!existed) detail::NoteCreated(r.host);
   return fd;
 }
 
+// Regular files only, and never a wait: the open does not block (a pipe
+// without a writer, a device), and what it opened is checked before a byte
+// is read.
 int OpenForReading(const detail::Resolved& r, std::string_view path) {
-  const int fd = open(r.host.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = open(r.host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) Raise(kOpenWhat, path, detail::Win32FromErrno(errno, r.host));
   struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (fstat(fd, &st) != 0) {
+    const int err = errno;
     close(fd);
-    Raise(kOpenWhat, path, kErrorAccessDenied);
+    Raise(kOpenWhat, path, detail::Win32FromErrno(err, r.host));
   }
+  if (!S_ISREG(st.st_mode)) {
+    close(fd);
+    Raise(kOpenWhat, path, S_ISDIR(st.st_mode) ? kErrorAccessDenied : kErrorCantAccessFile);
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
 
@@ -121,6 +146,7 @@ std::size_t File::Read(void* buffer, std::size_t size) {
 void File::Write(const void* data, std::size_t size) {
   constexpr std::string_view kWhat = "Cannot write file";
   if (fd_ < 0) Raise(kWhat, path_, kErrorAccessDenied);
+  Machine::Current().faults().NoteWrite(path_);
   const std::uint64_t granted = Machine::Current().faults().TakeWriteBudget(size);
   const char* p = static_cast<const char*>(data);
   std::size_t left = static_cast<std::size_t>(granted);
@@ -159,6 +185,28 @@ void File::Flush() {
   if (fd_ >= 0 && fsync(fd_) != 0 && errno != EINVAL) {
     Raise("Cannot write file", path_, detail::Win32FromErrno(errno, {}));
   }
+}
+
+std::uint64_t File::Tell() const {
+  const off_t at = fd_ < 0 ? -1 : lseek(fd_, 0, SEEK_CUR);
+  if (at < 0) Raise("Cannot read file", path_, detail::Win32FromErrno(fd_ < 0 ? EBADF : errno, {}));
+  return static_cast<std::uint64_t>(at);
+}
+
+void File::TruncateTo(std::uint64_t size) {
+  constexpr std::string_view kWhat = "Cannot write file";
+  if (fd_ < 0) Raise(kWhat, path_, kErrorAccessDenied);
+  if (ftruncate(fd_, static_cast<off_t>(size)) != 0 || lseek(fd_, static_cast<off_t>(size), SEEK_SET) < 0) {
+    Raise(kWhat, path_, detail::Win32FromErrno(errno, {}));
+  }
+}
+
+bool File::IsSameAs(const ResolvedFolder& folder, std::string_view name) const {
+  std::uint32_t error = 0;
+  const std::optional<detail::Resolved> r = folder.Find(name, error);
+  struct stat mine, other;
+  if (fd_ < 0 || !r || fstat(fd_, &mine) != 0 || stat(r->host.c_str(), &other) != 0) return false;
+  return mine.st_dev == other.st_dev && mine.st_ino == other.st_ino;
 }
 
 void File::Close() {

@@ -4,6 +4,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <mutex>
 
@@ -31,6 +32,21 @@ const char* NonEmptyEnv(const char* name) {
   return (v != nullptr && *v != '\0') ? v : nullptr;
 }
 
+// A hook for tests of a running program: with TVK_TEST_STOP_AT_WRITE set,
+// the process stops itself (SIGSTOP) at the first file write whose Windows
+// path holds that text, so that a test can act at that very step (send a
+// signal, fill the disk) and then let it go on with SIGCONT.
+void InstallStopHook(FaultModel& faults) {
+  const char* text = NonEmptyEnv("TVK_TEST_STOP_AT_WRITE");
+  if (text == nullptr) return;
+  auto stopped = std::make_shared<bool>(false);
+  faults.SetWriteObserver([needle = std::string(text), stopped](std::string_view path) {
+    if (*stopped || path.find(needle) == std::string_view::npos) return;
+    *stopped = true;
+    raise(SIGSTOP);
+  });
+}
+
 }  // namespace
 
 Machine::Machine(fs::path dir)
@@ -50,6 +66,7 @@ std::shared_ptr<Machine> Machine::Open(const fs::path& dir) {
     throw MachineError(std::string(text::kWineserverRunning) + absolute.string());
   }
   auto machine = std::make_shared<Machine>(absolute);
+  InstallStopHook(machine->faults());
   // Both hives are read now, so that a damaged one stops the program before
   // it starts working rather than in the middle of an installation.
   try {

@@ -3,7 +3,10 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <algorithm>
+#include <climits>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +19,17 @@ namespace tvk::platform {
 namespace {
 
 constexpr std::size_t kBufferSize = 1 << 20;
+// Bounds that keep an archive from filling the disk (a "ZIP bomb"): no
+// entry larger than this, and no entry above the floor that grows more than
+// the ratio over its compressed size (the product's files stay far below
+// it; deflate reaches about 1000 only on runs of one byte).
+constexpr std::uint64_t kMaxEntrySize = std::uint64_t{2} << 30;
+constexpr std::uint64_t kRatioFloor = std::uint64_t{1} << 20;
+constexpr std::uint64_t kMaxRatio = 100;
+// No entry lies deeper than this below the folder: the product's archives
+// are flat, and a deeper one only costs time and file handles (every level
+// is a folder to make, and later to delete).
+constexpr std::size_t kMaxDepth = 256;
 
 struct ArchiveCloser {
   void operator()(zip_t* za) const { zip_discard(za); }
@@ -128,8 +142,37 @@ struct CurrentFolder {
   std::optional<ResolvedFolder> resolved;
 };
 
+// The declared size of a file entry, refused when it is a bomb.
+std::uint64_t CheckedSize(zip_t* za, zip_uint64_t index, std::string_view archive, const char* name) {
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(za, index, 0, &st) != 0) Damaged(archive, zip_strerror(za));
+  const std::uint64_t size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+  const std::uint64_t packed = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
+  if (size > kMaxEntrySize) Damaged(archive, std::string(text::kZipEntryTooLarge) + name);
+  if (size > kRatioFloor && (packed == 0 || size / packed > kMaxRatio)) {
+    Damaged(archive, std::string(text::kZipBombEntry) + name);
+  }
+  return size;
+}
+
+[[noreturn]] void CannotExtract(std::string_view archive, const std::string& why) {
+  throw ZipError(std::string(text::kZipCannotExtract) + std::string(archive) + "\": " + why);
+}
+
+// Refuses the archive before anything is written when its files do not fit
+// into the free space of the folder's file system.
+void CheckRoom(std::string_view archive, std::string_view folder, std::uint64_t total) {
+  const std::optional<std::uint64_t> free = FreeSpace(folder);
+  if (!free || total <= *free) return;
+  throw ZipError(std::string(text::kZipCannotExtract) + std::string(archive) + std::string(text::kZipNoRoomNeed) +
+                 std::to_string(total) + std::string(text::kZipNoRoomFolder) + std::string(folder) +
+                 std::string(text::kZipNoRoomFree) + std::to_string(*free) + ". " + SystemErrorMessage(kErrorDiskFull));
+}
+
 void ExtractFile(zip_t* za, zip_uint64_t index, std::string_view archive, const std::string& target,
-                 std::vector<char>& buffer, CurrentFolder& current) {
+                 std::vector<char>& buffer, CurrentFolder& current, std::uint64_t declared,
+                 const std::string& name) {
   Entry entry(zip_fopen_index(za, index, 0));
   if (!entry) Damaged(archive, zip_strerror(za));
   const std::string parent = ParentOf(target);
@@ -140,10 +183,14 @@ void ExtractFile(zip_t* za, zip_uint64_t index, std::string_view archive, const 
   }
   if (!current.resolved) current.resolved.emplace(current.path);
   File out = File::CreateAlways(*current.resolved, std::string_view(target).substr(parent.size() + 1));
+  std::uint64_t written = 0;
   for (;;) {
     const zip_int64_t n = zip_fread(entry.get(), buffer.data(), buffer.size());
     if (n < 0) Damaged(archive, zip_file_strerror(entry.get()));
     if (n == 0) break;
+    // An entry never yields more than it declares, whatever its data says.
+    written += static_cast<std::uint64_t>(n);
+    if (written > declared) Damaged(archive, std::string(text::kZipBombEntry) + name);
     out.Write(buffer.data(), static_cast<std::size_t>(n));
   }
   out.Close();
@@ -157,13 +204,22 @@ std::uint64_t ZipEntryCount(std::string_view archive) {
   return n < 0 ? 0 : static_cast<std::uint64_t>(n);
 }
 
-void ZipExtractAll(std::string_view archive, std::string_view folder) {
+bool ZipExtractAll(std::string_view archive, std::string_view folder, const std::function<bool()>& cancelled) {
   Archive za = OpenArchive(archive);
   const zip_int64_t count = zip_get_num_entries(za.get(), 0);
+  std::string folderHost;
+  try {
+    folderHost = HostPath(folder).string();
+  } catch (const PathError& e) {
+    CannotExtract(archive, e.what());
+  }
   // Every entry is checked before the first byte is written, so a hostile
   // archive leaves nothing behind.
   std::vector<PlacedName> placed;
+  std::vector<std::uint64_t> sizes;
+  std::vector<std::string> names;
   placed.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
+  std::uint64_t total = 0;
   for (zip_int64_t i = 0; i < count; ++i) {
     const auto index = static_cast<zip_uint64_t>(i);
     const char* raw = zip_get_name(za.get(), index, ZIP_FL_ENC_GUESS);
@@ -171,28 +227,42 @@ void ZipExtractAll(std::string_view archive, std::string_view folder) {
     if (IsSymbolicLink(za.get(), index)) Damaged(archive, std::string(text::kZipLinkEntry) + raw);
     auto p = PlaceEntry(raw);
     if (!p) Damaged(archive, std::string(text::kZipUnsafeEntry) + raw);
+    // Too deep, or too long for the system to name: refused at once,
+    // whatever its depth, instead of being found out level by level.
+    const auto depth = static_cast<std::size_t>(std::count(p->path.begin(), p->path.end(), '\\')) + 1;
+    if (depth > kMaxDepth || folderHost.size() + 1 + p->path.size() >= PATH_MAX) {
+      Damaged(archive, std::string(text::kZipNameTooLong) + raw);
+    }
+    const std::uint64_t size = p->folder ? 0 : CheckedSize(za.get(), index, archive, raw);
+    total += size;
+    sizes.push_back(size);
+    names.emplace_back(raw);
     placed.push_back(std::move(*p));
   }
+  CheckRoom(archive, folder, total);
   std::vector<char> buffer(kBufferSize);
   CurrentFolder current{std::string(folder), std::nullopt};
   while (!current.path.empty() && current.path.back() == '\\') current.path.pop_back();
   for (zip_int64_t i = 0; i < count; ++i) {
-    const PlacedName& p = placed[static_cast<std::size_t>(i)];
+    if (cancelled && cancelled()) return false;
+    const auto at = static_cast<std::size_t>(i);
+    const PlacedName& p = placed[at];
     const std::string target = JoinBelow(folder, p.path);
     try {
       if (p.folder) {
         if (!p.path.empty()) MakeFolder(archive, target);
         continue;
       }
-      ExtractFile(za.get(), static_cast<zip_uint64_t>(i), archive, target, buffer, current);
+      ExtractFile(za.get(), static_cast<zip_uint64_t>(i), archive, target, buffer, current, sizes[at], names[at]);
     } catch (const ZipError&) {
       throw;
     } catch (const IoError& e) {
-      Damaged(archive, std::string(text::kZipWriteFailed) + e.what());
+      CannotExtract(archive, e.what());
     } catch (const PathError& e) {
-      Damaged(archive, std::string(text::kZipWriteFailed) + e.what());
+      CannotExtract(archive, e.what());
     }
   }
+  return true;
 }
 
 }  // namespace tvk::platform

@@ -15,10 +15,12 @@
 //   damaged.
 // - Every failure raises ZipError: a missing file, a file that is not a ZIP
 //   archive or is truncated, a CRC or inflate error, a refused entry, a
-//   write that fails (the text then names the system's reason).
+//   write that fails (the text then names the system's reason), the limits
+//   below. Every refusal names the entry and the reason.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -37,7 +39,14 @@ class ZipError : public IoError {
 std::uint64_t ZipEntryCount(std::string_view archive);
 
 // Unpacks every entry of the archive into `folder` (which must exist).
-// Entries already unpacked stay when a later one fails.
-void ZipExtractAll(std::string_view archive, std::string_view folder);
+// Entries already unpacked stay when a later one fails. Before anything is
+// written the archive is refused when an entry is a bomb (larger than 2 GiB,
+// or above 1 MiB and more than 100 times its compressed size), when its
+// path is more than 256 folders deep or too long for the system, or when its files together do not fit
+// into the free space of the folder's file system (the text then says the
+// disk is full). `cancelled`, asked before each entry, stops the unpacking:
+// the result is then false.
+bool ZipExtractAll(std::string_view archive, std::string_view folder,
+                   const std::function<bool()>& cancelled = {});
 
 }  // namespace tvk::platform

@@ -39,9 +39,15 @@ void CreateDesktopShortcut(Session& s, int environment, int tag) {
     s.st.LnkName.clear();
   }
   if (!s.st.LnkName.empty()) {
-    // As with the shell's own save, a failure here is not reported; the
-    // log record lets the uninstaller remove whatever was made.
-    platform::WriteShellLink(s.st.LnkName, target, folder);
+    // A shortcut that cannot be saved (a full disk) is an I/O failure of
+    // the run, and neither recorded nor reported as made: LnkName names a
+    // shortcut only once its file is written.
+    if (!platform::WriteShellLink(s.st.LnkName, target, folder)) {
+      const std::uint32_t code = platform::LastError();
+      const std::string path = s.st.LnkName;
+      s.st.LnkName.clear();
+      throw platform::IoError(code, "Cannot create file \"" + path + "\". " + platform::SystemErrorMessage(code));
+    }
     AppendUninstallRecord(s.st, kLogShortcut, s.st.LnkName);
   }
   AddUninstallEntry(s, name);

@@ -100,8 +100,10 @@ bool TfMain::ProbeWriteAccess(std::string_view folder) {
   try {
     platform::File file = platform::File::CreateAlways(probe);
     file.Close();
-  } catch (const platform::IoError&) {
-    result = false;
+  } catch (const platform::IoError& e) {
+    // A full disk is no lack of rights: the run goes on and names it where
+    // a write fails.
+    result = e.code() == platform::kErrorDiskFull;
   }
   platform::DeleteFile(probe);
   return result;

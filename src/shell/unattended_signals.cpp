@@ -18,7 +18,9 @@ void InstallAbortSignalHandlers() {
   struct sigaction action {};
   action.sa_handler = OnAbortSignal;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
+  // No SA_RESTART: a signal ends every wait it arrives in (EINTR) instead
+  // of resuming it, so the run gets to look at the flag.
+  action.sa_flags = 0;
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
 }

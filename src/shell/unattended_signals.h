@@ -6,8 +6,8 @@
 
 namespace tvk {
 
-// Installs the handlers for SIGINT and SIGTERM (restarting interrupted
-// system calls) and clears the flag.
+// Installs the handlers for SIGINT and SIGTERM (interrupted system calls
+// are not restarted) and clears the flag.
 void InstallAbortSignalHandlers();
 // The number of the first signal received since installation, 0 if none.
 int AbortSignalReceived();

@@ -99,6 +99,8 @@ void UnattendedUi::ProcessMessages() {
   if (answers_.progress) ReportProgress();
 }
 
+void UnattendedUi::Note(std::string_view line) { log_.Line(std::string(line)); }
+
 void UnattendedUi::ReportProgress() {
   const Control& bar = session_->form["Saczek"];
   const int range = bar.maximum - bar.minimum;

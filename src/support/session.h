@@ -18,6 +18,18 @@ struct Session {
   MsgResult Message(MsgType type, std::string_view text, MsgButtons buttons = MsgButtons::Ok) {
     return ui.MessageBox(type, text, buttons);
   }
+  // The one abort request of an installation run: "Przerwij..." answered
+  // Yes, SIGINT/SIGTERM, the window closed with "Tak". Setting it is all a
+  // front end does; the run stops before its next step or file.
+  void RequestAbort() { st.CopyBreak = true; }
+  // Lets pending messages run (where the abort button and signals arrive)
+  // and tells whether the run must stop.
+  bool AbortRequested() {
+    ui.ProcessMessages();
+    return st.CopyBreak;
+  }
+  // A line for the run's log, where the front end keeps one.
+  void Note(std::string_view line) { ui.Note(line); }
   // Ends the installer: no further step of the running handler may follow.
   void Terminate() {
     terminated = true;

@@ -39,6 +39,8 @@ class UserInterface {
   virtual void ShowPdf(std::string_view caption, std::string_view hostPath) = 0;
   // Lets pending window messages run (repaint, the abort button).
   virtual void ProcessMessages() = 0;
+  // A line for the run's log (the unattended log, /LOG); shows nothing.
+  virtual void Note(std::string_view line) { (void)line; }
   // Ends the application as soon as control returns to the message loop.
   virtual void Terminate() = 0;
   // Moves the main window by (dx, dy) pixels.

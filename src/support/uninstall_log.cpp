@@ -19,7 +19,20 @@ void AppendUninstallRecord(InstallerState& st, std::int32_t kind, std::string_vi
   if (!st.FUnistall || !st.FUnistall->is_open())
     throw platform::IoError(platform::kErrorAccessDenied,
                             "Plik \"Uninstall.dat\" nie jest otwarty.");
-  st.FUnistall->Write(EncodeUninstallRecord(kind, path));
+  platform::File& log = *st.FUnistall;
+  const std::uint64_t whole = log.Tell();
+  try {
+    log.Write(EncodeUninstallRecord(kind, path));
+  } catch (const platform::IoError&) {
+    // What was written of this record goes again: the uninstaller reads
+    // whole records only, and one torn record would shift all after it.
+    try {
+      log.TruncateTo(whole);
+    } catch (const platform::IoError&) {
+      // The write's own error is the one to report.
+    }
+    throw;
+  }
 }
 
 }  // namespace tvk

@@ -27,7 +27,8 @@ inline constexpr std::string_view kUninstallLogName = "Uninstall.dat";
 // and cut to 255 bytes.
 std::string EncodeUninstallRecord(std::int32_t kind, std::string_view path);
 // Appends a record to the open log; raises platform::IoError when the log
-// is not open or the write fails.
+// is not open or the write fails (a full disk), after cutting the file back
+// to its last whole record.
 void AppendUninstallRecord(InstallerState& st, std::int32_t kind, std::string_view path);
 
 }  // namespace tvk

@@ -108,60 +108,6 @@ TEST_F(SetupTest, DamagedArchiveFailsWithFour) {
   EXPECT_NE(r.out.find("Kod wyjścia: 4 ("), std::string::npos) << r.out;
 }
 
-// The copy engine blocks on a named pipe of the medium until the test writes
-// to it: the signal arrives while a file is being copied, without timing.
-TEST_F(SetupTest, TerminationDuringCopyingAbortsWithFive) {
-  const fs::path medium = CopyMedium();
-  const fs::path pipe = medium / "_exe" / "zz_potok.dat";
-  ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
-  bool signalled = false;
-  // A pipe whose reader is gone must fail the write, not end the test.
-  signal(SIGPIPE, SIG_IGN);
-  const SetupResult r = Run({"3", "/VERYSILENT", "/RELEASE=2024"}, [&](pid_t pid) {
-    // Should the program end without opening the pipe, this reader lets the
-    // writer below go on.
-    std::thread release([&] {
-      siginfo_t info{};
-      waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
-      const int fd = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
-      if (fd >= 0) close(fd);
-    });
-    const int fd = open(pipe.c_str(), O_WRONLY);
-    siginfo_t info{};
-    info.si_pid = 0;
-    waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
-    if (info.si_pid == 0) signalled = kill(pid, SIGTERM) == 0;
-    if (fd >= 0) {
-      const std::string_view bytes = "zawartość potoku";
-      EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-      close(fd);
-    }
-    release.join();
-  });
-  ASSERT_TRUE(signalled) << r.log;
-  EXPECT_EQ(r.exitCode, 5) << r.log;
-  EXPECT_NE(r.log.find("Otrzymano sygnał 15: przerwanie instalacji programu\n"), std::string::npos);
-  EXPECT_TRUE(r.log.ends_with("Wynik: Instalacja została przerwana: Błąd podczas kopiowania plików. "
-                              "Instalacja zostanie przerwana! (kod wyjścia 5)\n")) << r.log;
-  // The log and the installed files agree: every file of the installation
-  // log is there, the copied pipe with what was written to it.
-  const auto records = DecodeLog(ReadWindowsFile(std::string(kGstarProduct) + "\\Uninstall.dat"));
-  int installed = 0;
-  for (const auto& [kind, path] : records) {
-    if (kind < 10) continue;
-    ++installed;
-    EXPECT_TRUE(Exists(path)) << path;
-    EXPECT_NE(r.log.find("Zainstalowany plik [" + std::to_string(kind) + "]: " + path + "\n"),
-              std::string::npos) << path;
-  }
-  EXPECT_GT(installed, 0);
-  EXPECT_EQ(ReadWindowsFile(std::string(kGstarProduct) + "\\zz_potok.dat"), "zawartość potoku");
-  EXPECT_NE(r.out.find("Zainstalowane pliki: " + std::to_string(installed) + "\n"), std::string::npos);
-  // Nothing after the file set: no record, no shortcut.
-  EXPECT_EQ(Reg(platform::RegRoot::LocalMachine, "Software\\Velmark\\tvk17", "Ver"), "<missing>");
-  EXPECT_EQ(r.out.find("Skrót na pulpicie: C:"), std::string::npos) << r.out;
-}
-
 TEST_F(SetupTest, UnparsableHiveIsRefusedAndLeftUntouched) {
   const std::string broken = "WINEREGISTRY Version 2\n[Software\\\\Broken\n\"x\"=\n";
   { std::ofstream(prefixDir_ / "user.reg", std::ios::binary | std::ios::trunc) << broken; }

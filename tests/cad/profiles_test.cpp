@@ -156,5 +156,31 @@ TEST_F(ProfileTest, GstarSupportPath) {
   EXPECT_FALSE(reg().KeyExists(platform::RegRoot::CurrentUser, general));
 }
 
+// Without a product key or a current profile the AutoCAD steps have no
+// profile to write to: they write nothing (no value lands in a key of an
+// empty name or in the root of HKEY_CURRENT_USER) and say so in the log.
+TEST_F(ProfileTest, EmptyProfileKeysSkipTheStepsWithALogLine) {
+  s.st.AcadTag = 21;
+  CreateKey(std::string(kAcadKey) + "\\Profiles");  // no current profile named
+  AddAcadSupportPath(s, kAcadKey);
+  AddAcadSupportPath(s, "");
+  s.st.sProfileGeneralKey = std::string(kAcadKey) + "\\Profiles\\\\General";
+  SetAcadWorkspace(s);
+  s.st.sProfileGeneralKey = "";
+  SetAcadWorkspace(s);
+  s.st.GstarKluczProfil.clear();
+  AddGstarSupportPath(s);
+  EXPECT_EQ(ui.notes, (std::vector<std::string>{
+                          "Pominięto ustawienia profilu AutoCAD: brak klucza profilu (\"" +
+                              std::string(kAcadKey) + "\\Profiles\")",
+                          "Pominięto ustawienia profilu AutoCAD: brak klucza profilu (\"\")",
+                          "Pominięto ustawienia profilu AutoCAD: brak klucza profilu (\"" +
+                              std::string(kAcadKey) + "\\Profiles\\\\General\")",
+                          "Pominięto ustawienia profilu AutoCAD: brak klucza profilu (\"\")",
+                          "Pominięto ścieżkę wyszukiwania GstarCAD: nie znaleziono profilu"}));
+  EXPECT_FALSE(reg().KeyExists(platform::RegRoot::CurrentUser, std::string(kAcadKey) + "\\Profiles\\General"));
+  EXPECT_FALSE(reg().KeyExists(platform::RegRoot::CurrentUser, "Profiles"));
+}
+
 }  // namespace
 }  // namespace tvk::testing

@@ -78,8 +78,11 @@ struct FailedCase {
   const char* label;
   std::vector<ZipEntrySpec> entries;  // empty: no archive at all
   bool damage = false;                // cut the archive file in half
+  std::string reason;                 // the box's last line, also logged
 };
 void PrintTo(const FailedCase& c, std::ostream* os) { *os << c.label; }
+
+const std::string kDamaged = "Archiwum \"C:\\medium\\_ark\\_ark.zxt\" jest uszkodzone: ";
 
 class ArchiveFailureTest : public ArchiveTest, public ::testing::WithParamInterface<FailedCase> {};
 
@@ -95,7 +98,8 @@ TEST_P(ArchiveFailureTest, ShowsTheErrorBoxAndInstallsNothing) {
 
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].type, MsgType::Error);
-  EXPECT_EQ(ui.messages[0].text, ErrorBox());
+  EXPECT_EQ(ui.messages[0].text, ErrorBox() + "\r" + c.reason);
+  EXPECT_EQ(ui.notes, std::vector<std::string>{"Odrzucono archiwum \"" + std::string(kArchive) + "\": " + c.reason});
   EXPECT_TRUE(Entries(prefix.Host(kTarget)).empty());
   EXPECT_TRUE(Entries(TempHost() / "VelmarkTmp").empty());
   std::vector<std::string> expected = drive;
@@ -108,12 +112,17 @@ TEST_P(ArchiveFailureTest, ShowsTheErrorBoxAndInstallsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Archives, ArchiveFailureTest,
-    ::testing::Values(FailedCase{"missing", {}},
-                      FailedCase{"parent", {{"ok.txt", "ok"}, {"../x.txt", "evil"}}},
-                      FailedCase{"absolute", {{"/x.txt", "evil"}}},
-                      FailedCase{"drive", {{"C:\\x.txt", "evil"}}},
-                      FailedCase{"symlink", {{"link", "../../..", false, true}, {"link/x.txt", "evil"}}},
-                      FailedCase{"truncated", {{"a.txt", std::string(5000, 'a')}}, true}),
+    ::testing::Values(
+        FailedCase{"missing", {}, false,
+                   "Nie można otworzyć archiwum \"C:\\medium\\_ark\\_ark.zxt\": Nie można odnaleźć określonego pliku."},
+        FailedCase{"parent", {{"ok.txt", "ok"}, {"../x.txt", "evil"}}, false,
+                   kDamaged + "pozycja prowadzi poza folder docelowy: ../x.txt"},
+        FailedCase{"absolute", {{"/x.txt", "evil"}}, false, kDamaged + "pozycja prowadzi poza folder docelowy: /x.txt"},
+        FailedCase{"drive", {{"C:\\x.txt", "evil"}}, false,
+                   kDamaged + "pozycja prowadzi poza folder docelowy: C:\\x.txt"},
+        FailedCase{"symlink", {{"link", "../../..", false, true}, {"link/x.txt", "evil"}}, false,
+                   kDamaged + "pozycja jest dowiązaniem symbolicznym: link"},
+        FailedCase{"truncated", {{"a.txt", std::string(5000, 'a')}}, true, kDamaged + "to nie jest plik ZIP"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(ArchiveTest, AnAbortedCopyKeepsTheTemporaryFolderUntilTheNextExtraction) {
@@ -146,7 +155,9 @@ TEST_F(ArchiveTest, DudodizGoesIntoTheUserFolderAndItsFailuresDoNotStopTheRun) {
   InstallDudodiz(s);  // the medium has no archive
   EXPECT_EQ(ui.texts(), (std::vector<std::string>{
                             std::string("Wyst\xc4\x85pi\xc5\x82 problem z wyodr\xc4\x99" "bnieniem pliku: ") +
-                                "C:\\medium\\_dudodiz\\Dudodiz.zip\r" + dudodiz,
+                                "C:\\medium\\_dudodiz\\Dudodiz.zip\r" + dudodiz +
+                                "\rNie można otworzyć archiwum \"C:\\medium\\_dudodiz\\Dudodiz.zip\": Nie można "
+                                "odnaleźć określonego pliku.",
                             "Problem z kopiowaniem plik\xc3\xb3w DUDODIZ"}));
   ui.messages.clear();
   prefix.WriteFile(JoinPath(dudodiz, "dudodiz_001.dat"), "older");

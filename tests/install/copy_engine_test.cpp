@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 
 #include "install/install_fixture.h"
 #include "platform/files.h"
+#include "platform/machine.h"
+#include "testkit/temp_prefix.h"
 
 namespace tvk::testing {
 namespace {
@@ -89,7 +94,8 @@ TEST_F(CopyEngineTest, AFailingWriteStopsTheFolderWithBothMessages) {
   EXPECT_FALSE(CopyFolderFiles(s, kSource, kTarget, 10));
   prefix.machine().faults().SetWriteBudget(std::nullopt);
   EXPECT_EQ(s.form["lPlik"].caption, "B\xc5\x82\xc4\x85" "d kopiowania pliku [a.txt]!");
-  EXPECT_EQ(Texts(), std::vector<std::string>{" B\xc5\x82\xc4\x85" "d kopiowania pliku [C:\\src\\a.txt]!"});
+  EXPECT_EQ(Texts(), std::vector<std::string>{" B\xc5\x82\xc4\x85" "d kopiowania pliku [C:\\src\\a.txt]!\r"
+                                              "Cannot write file \"C:\\dst\\a.txt\". Na dysku jest za ma\xc5\x82o miejsca."});
   EXPECT_FALSE(fs::exists(prefix.Host("C:\\dst\\b.txt")));
   EXPECT_EQ(Log().size(), 1u);
 }
@@ -151,6 +157,115 @@ TEST_F(CopyEngineTest, ASingleFileOverAReadOnlyTargetLeavesItWritable) {
   EXPECT_EQ(platform::GetFileAttributes("C:\\dst\\f.txt") & platform::kAttrReadOnly, 0u);
   EXPECT_FALSE(CopySingleFile(s, "C:\\src\\none.txt", "C:\\dst\\none.txt", 10));
   EXPECT_EQ(s.st.licznik, 0);
+}
+
+std::vector<std::string> TargetNames(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  return names;
+}
+
+// A listed name that is not one plain component is refused like a damaged
+// archive entry: the folder message names it with the reason, the log
+// notes it, and it is neither read from nor written to another place.
+TEST_F(CopyEngineTest, ListedNamesThatAreNotPlainAreRefused) {
+  const std::string reason =
+      "Nazwa pliku nie jest pojedynczą nazwą (zawiera separator, dwukropek albo kropki na koń" "cu).";
+  prefix.WriteFile("C:\\windows\\EVIL.dll", "system");
+  const char* names[] = {"..\\..\\windows\\EVIL.dll", "a\\b.txt", "C:evil.txt", "...", "spacja "};
+  int row = 0;
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    const std::string source = "C:\\zrodlo" + std::to_string(++row);
+    platform::CreateDirectory(source);
+    std::ofstream(prefix.Host(source) / name) << "zly";
+    ui.messages.clear();
+    ui.notes.clear();
+    EXPECT_FALSE(CopyFolderFiles(s, source, kTarget, 10));
+    const std::string file = source + "\\" + name;
+    EXPECT_EQ(Texts(), std::vector<std::string>{" Błą" "d kopiowania pliku [" + file + "]!\r" + reason});
+    EXPECT_EQ(ui.notes, std::vector<std::string>{"Nie skopiowano pliku \"" + file + "\": " + reason});
+  }
+  EXPECT_TRUE(TargetNames(prefix.Host(kTarget)).empty());
+  EXPECT_EQ(prefix.ReadFile("C:\\windows\\EVIL.dll"), "system");
+  EXPECT_EQ(Log().size(), 1u);
+}
+
+// The medium is read as regular files that lie on it: a link leaving it is
+// refused with its name; a link to another file of the medium is copied;
+// a pipe is refused at once, naming it, instead of waiting for a writer.
+TEST_F(CopyEngineTest, LinksLeavingTheMediumAndPipesAreRefused) {
+  const testing::TempDir outside;
+  std::ofstream(outside.path() / "shadow") << "tajne";
+  s.st.sSourceDir = "C:\\nosnik\\";
+  prefix.WriteFile("C:\\nosnik\\inny\\wspolny.txt", "wspólny");
+  platform::CreateDirectory("C:\\nosnik\\a");
+  fs::create_symlink("../inny/wspolny.txt", prefix.Host("C:\\nosnik\\a\\1.txt"));
+  fs::create_symlink(outside.path() / "shadow", prefix.Host("C:\\nosnik\\a\\2.txt"));
+  EXPECT_FALSE(CopyFolderFiles(s, "C:\\nosnik\\a", kTarget, 10));
+  const std::string reason = "Plik jest dowiązaniem prowadzą" "cym poza nośnik instalacyjny.";
+  EXPECT_EQ(Texts(), std::vector<std::string>{" Błą" "d kopiowania pliku [C:\\nosnik\\a\\2.txt]!\r" + reason});
+  EXPECT_EQ(prefix.ReadFile("C:\\dst\\1.txt"), "wspólny");
+  EXPECT_EQ(TargetNames(prefix.Host(kTarget)), std::vector<std::string>{"1.txt"});
+  EXPECT_FALSE(CopySingleFile(s, "C:\\nosnik\\a\\2.txt", "C:\\dst\\single.txt", 10));
+  EXPECT_FALSE(fs::exists(prefix.Host("C:\\dst\\single.txt")));
+
+  platform::CreateDirectory("C:\\nosnik\\p");
+  ASSERT_EQ(mkfifo(prefix.Host("C:\\nosnik\\p\\potok.dat").c_str(), 0644), 0);
+  try {
+    CopyFolderFiles(s, "C:\\nosnik\\p", kTarget, 10);
+    ADD_FAILURE() << "no IoError";
+  } catch (const platform::IoError& e) {
+    EXPECT_STREQ(e.what(), "Cannot open file \"C:\\nosnik\\p\\potok.dat\". System nie moż" "e uzyskać dostępu do pliku.");
+  }
+  EXPECT_FALSE(fs::exists(prefix.Host("C:\\dst\\potok.dat")));
+}
+
+// Copying a folder onto itself, or a file onto itself through a link,
+// would empty the source: refused, and the files keep their content.
+TEST_F(CopyEngineTest, CopyingOntoItselfIsRefused) {
+  prefix.WriteFile("C:\\src\\a.txt", "zawartość");
+  EXPECT_FALSE(CopyFolderFiles(s, kSource, "c:\\SRC\\", 10));
+  EXPECT_EQ(Texts(), std::vector<std::string>{" Błą" "d kopiowania pliku [C:\\src\\]!\r"
+                                              "Folder ź" "ró" "dłowy i docelowy są tym samym folderem."});
+  fs::create_symlink(prefix.Host("C:\\src\\a.txt"), prefix.Host("C:\\dst\\a.txt"));
+  ui.messages.clear();
+  EXPECT_FALSE(CopyFolderFiles(s, kSource, kTarget, 10));
+  EXPECT_EQ(Texts(), std::vector<std::string>{" Błą" "d kopiowania pliku [C:\\src\\a.txt]!\r"
+                                              "Plik ź" "ró" "dłowy i docelowy są tym samym plikiem."});
+  EXPECT_EQ(prefix.ReadFile("C:\\src\\a.txt"), "zawartość");
+  EXPECT_EQ(Log().size(), 1u);
+}
+
+// Whatever the umask, an installed file is not read-only; an overwritten
+// hidden or system file loses those attributes: a copy is a new file.
+TEST_F(CopyEngineTest, InstalledFilesHaveDefaultAttributesAndAreWritable) {
+  prefix.WriteFile("C:\\src\\a.txt", "nowy");
+  prefix.WriteFile("C:\\dst\\a.txt", "stary");
+  ASSERT_TRUE(platform::SetFileAttributes("C:\\dst\\a.txt", platform::kAttrHidden | platform::kAttrSystem));
+  prefix.WriteFile("C:\\src\\b.txt", "b");
+  const mode_t mask = umask(0222);
+  const bool copied = CopyFolderFiles(s, kSource, kTarget, 10);
+  const bool single = CopySingleFile(s, "C:\\src\\b.txt", "C:\\dst\\c.txt", 10);
+  umask(mask);
+  EXPECT_TRUE(copied);
+  EXPECT_TRUE(single);
+  for (const char* f : {"C:\\dst\\a.txt", "C:\\dst\\b.txt", "C:\\dst\\c.txt"}) {
+    EXPECT_EQ(platform::GetFileAttributes(f), platform::kAttrArchive) << f;
+  }
+  EXPECT_EQ(prefix.ReadFile("C:\\dst\\a.txt"), "nowy");
+}
+
+// A record that does not fit on the disk is cut back: the log holds whole
+// records only, and the failure is raised.
+TEST_F(CopyEngineTest, ALogRecordThatDoesNotFitIsCutBack) {
+  prefix.machine().faults().SetWriteBudget(100);
+  EXPECT_THROW(LogInstalledFile(s, "C:\\dst\\a.txt", 10), platform::IoError);
+  prefix.machine().faults().SetWriteBudget(std::nullopt);
+  LogInstalledFile(s, "C:\\dst\\b.txt", 11);
+  s.st.FUnistall->Close();
+  EXPECT_EQ(fs::file_size(prefix.Host(std::string(kProductDir) + "Uninstall.dat")), 520u);
+  EXPECT_EQ(Log(), (std::vector<LogRecord>{{0, kProductDir}, {11, "C:\\dst\\b.txt"}}));
 }
 
 }  // namespace

@@ -286,6 +286,146 @@ TEST_F(FilesTest, CountDirectoryEntriesCountsWhatListDirectoryLists) {
   }
 }
 
+// The process's file mode creation mask, read without changing it for
+// longer than the two calls.
+mode_t CurrentUmask() {
+  const mode_t mask = umask(022);
+  umask(mask);
+  return mask;
+}
+
+// Pipes, devices and sockets are no files: opening, reading or copying one
+// is refused at once (it would wait for a writer, or never end), naming it.
+TEST_F(FilesTest, SpecialFilesAreRefusedWithoutWaiting) {
+  ASSERT_TRUE(CreateDirectory("C:\\Dane"));
+  ASSERT_EQ(mkfifo(prefix_.Host("C:\\Dane\\potok").c_str(), 0644), 0);
+  fs::create_symlink("/dev/zero", prefix_.Host("C:\\Dane\\zero"));
+  for (const char* path : {"C:\\Dane\\potok", "C:\\Dane\\zero"}) {
+    SCOPED_TRACE(path);
+    try {
+      File::OpenRead(path);
+      ADD_FAILURE() << "no IoError";
+    } catch (const IoError& e) {
+      EXPECT_EQ(e.code(), kErrorCantAccessFile);
+      EXPECT_EQ(std::string(e.what()),
+                "Cannot open file \"" + std::string(path) + "\". System nie może uzyskać dostępu do pliku.");
+    }
+    EXPECT_FALSE(CopyFile(path, "C:\\Dane\\kopia", false));
+    EXPECT_EQ(LastError(), kErrorCantAccessFile);
+    EXPECT_EQ(ReadFileBytes(path), std::nullopt);
+    EXPECT_EQ(LastError(), kErrorCantAccessFile);
+    EXPECT_THROW(File::CreateAlways(path), IoError);
+  }
+  EXPECT_FALSE(HostExists("C:\\Dane\\kopia"));
+}
+
+// A file made anew over an old one has the folder's default mode and no
+// attribute of the old file; a link is written through and stays a link.
+TEST_F(FilesTest, CreateAlwaysMakesANewFile) {
+  Write("C:\\Dane\\stary.dat", "stara zawartość");
+  ASSERT_TRUE(SetFileAttributes("C:\\Dane\\stary.dat", kAttrHidden | kAttrSystem));
+  fs::permissions(prefix_.Host("C:\\Dane\\stary.dat"), fs::perms(0600));
+  File::CreateAlways("C:\\Dane\\stary.dat").Write("nowa");
+  EXPECT_EQ(prefix_.ReadFile("C:\\Dane\\stary.dat"), "nowa");
+  EXPECT_EQ(GetFileAttributes("C:\\Dane\\stary.dat"), kAttrArchive);
+  EXPECT_EQ(fs::status(prefix_.Host("C:\\Dane\\stary.dat")).permissions(), fs::perms(0666 & ~CurrentUmask()));
+
+  Write("C:\\Inne\\cel.dat", "cel");
+  ASSERT_TRUE(SetFileAttributes("C:\\Inne\\cel.dat", kAttrHidden));
+  fs::create_symlink(prefix_.Host("C:\\Inne\\cel.dat"), prefix_.Host("C:\\Dane\\link.dat"));
+  File::CreateAlways("C:\\Dane\\link.dat").Write("przez link");
+  EXPECT_TRUE(fs::is_symlink(prefix_.Host("C:\\Dane\\link.dat")));
+  EXPECT_EQ(prefix_.ReadFile("C:\\Inne\\cel.dat"), "przez link");
+  EXPECT_EQ(GetFileAttributes("C:\\Inne\\cel.dat"), kAttrArchive);
+}
+
+// The copy never carries the source's mode: the copy has the folder's
+// default mode (without write bits only for a read-only source).
+TEST_F(FilesTest, CopyGivesTheFolderDefaultMode) {
+  Write("C:\\Dane\\tajny.txt", "tajne");
+  fs::permissions(prefix_.Host("C:\\Dane\\tajny.txt"), fs::perms(0604));
+  ASSERT_TRUE(CopyFile("C:\\Dane\\tajny.txt", "C:\\Dane\\kopia.txt", false));
+  EXPECT_EQ(fs::status(prefix_.Host("C:\\Dane\\kopia.txt")).permissions(), fs::perms(0666 & ~CurrentUmask()));
+}
+
+// Replacing a file that is a link replaces the file it leads to; the link
+// stays (also when its target does not exist yet).
+TEST_F(FilesTest, WriteFileAtomicReplacesTheTargetOfALink) {
+  Write("C:\\Inne\\tvk.ini", "stary");
+  ASSERT_TRUE(CreateDirectory("C:\\Dane"));
+  fs::create_symlink("../Inne/tvk.ini", prefix_.Host("C:\\Dane\\tvk.ini"));
+  fs::create_symlink(prefix_.Host("C:\\Inne\\nowy.ini"), prefix_.Host("C:\\Dane\\nowy.ini"));
+  ASSERT_TRUE(WriteFileAtomic("C:\\Dane\\tvk.ini", "nowy"));
+  ASSERT_TRUE(WriteFileAtomic("C:\\Dane\\nowy.ini", "pierwszy"));
+  EXPECT_TRUE(fs::is_symlink(prefix_.Host("C:\\Dane\\tvk.ini")));
+  EXPECT_TRUE(fs::is_symlink(prefix_.Host("C:\\Dane\\nowy.ini")));
+  EXPECT_EQ(prefix_.ReadFile("C:\\Inne\\tvk.ini"), "nowy");
+  EXPECT_EQ(prefix_.ReadFile("C:\\Inne\\nowy.ini"), "pierwszy");
+  EXPECT_EQ(ListDirectory("C:\\Dane")->size(), 4u);  // ".", "..", the two links
+}
+
+TEST_F(FilesTest, WhereFilesReallyAre) {
+  const tvk::testing::TempDir outside;
+  std::ofstream(outside.path() / "obcy.txt") << "obcy";
+  Write("C:\\Nosnik\\a\\plik.txt", "plik");
+  fs::create_symlink(outside.path() / "obcy.txt", prefix_.Host("C:\\Nosnik\\a\\obcy.txt"));
+  fs::create_symlink("plik.txt", prefix_.Host("C:\\Nosnik\\a\\swoj.txt"));
+  fs::create_symlink("../a/plik.txt", prefix_.Host("C:\\Nosnik\\a\\obok.txt"));
+  fs::create_symlink("/nie/ma/takiego", prefix_.Host("C:\\Nosnik\\a\\wiszacy.txt"));
+  const struct {
+    const char* path;
+    const char* folder;
+    bool leaves;
+  } cases[] = {
+      {"C:\\Nosnik\\a\\plik.txt", "C:\\Nosnik\\a", false},
+      {"C:\\Nosnik\\a\\obcy.txt", "C:\\Nosnik\\a", true},
+      {"C:\\Nosnik\\a\\obcy.txt", "C:\\Nosnik", true},
+      {"C:\\Nosnik\\a\\swoj.txt", "C:\\Nosnik\\a", false},
+      {"C:\\Nosnik\\a\\obok.txt", "C:\\Nosnik", false},
+      {"C:\\Nosnik\\a\\wiszacy.txt", "C:\\Nosnik", true},
+      {"C:\\Nosnik\\a\\obcy.txt", "C:\\Inny", false},  // not in the folder at all
+  };
+  for (const auto& c : cases) EXPECT_EQ(LinkLeavesFolder(c.path, c.folder), c.leaves) << c.path << " in " << c.folder;
+  EXPECT_TRUE(SameFile("C:\\Nosnik\\a\\swoj.txt", "c:\\nosnik\\A\\PLIK.TXT"));
+  EXPECT_TRUE(SameFile("C:\\Nosnik\\a\\", "C:\\Nosnik\\a"));
+  EXPECT_FALSE(SameFile("C:\\Nosnik\\a\\obcy.txt", "C:\\Nosnik\\a\\plik.txt"));
+  EXPECT_FALSE(SameFile("C:\\Nosnik\\brak", "C:\\Nosnik\\brak"));
+  prefix_.machine().faults().SetWriteBudget(1234);
+  EXPECT_EQ(FreeSpace("C:\\Nosnik"), 1234u);
+  prefix_.machine().faults().SetWriteBudget(std::nullopt);
+  EXPECT_GT(FreeSpace("C:\\Nosnik").value_or(0), 1234u);
+}
+
+// A failed append is undone by cutting the file back where it was.
+TEST_F(FilesTest, TruncateToUndoesAPartialWrite) {
+  File f = File::CreateAlways("C:\\log.dat");
+  f.Write("całe");
+  const std::uint64_t whole = f.Tell();
+  prefix_.machine().faults().SetWriteBudget(3);
+  EXPECT_THROW(f.Write("niedokończone"), IoError);
+  prefix_.machine().faults().SetWriteBudget(std::nullopt);
+  f.TruncateTo(whole);
+  f.Write("!");
+  f.Close();
+  EXPECT_EQ(prefix_.ReadFile("C:\\log.dat"), "całe!");
+}
+
+// Folder trees are made in one walk; a file on the way stops it.
+TEST_F(FilesTest, CreateDirectoryTreeMakesEveryLevel) {
+  std::string deep = "C:\\Gleboko";
+  for (int i = 0; i < 300; ++i) deep += "\\p";
+  ASSERT_TRUE(CreateDirectoryTree(deep));
+  EXPECT_TRUE(DirectoryExists(deep));
+  EXPECT_TRUE(CreateDirectoryTree(deep + "\\"));  // it exists: still true
+  Write("C:\\Plik", "x");
+  EXPECT_FALSE(CreateDirectoryTree("C:\\Plik\\a\\b"));
+  EXPECT_EQ(LastError(), kErrorAlreadyExists);
+  prefix_.machine().faults().SetFolderReadOnly("C:\\Chroniony");
+  EXPECT_FALSE(CreateDirectoryTree("C:\\Chroniony\\a\\b"));
+  EXPECT_EQ(LastError(), kErrorAccessDenied);
+  EXPECT_FALSE(HostExists("C:\\Chroniony"));
+}
+
 TEST(SystemErrorMessageTest, PolishTexts) {
   const std::pair<std::uint32_t, const char*> cases[] = {
       {2, "Nie można odnaleźć określonego pliku."},

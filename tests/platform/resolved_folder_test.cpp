@@ -10,7 +10,6 @@
 #include <fstream>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "platform/files.h"
 #include "platform/files_internal.h"
@@ -184,37 +183,19 @@ TEST_F(ResolvedFolderTest, CopyFromWritesTheRestOfTheSource) {
   }
 }
 
-TEST_F(ResolvedFolderTest, CopyFromAPipeReadsItToItsEnd) {
+// A pipe is no file of a folder: opening it through the folder is refused
+// at once, without a writer and without waiting for one.
+TEST_F(ResolvedFolderTest, OpeningAPipeIsRefusedWithoutWaiting) {
   ASSERT_TRUE(CreateDirectory("C:\\Dane\\Potoki"));
   const fs::path pipe = prefix_.Host("C:\\Dane\\Potoki") / "potok";
   ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
-  // Less than a pipe holds, so the writer never waits for the reader to read.
-  const std::string bytes = std::string(60000, 'p') + "koniec";
-  // Opening either end waits for the other, so the writer needs no timing.
-  std::thread writer([&] {
-    const int fd = open(pipe.c_str(), O_WRONLY);
-    if (fd < 0) return;
-    EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    close(fd);
-  });
-  std::string failure;
   try {
-    File in = File::OpenRead(ResolvedFolder("C:\\dane\\potoki"), "POTOK");
-    File out = File::CreateAlways("C:\\Dane\\kopia.bin");
-    out.CopyFrom(in);
-    out.Close();
+    File::OpenRead(ResolvedFolder("C:\\dane\\potoki"), "POTOK");
+    ADD_FAILURE() << "no IoError";
   } catch (const IoError& e) {
-    failure = e.what();
+    EXPECT_EQ(e.code(), kErrorCantAccessFile);
+    EXPECT_STREQ(e.what(), "Cannot open file \"C:\\dane\\potoki\\POTOK\". System nie może uzyskać dostępu do pliku.");
   }
-  // Should the copy have failed before it opened the pipe, this reader lets
-  // the writer finish.
-  const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
-  writer.join();
-  if (reader >= 0) close(reader);
-  EXPECT_EQ(failure, "");
-  const std::string copied = prefix_.ReadFile("C:\\Dane\\kopia.bin");
-  EXPECT_EQ(copied.size(), bytes.size());
-  EXPECT_TRUE(copied == bytes);
 }
 
 TEST_F(ResolvedFolderTest, CopyFromAFileThatShowsSizeZeroReadsItToItsEnd) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -99,7 +100,16 @@ struct HostileCase {
   ZipEntrySpec entry;
 };
 
-void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.label << " \"" << c.entry.name << "\""; }
+void PrintTo(const HostileCase& c, std::ostream* os) {
+  *os << c.label << " \"" << c.entry.name.substr(0, 40) << "\"";
+}
+
+// An entry `levels` folders deep ("a/a/.../f.txt").
+std::string DeepEntryName(int levels) {
+  std::string name;
+  for (int i = 0; i < levels; ++i) name += "a/";
+  return name + "f.txt";
+}
 
 class ZipHostileTest : public ZipTest, public ::testing::WithParamInterface<HostileCase> {};
 
@@ -124,7 +134,9 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileCase{"drive", {"C:\\x.txt", "evil"}},
                       HostileCase{"drive_relative", {"C:x.txt", "evil"}},
                       HostileCase{"symlink", {"link", "/etc/passwd", false, true}},
-                      HostileCase{"symlink_parent", {"up", "..", false, true}}),
+                      HostileCase{"symlink_parent", {"up", "..", false, true}},
+                      HostileCase{"bomb", {"bomb.bin", std::string(20u << 20, '\0')}},
+                      HostileCase{"deep", {DeepEntryName(2000), "deep"}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // Flips one byte of the stored content `marker` inside the archive file.
@@ -174,11 +186,82 @@ TEST_F(ZipTest, CountingAFileThatIsNotAZipIsAnError) {
   }
 }
 
+// Each limit refuses the archive before anything is written, naming the
+// archive, the entry and the reason.
+TEST_F(ZipTest, LimitsRefuseWithEntryAndReason) {
+  struct Case {
+    const char* label;
+    std::vector<ZipEntrySpec> entries;
+    std::optional<std::uint64_t> budget;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"bomb", {{"small.txt", "abc"}, {"bomba.bin", std::string(5u << 20, 'z')}}, std::nullopt,
+       "Archiwum \"C:\\media\\a.zxt\" jest uszkodzone: pozycja rozpakowuje się do rozmiaru "
+       "niewspółmiernego z archiwum: bomba.bin"},
+      {"too_deep", {{"small.txt", "abc"}, {DeepEntryName(2000), "deep"}}, std::nullopt,
+       "Archiwum \"C:\\media\\a.zxt\" jest uszkodzone: ścieżka pozycji jest za długa: " +
+           DeepEntryName(2000)},
+      {"257_levels", {{"small.txt", "abc"}, {DeepEntryName(256), "deep"}}, std::nullopt,
+       "Archiwum \"C:\\media\\a.zxt\" jest uszkodzone: ścieżka pozycji jest za długa: " +
+           DeepEntryName(256)},
+      {"too_long", {{"small.txt", "abc"}, {std::string(200, 'n') + "/" + std::string(4000, 'x'), "long"}},
+       std::nullopt,
+       "Archiwum \"C:\\media\\a.zxt\" jest uszkodzone: ścieżka pozycji jest za długa: " +
+           std::string(200, 'n') + "/" + std::string(4000, 'x')},
+      {"no_room", {{"a.bin", std::string(3000, 'a')}, {"b.bin", std::string(3000, 'b')}}, 5000,
+       "Nie można rozpakować archiwum \"C:\\media\\a.zxt\": potrzeba 6000 bajtów, a w "
+       "folderze \"C:\\out\\in\" wolnych jest 5000. Na dysku jest za mało miejsca."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteZip(ArchiveHost(), c.entries);
+    prefix.machine().faults().SetWriteBudget(c.budget);
+    try {
+      ZipExtractAll(archive, target);
+      ADD_FAILURE() << "no error";
+    } catch (const ZipError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+    prefix.machine().faults().SetWriteBudget(std::nullopt);
+    EXPECT_EQ(TreeOf(OutHost()), std::vector<std::string>{"in/"});
+  }
+}
+
+// An entry 256 folders deep is unpacked, folder by folder.
+TEST_F(ZipTest, ADeepEntryWithinTheLimitIsUnpacked) {
+  WriteZip(ArchiveHost(), {{DeepEntryName(255), "deep"}});
+  ASSERT_TRUE(ZipExtractAll(archive, target));
+  fs::path file = OutHost() / "in";
+  for (int i = 0; i < 255; ++i) file /= "a";
+  EXPECT_EQ(ReadHost(file / "f.txt"), "deep");
+}
+
+// A disk that fills up while unpacking (the space was there when it
+// started) names the full disk and the file being written.
 TEST_F(ZipTest, AFullDiskIsAnError) {
   WriteZip(ArchiveHost(), {{"a.bin", std::string(100000, 'a')}});
-  prefix.machine().faults().SetWriteBudget(1000);
-  EXPECT_THROW(ZipExtractAll(archive, target), ZipError);
-  prefix.machine().faults().SetWriteBudget(std::nullopt);
+  prefix.machine().faults().SetWriteObserver([&](std::string_view) {
+    prefix.machine().faults().SetWriteBudget(1000);
+  });
+  try {
+    ZipExtractAll(archive, target);
+    ADD_FAILURE() << "no error";
+  } catch (const ZipError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Nie można rozpakować archiwum \"C:\\media\\a.zxt\": Cannot write file "
+              "\"C:\\out\\in\\a.bin\". Na dysku jest za mało miejsca.");
+  }
+  prefix.machine().faults().Clear();
+}
+
+// Asked before each entry, a cancel stops the unpacking: false, and what
+// was unpacked stays.
+TEST_F(ZipTest, CancelStopsBeforeTheNextEntry) {
+  WriteZip(ArchiveHost(), {{"a.txt", "a"}, {"b.txt", "b"}, {"c.txt", "c"}});
+  int asked = 0;
+  EXPECT_FALSE(ZipExtractAll(archive, target, [&] { return ++asked == 2; }));
+  EXPECT_EQ(TreeOf(OutHost() / "in"), std::vector<std::string>{"a.txt"});
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ class FakeUi : public UserInterface {
   std::deque<std::optional<std::string>> folderAnswers;  // next BrowseForFolder results
   std::vector<std::pair<std::string, std::string>> pdfsShown;  // caption, host path
   std::vector<std::string> urls;
+  std::vector<std::string> notes;  // lines for the run's log
   int processMessagesCalls = 0;
   bool terminated = false;
   int movedX = 0, movedY = 0;
@@ -62,6 +63,7 @@ class FakeUi : public UserInterface {
     ++processMessagesCalls;
     if (onProcessMessages) onProcessMessages(processMessagesCalls);
   }
+  void Note(std::string_view line) override { notes.emplace_back(line); }
   void Terminate() override { terminated = true; }
   void OpenUrl(std::string_view url) override { urls.emplace_back(url); }
   void MoveWindowBy(int dx, int dy) override { movedX += dx; movedY += dy; }

@@ -1,0 +1,199 @@
+// A whole installation run under faults met at a chosen step: a disk that
+// fills up at the copy, the archive, "Uninstall.dat", the loader, "tvk.ini"
+// or the shortcut, and SIGTERM arriving at every step of the run. The steps
+// are found through the fault model's write observer, so each fault lands
+// exactly where the test says, without timing.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/machine.h"
+#include "shell/unattended.h"
+#include "shell/unattended_play.h"
+#include "shell/unattended_signals.h"
+#include "shell/unattended_ui.h"
+#include "testkit/sample.h"
+#include "testkit/temp_prefix.h"
+
+namespace tvk {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kProduct = std::string(testing::kSampleGstarFolder) + "\\TervoK V17\\";
+constexpr std::string_view kDiskFull = "Na dysku jest za mało miejsca.";
+
+bool EndsWith(std::string_view text, std::string_view tail) {
+  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+// The records of the product folder's "Uninstall.dat" (kind, path); fails
+// the test when the file does not hold whole records.
+std::vector<std::pair<int, std::string>> WholeRecords() {
+  const auto bytes = platform::ReadFileBytes(kProduct + "Uninstall.dat");
+  if (!bytes) return {};
+  EXPECT_EQ(bytes->size() % 260, 0u) << "a torn record";
+  std::vector<std::pair<int, std::string>> records;
+  for (std::size_t at = 0; at + 260 <= bytes->size(); at += 260) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes->data() + at);
+    records.emplace_back(p[0] | (p[1] << 8), bytes->substr(at + 5, p[4]));
+  }
+  return records;
+}
+
+// One GstarCAD 2024 installation on a fresh sample machine from a small
+// sample medium, played as /VERYSILENT plays it.
+class RunFaultsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    medium_ = std::make_unique<testing::TempDir>();
+    testing::MediumOptions options;
+    options.filesPerFolder = 1;
+    options.filesPerArchive = 1;
+    options.fileBytes = 300;
+    testing::MakeSampleMedium(medium_->path(), options);
+  }
+  static void TearDownTestSuite() { medium_.reset(); }
+
+  // Runs the installation; `observer` sees every file write of the run.
+  int Install(const std::function<void(std::string_view)>& observer) {
+    testing::MakeSampleMachine();
+    PlayInput input;
+    input.mediumWindows = platform::WindowsPath(medium_->path()).value();
+    input.wizardArgs = {"3"};
+    input.release = "2024";
+    UnattendedUi ui({}, log_, err_);
+    TfMain main(ui);
+    ui.Attach(main.session());
+    WizardPlayer player(main, ui, log_);
+    fs::current_path(medium_->path());
+    const auto ready = player.PlayToReady(input);
+    EXPECT_EQ(ready, std::nullopt) << player.reason();
+    platform::Machine::Current().faults().SetWriteObserver(observer);
+    const int code = player.Install();
+    platform::Machine::Current().faults().Clear();
+    fs::current_path(start_);
+    reason_ = player.reason();
+    return code;
+  }
+
+  // Every file of the installation log is in place.
+  void ExpectLoggedFilesPresent() {
+    for (const auto& [kind, path] : WholeRecords()) {
+      if (kind >= 10) EXPECT_TRUE(platform::FileExists(path)) << path;
+    }
+  }
+
+  static std::unique_ptr<testing::TempDir> medium_;
+  const fs::path start_ = fs::current_path();
+  std::unique_ptr<testing::TempPrefix> prefix_ = std::make_unique<testing::TempPrefix>();
+  UnattendedLog log_;
+  std::ostringstream err_;
+  std::string reason_;
+};
+
+std::unique_ptr<testing::TempDir> RunFaultsTest::medium_;
+
+struct DiskFullCase {
+  const char* name;
+  std::function<bool(std::string_view path, int seen)> at;  // the write where the disk fills up
+  std::uint64_t left;                                      // bytes that still fit there
+  friend void PrintTo(const DiskFullCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class DiskFullTest : public RunFaultsTest, public ::testing::WithParamInterface<DiskFullCase> {};
+
+// Exit code 4, the disk named as full, and a log of whole records whose
+// files are all there.
+TEST_P(DiskFullTest, FailsNamingTheFullDiskWithAWholeLog) {
+  const DiskFullCase& c = GetParam();
+  bool filled = false;
+  std::map<std::string, int> seen;
+  const int code = Install([&](std::string_view path) {
+    const int count = ++seen[std::string(path)];
+    if (filled || !c.at(path, count)) return;
+    filled = true;
+    platform::Machine::Current().faults().SetWriteBudget(c.left);
+  });
+  ASSERT_TRUE(filled);
+  EXPECT_EQ(code, kExitFailed) << reason_;
+  EXPECT_NE(err_.str().find(kDiskFull), std::string::npos) << err_.str();
+  const auto records = WholeRecords();
+  ASSERT_FALSE(records.empty());
+  EXPECT_EQ(records.front(), (std::pair<int, std::string>{0, kProduct}));
+  ExpectLoggedFilesPresent();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, DiskFullTest,
+    ::testing::Values(
+        DiskFullCase{"Copy",
+                     [](std::string_view p, int) {
+                       return p.starts_with(kProduct) && EndsWith(p, ".dat") && !EndsWith(p, "Uninstall.dat");
+                     },
+                     10},
+        DiskFullCase{"Archive", [](std::string_view p, int) { return p.find("\\VelmarkTmp\\") != std::string_view::npos; }, 7},
+        DiskFullCase{"UninstallDat",
+                     [](std::string_view p, int count) { return EndsWith(p, "\\Uninstall.dat") && count == 4; }, 100},
+        DiskFullCase{"Loader", [](std::string_view p, int) { return EndsWith(p, "\\gcad.lsp"); }, 0},
+        DiskFullCase{"TvkIni", [](std::string_view p, int) { return p == kProduct + "tvk.ini"; }, 0},
+        DiskFullCase{"Shortcut", [](std::string_view p, int) { return EndsWith(p, ".lnk"); }, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// One write for every step of a run: the first write into each folder and
+// every write of a named file (loader, settings, shortcut, programs), the
+// first and a later record of "Uninstall.dat", and the run's last write.
+std::vector<std::size_t> StepPoints(const std::vector<std::string>& writes) {
+  std::vector<std::size_t> points;
+  std::map<std::string, int> folders;
+  int records = 0;
+  for (std::size_t i = 0; i < writes.size(); ++i) {
+    const std::string& path = writes[i];
+    const std::string folder = path.substr(0, path.rfind('\\'));
+    const bool generated = EndsWith(path, ".dat") && !EndsWith(path, "\\Uninstall.dat");
+    if (EndsWith(path, "\\Uninstall.dat")) {
+      if (++records == 1 || records == 6) points.push_back(i);
+    } else if (!generated || folders[folder]++ == 0) {
+      points.push_back(i);
+    }
+  }
+  if (!writes.empty() && (points.empty() || points.back() != writes.size() - 1)) points.push_back(writes.size() - 1);
+  return points;
+}
+
+// SIGTERM at each step of a run: the run always ends as aborted (exit 5),
+// and its log lists the files that are installed.
+TEST_F(RunFaultsTest, SignalAtEveryStepAbortsWithFive) {
+  std::vector<std::string> writes;
+  ASSERT_EQ(Install([&](std::string_view path) { writes.emplace_back(path); }), kExitInstalled) << reason_;
+  ASSERT_GT(writes.size(), 20u);
+  const std::vector<std::size_t> points = StepPoints(writes);
+  for (std::size_t point : points) {
+    SCOPED_TRACE("SIGTERM at write " + std::to_string(point) + ": " + writes[point]);
+    prefix_.reset();
+    prefix_ = std::make_unique<testing::TempPrefix>();
+    err_.str("");
+    InstallAbortSignalHandlers();
+    std::size_t index = 0;
+    const int code = Install([&](std::string_view) {
+      if (index++ == point) std::raise(SIGTERM);
+    });
+    ClearAbortSignal();
+    EXPECT_EQ(code, kExitAborted) << reason_ << "\n" << err_.str();
+    EXPECT_EQ(reason_, "Instalacja została przerwana: Błąd podczas kopiowania plików. Instalacja zostanie przerwana!");
+    ExpectLoggedFilesPresent();
+  }
+  std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
+}
+
+}  // namespace
+}  // namespace tvk
