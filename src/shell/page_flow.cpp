@@ -99,6 +99,18 @@ void TfMain::NextFromReady() {
   SetNextVisible(false);
   SetPrevVisible(false);
   AdaptPreviousLoader(s_);
+  // Ends the installer after the run when Close was confirmed during it,
+  // also when an error escapes the run.
+  struct RunScope {
+    TfMain& main;
+    explicit RunScope(TfMain& m) : main(m) { main.installing_ = true; }
+    ~RunScope() {
+      main.installing_ = false;
+      if (main.endAfterRun_ && !main.s_.terminated) main.s_.Terminate();
+    }
+    RunScope(const RunScope&) = delete;
+    RunScope& operator=(const RunScope&) = delete;
+  } scope(*this);
   RunInstallation(s_);
 }
 
@@ -140,6 +152,8 @@ void TfMain::bPrevClick(std::string_view) {
 void TfMain::bCopyBrakClick(std::string_view) {
   s_.st.CopyBreak =
       s_.Message(MsgType::Confirmation, text::kAskAbort, MsgButtons::YesNo) == MsgResult::Yes;
+  // No withdraws an earlier request, also one made by closing the window.
+  if (!s_.st.CopyBreak) endAfterRun_ = false;
 }
 
 void TfMain::bFinishClick(std::string_view) {
