@@ -44,7 +44,10 @@ TEST_F(SetupTest, WizardOpensDespiteArgumentsItDoesNotKnow) {
     kill(pid, SIGKILL);  // the window would wait for a person
   });
   EXPECT_TRUE(opened) << r.err << r.log;
-  EXPECT_EQ(r.err, "tervok-setup: Pominięto nieznane argumenty: 4 /X\n");
+  // One line names what was ignored (the toolkit may add notes of its own).
+  const std::string note = "tervok-setup: Pominięto nieznane argumenty: 4 /X\n";
+  EXPECT_TRUE(r.err.starts_with(note)) << r.err;
+  EXPECT_EQ(r.err.find("Pominięto", note.size()), std::string::npos) << r.err;
   EXPECT_TRUE(r.log.starts_with("Kreator instalacji: tervok-setup 3 4 /X /SUPPRESSMSGBOXES /MEDIUM=")) << r.log;
 }
 
