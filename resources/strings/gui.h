@@ -25,8 +25,5 @@ inline constexpr std::string_view kNewsWindowCaption = "Tervo_K - ";
 inline constexpr std::string_view kDocumentMissing = "Nie odnaleziony plik \"%s\"!";
 // Caption of the folder-selection dialog.
 inline constexpr std::string_view kFolderDialogCaption = "Przeglądanie w poszukiwaniu folderu";
-// The chosen folder lies outside every drive of the machine.
-inline constexpr std::string_view kFolderOutsideDrives =
-    "Wybrany folder nie leży na żadnym dysku systemu Windows:\r%s";
 
 }  // namespace tvk::text

@@ -53,7 +53,6 @@ void MainWindow::AttachLog(WizardLog* log) {
 }
 
 void MainWindow::Forward(const std::function<void()>& event) {
-  if (log_ != nullptr) log_->BeforeEvent();
   event();
   mirror_->SyncAll();
   if (log_ != nullptr) log_->AfterEvent();

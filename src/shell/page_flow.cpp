@@ -98,6 +98,7 @@ void TfMain::NextFromOwner() {
 void TfMain::NextFromReady() {
   SetNextVisible(false);
   SetPrevVisible(false);
+  if (onRunStarting) onRunStarting();
   AdaptPreviousLoader(s_);
   // Ends the installer after the run when Close was confirmed during it,
   // also when an error escapes the run.

@@ -69,6 +69,9 @@ class TfMain {
   // True while the installation run started by Next on the ready page is
   // under way (also while a message box of the run is open).
   bool installing() const { return installing_; }
+  // Called when Next on the ready page starts the installation run, before
+  // the run writes anything (the window's log takes its "before" picture).
+  std::function<void()> onRunStarting;
 
   // ---- Handlers (public so that tests and the unattended driver can run
   // them directly; `sender` is the name of the control that raised them) --

@@ -1,5 +1,7 @@
 #include "shell/wizard_log.h"
 
+#include <exception>
+
 #include "platform/files.h"
 #include "platform/machine.h"
 #include "resources/strings/unattended.h"
@@ -24,7 +26,6 @@ void WizardLog::Start(const std::vector<std::string>& args, const std::filesyste
 
 void WizardLog::NotePage() {
   if (main_ == nullptr) return;
-  if (main_->installing()) runSeen_ = true;
   const int page = main_->page();
   if (page == loggedPage_) return;
   loggedPage_ = page;
@@ -37,9 +38,13 @@ void WizardLog::NoteMessage(MsgType type, std::string_view text, MsgResult answe
   log_.Line(MessageLogEntry(type, text, answer));
 }
 
-void WizardLog::BeforeEvent() {
-  if (main_ == nullptr || !log_.open() || before_ || main_->installing()) return;
-  if (main_->page() != kPageReady || main_->session().terminated) return;
+void WizardLog::Attach(TfMain& main) {
+  main_ = &main;
+  main.onRunStarting = [this] { RunStarting(); };
+}
+
+void WizardLog::RunStarting() {
+  if (!log_.open()) return;
   // What the run may write: the prefix's drive C and the CAD folder.
   platform::Machine& machine = platform::Machine::Current();
   roots_ = {machine.dir() / "drive_c"};
@@ -50,17 +55,11 @@ void WizardLog::BeforeEvent() {
   }
   target_ = JoinPath(main_->form()["LabelFolderLast"].caption, "");
   before_ = TakeSnapshot(machine, roots_);
-  runSeen_ = false;
 }
 
 void WizardLog::AfterEvent() {
   NotePage();
-  if (!before_ || main_->installing()) return;
-  if (runSeen_ || main_->page() != kPageReady || main_->session().terminated) {
-    RecordRun();
-  } else {
-    before_.reset();  // the event started no run
-  }
+  if (before_ && !main_->installing()) RecordRun();
 }
 
 void WizardLog::RecordRun() {

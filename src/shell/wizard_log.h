@@ -25,15 +25,15 @@ class WizardLog {
   // The first entries: the command line, the machine prefix and the medium.
   void Start(const std::vector<std::string>& args, const std::filesystem::path& prefixDir,
              const std::string& mediumWindows);
-  // From now on the entries describe this wizard.
-  void Attach(TfMain& main) { main_ = &main; }
+  // From now on the entries describe this wizard; the installation run it
+  // starts is compared with the machine as it was before.
+  void Attach(TfMain& main);
 
   // The page, when it is not the one logged last.
   void NotePage();
   void NoteMessage(MsgType type, std::string_view text, MsgResult answer);
-  // Around every event of the window: Next on the ready page starts the
-  // installation run; once it has stopped, what it wrote is logged.
-  void BeforeEvent();
+  // After every event of the window: the page, and once the installation
+  // run has stopped, what it wrote.
   void AfterEvent();
   // The outcome line, after what a run still under way has written;
   // written once.
@@ -41,7 +41,9 @@ class WizardLog {
 
  private:
   std::string Reason(int exitCode);
-  // Compares the files and values with the snapshot before the run.
+  // The picture of the machine before the run.
+  void RunStarting();
+  // Compares the files and values with the picture before the run.
   void RecordRun();
 
   UnattendedLog& log_;
@@ -51,7 +53,6 @@ class WizardLog {
   std::optional<ChangeSnapshot> before_;
   std::vector<std::filesystem::path> roots_;
   std::string target_;
-  bool runSeen_ = false;  // the run was under way during the event
   bool ended_ = false;
 };
 
