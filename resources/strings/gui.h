@@ -6,9 +6,10 @@
 
 namespace tvk::text {
 
-// Captions of the standard dialog buttons.
-inline constexpr std::string_view kButtonYes = "Tak";
-inline constexpr std::string_view kButtonNo = "Nie";
+// Captions of the standard dialog buttons; "&" marks the accelerator
+// letter (Alt+T, Alt+N, or the letter alone in a message box).
+inline constexpr std::string_view kButtonYes = "&Tak";
+inline constexpr std::string_view kButtonNo = "&Nie";
 inline constexpr std::string_view kButtonCancel = "Anuluj";
 inline constexpr std::string_view kButtonOk = "OK";
 
@@ -22,8 +23,7 @@ inline constexpr std::string_view kNewsWindowCaption = "Tervo_K - ";
 
 // A document of the medium is missing; %s is its file name.
 inline constexpr std::string_view kDocumentMissing = "Nie odnaleziony plik \"%s\"!";
-// The chosen folder lies outside every drive of the machine.
-inline constexpr std::string_view kFolderOutsideDrives =
-    "Wybrany folder nie leży na żadnym dysku systemu Windows:\r%s";
+// Caption of the folder-selection dialog.
+inline constexpr std::string_view kFolderDialogCaption = "Przeglądanie w poszukiwaniu folderu";
 
 }  // namespace tvk::text

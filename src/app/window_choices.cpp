@@ -5,6 +5,7 @@
 
 #include "app/display.h"
 #include "resources/strings/unattended.h"
+#include "resources/strings/wizard.h"
 #include "shell/unattended.h"
 #include "support/text_format.h"
 
@@ -19,6 +20,7 @@
 #include "gui/main_window.h"
 #include "gui/run_window.h"
 #include "shell/unattended_ui.h"
+#include "shell/wizard_log.h"
 
 namespace tvk::app {
 namespace {
@@ -59,21 +61,33 @@ void PreselectReleaseWhenShown(std::string release) {
 }
 
 int RunWizard(int argc, char** argv, const CommandLine& line) {
+  if (!line.ignored.empty()) {
+    std::string ignored;
+    for (const std::string& arg : line.ignored) ignored += " " + arg;
+    std::cerr << text::kProgramPrefix << FormatText(text::kNoteIgnoredArguments, {ignored}) << "\n";
+  }
   if (line.environment && line.release) PreselectReleaseWhenShown(*line.release);
   if (!DisplayAvailable()) {
     std::cerr << text::kProgramPrefix << text::kErrNoDisplay << "\n";
     return kExitBadCommandLine;
   }
-  if (!line.NoMessageBoxes()) return gui::RunWizardWindow(argc, argv);
-  UnattendedLog log;
-  if (line.log && !log.Open(std::filesystem::absolute(*line.log).string())) {
-    std::cerr << text::kProgramPrefix << FormatText(text::kErrLogOpen, {*line.log}) << "\n";
-    return kExitBadCommandLine;
+  UnattendedLog file;
+  if (!OpenCommandLineLog(line, file, std::cerr)) return kExitBadCommandLine;
+  WizardLog log(file);
+  gui::WizardStart start;
+  start.args = line.WizardArguments();
+  start.commandLine.assign(argv + 1, argv + argc);
+  if (file.open()) start.log = &log;
+  // Suppressed boxes are told on standard error by the unattended answers;
+  // the window's log records them with every other box.
+  UnattendedLog notLogged;
+  UnattendedUi answers({line.backup}, notLogged, std::cerr);
+  if (line.NoMessageBoxes()) {
+    start.answerer = [&answers](MsgType type, std::string_view text, MsgButtons buttons) {
+      return answers.MessageBox(type, text, buttons);
+    };
   }
-  UnattendedUi answers({line.backup}, log, std::cerr);
-  return gui::RunWizardWindow(argc, argv, [&answers](MsgType type, std::string_view text, MsgButtons buttons) {
-    return answers.MessageBox(type, text, buttons);
-  });
+  return gui::RunWizardWindow(argc, argv, std::move(start));
 }
 
 }  // namespace tvk::app

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QWidget>
 
@@ -26,6 +27,16 @@ class LogicCheckBox : public QCheckBox {
   using QCheckBox::QCheckBox;
  protected:
   void nextCheckState() override {}
+};
+
+// A push button that Return (or Enter) activates while it has the focus, as
+// a focused button of a Windows window is activated; Space works as well.
+class LogicPushButton : public QPushButton {
+  Q_OBJECT
+ public:
+  using QPushButton::QPushButton;
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
 };
 
 // A label that reports a click of the left button.

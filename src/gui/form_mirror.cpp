@@ -10,6 +10,7 @@
 #include "gui/gradient_widget.h"
 #include "gui/image_button.h"
 #include "gui/look.h"
+#include "gui/path_elide.h"
 #include "shell/layout.h"
 
 namespace tvk::gui {
@@ -18,6 +19,11 @@ namespace {
 constexpr std::uint32_t kDefaultColor = 0xFF000000;
 
 bool IsTitleBar(std::string_view name) { return name == "AppBar" || name == "AppTitle"; }
+
+// Labels that show a folder or file of any length within their own width.
+bool ShowsPath(std::string_view name) {
+  return name == "LabelFolder" || name == "LabelFolderLast" || name == "lFoderOut" || name == "lPlik";
+}
 
 // Controls that the original toolkit paints on their parent's surface:
 // they always lie below the controls that are windows of their own.
@@ -109,7 +115,7 @@ QWidget* FormMirror::Create(const Control& c) {
       break;
     }
     case ControlKind::Button: {
-      auto* b = new QPushButton(parent);
+      auto* b = new LogicPushButton(parent);
       b->setAutoDefault(false);
       QObject::connect(b, &QAbstractButton::clicked, click);
       w = b;
@@ -238,6 +244,12 @@ void FormMirror::ApplyContent(QWidget* w, const Control& c) {
     case ControlKind::Label: {
       auto* l = static_cast<QLabel*>(w);
       l->setWordWrap(c.wordWrap);
+      if (ShowsPath(c.name)) {
+        const QString shown = ElidePath(caption, l->fontMetrics(), c.width);
+        l->setText(shown);
+        l->setToolTip(shown == caption ? QString() : caption);
+        break;
+      }
       l->setText(caption);
       if (c.fontStyle & static_cast<std::uint8_t>(FontStyle::Underline)) l->setCursor(Qt::PointingHandCursor);
       // A label without word wrap grows to its text, as an auto-sized one does.

@@ -1,15 +1,16 @@
 #include "gui/main_window.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QUrl>
 
 #include <utility>
 
+#include "gui/folder_dialog.h"
 #include "gui/look.h"
 #include "gui/news_window.h"
 #include "gui/wizard_events.h"
@@ -17,6 +18,7 @@
 #include "resources/strings/gui.h"
 #include "resources/strings/shell.h"
 #include "shell/layout.h"
+#include "shell/wizard_exit.h"
 #include "support/text_format.h"
 
 namespace tvk::gui {
@@ -43,9 +45,17 @@ MainWindow::~MainWindow() {
   if (logic_) logic_->form().onRepaint = nullptr;
 }
 
+void MainWindow::AttachLog(WizardLog* log) {
+  log_ = log;
+  if (log_ == nullptr) return;
+  log_->Attach(*logic_);
+  if (shown_) log_->NotePage();
+}
+
 void MainWindow::Forward(const std::function<void()>& event) {
   event();
   mirror_->SyncAll();
+  if (log_ != nullptr) log_->AfterEvent();
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
@@ -57,44 +67,69 @@ void MainWindow::showEvent(QShowEvent* event) {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   if (terminating_) {
+    if (log_ != nullptr) log_->End(exitCode_);
     event->accept();
     return;
   }
-  // Closing through the window manager asks as the Close button does.
+  // Closing through the window manager (or Alt+F4) is the Close button, and
+  // "Koniec" on the finish page where the Close button is hidden.
   event->ignore();
-  Forward([this] { logic_->Click("CloseButton"); });
+  Forward([this] { logic_->FormCloseRequest(); });
+}
+
+// Alt+F4 closes the window as the system's window menu does, also where no
+// window manager takes the key first (the window has no frame of its own).
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_F4 && event->modifiers() == Qt::AltModifier) {
+    event->accept();
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void MainWindow::RepaintBeforeModal() {
+  if (!isVisible()) return;
+  mirror_->SyncAll();
+  repaint();
 }
 
 MsgResult MainWindow::MessageBox(MsgType type, std::string_view text, MsgButtons buttons) {
-  if (answerer_) return answerer_(type, text, buttons);
-  return ShowMessageBox(isVisible() ? this : nullptr, type, text, buttons);
+  MsgResult answer;
+  if (answerer_) {
+    answer = answerer_(type, text, buttons);
+  } else {
+    RepaintBeforeModal();
+    answer = ShowMessageBox(isVisible() ? this : nullptr, type, text, buttons);
+  }
+  if (log_ != nullptr) log_->NoteMessage(type, text, answer);
+  return answer;
 }
 
 MsgResult MainWindow::WaitBox(MsgType type, std::string_view text, const std::function<bool()>& stillWaiting) {
-  if (!answerer_) return ShowWaitBox(isVisible() ? this : nullptr, type, text, stillWaiting);
-  // A box answered in place of the user does not wait, as in an unattended
-  // run: it is told, and the wait is given up.
-  if (!stillWaiting()) return MsgResult::Ok;
-  answerer_(type, text, MsgButtons::Ok);
-  return MsgResult::Cancel;
+  MsgResult answer;
+  if (!answerer_) {
+    RepaintBeforeModal();
+    answer = ShowWaitBox(isVisible() ? this : nullptr, type, text, stillWaiting);
+  } else if (!stillWaiting()) {
+    return MsgResult::Ok;
+  } else {
+    // A box answered in place of the user does not wait, as in an unattended
+    // run: it is told, and the wait is given up.
+    answerer_(type, text, MsgButtons::Ok);
+    answer = MsgResult::Cancel;
+  }
+  if (log_ != nullptr) log_->NoteMessage(type, text, answer);
+  return answer;
 }
 
-std::optional<std::string> MainWindow::BrowseForFolder(std::string_view title, std::string_view startFolder) {
-  QString start;
-  try {
-    start = QString::fromStdString(platform::HostPath(startFolder.empty() ? "C:\\" : startFolder).string());
-  } catch (const platform::PathError&) {
-  }
-  const QString chosen = QFileDialog::getExistingDirectory(
-      this, ToQt(title), start, QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
-  if (chosen.isEmpty()) return std::nullopt;
-  std::optional<std::string> windows = platform::WindowsPath(chosen.toStdString());
-  if (!windows) {
-    MessageBox(MsgType::Error, FormatText(text::kFolderOutsideDrives, {chosen.toStdString()}), MsgButtons::Ok);
-    return std::nullopt;
-  }
-  while (windows->size() > 1 && windows->back() == '\\') windows->pop_back();
-  return windows;
+std::optional<std::string> MainWindow::BrowseForFolder(std::string_view title, std::string_view) {
+  // The shell's dialog opens with no folder preselected, whatever folder
+  // the wizard has found.
+  RepaintBeforeModal();
+  FolderDialog dialog(ToQt(title), isVisible() ? this : nullptr);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.chosen();
 }
 
 void MainWindow::ShowPdf(std::string_view caption, std::string_view hostPath) {
@@ -105,10 +140,12 @@ void MainWindow::ShowPdf(std::string_view caption, std::string_view hostPath) {
 
 void MainWindow::ProcessMessages() {
   mirror_->SyncAll();
+  if (log_ != nullptr) log_->NotePage();
   QCoreApplication::processEvents();
 }
 
 void MainWindow::Terminate() {
+  if (!terminating_) exitCode_ = WizardExitCode(*logic_);
   terminating_ = true;
   QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }

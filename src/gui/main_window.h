@@ -14,6 +14,8 @@
 #include "gui/form_mirror.h"
 #include "gui/message_box.h"
 #include "shell/tfmain.h"
+#include "shell/unattended.h"
+#include "shell/wizard_log.h"
 #include "support/ui.h"
 
 namespace tvk::gui {
@@ -34,6 +36,12 @@ class MainWindow : public QWidget, public UserInterface {
   // The widget of a control (nullptr when it has none).
   QWidget* control(std::string_view name) const { return mirror_->widget(name); }
   bool terminating() const { return terminating_; }
+  // The process exit code, fixed when the wizard ends (see WizardExitCode);
+  // 2 while it has not ended.
+  int exitCode() const { return exitCode_; }
+  // From now on the window writes its pages, message boxes, what the run
+  // wrote and the outcome into `log` (which outlives the window).
+  void AttachLog(WizardLog* log);
 
   // UserInterface.
   MsgResult MessageBox(MsgType type, std::string_view text, MsgButtons buttons) override;
@@ -50,9 +58,14 @@ class MainWindow : public QWidget, public UserInterface {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void Forward(const std::function<void()>& event);
+  // Brings every widget up to what the logic decided and paints the window
+  // now, so a modal box opened in the middle of a handler shows no control
+  // that the handler has already hidden.
+  void RepaintBeforeModal();
 
   MessageBoxAnswerer answerer_;
   std::unique_ptr<TfMain> logic_;
@@ -60,6 +73,8 @@ class MainWindow : public QWidget, public UserInterface {
   bool shown_ = false;
   bool terminating_ = false;
   bool handCursor_ = false;
+  int exitCode_ = kExitCancelled;
+  WizardLog* log_ = nullptr;
 };
 
 }  // namespace tvk::gui

@@ -25,27 +25,29 @@ void StartApplication(QApplication& app) {
 
 }  // namespace
 
-int RunWizardWindow(int argc, char** argv, MessageBoxAnswerer answerer) {
+int RunWizardWindow(int argc, char** argv, WizardStart start) {
   QApplication app(argc, argv);
   StartApplication(app);
+  std::string exeFolder;
   try {
     // Opens (and on first use creates) the machine prefix.
-    platform::Machine::Current();
+    platform::Machine& machine = platform::Machine::Current();
+    exeFolder = platform::WindowsPath(QCoreApplication::applicationDirPath().toStdString()).value_or("");
+    if (start.log != nullptr) start.log->Start(start.commandLine, machine.dir(), exeFolder);
   } catch (const std::exception& e) {
-    if (answerer) {
-      answerer(MsgType::Error, e.what(), MsgButtons::Ok);
-    } else {
-      ShowMessageBox(nullptr, MsgType::Error, e.what(), MsgButtons::Ok);
+    const MsgResult answer = start.answerer ? start.answerer(MsgType::Error, e.what(), MsgButtons::Ok)
+                                            : ShowMessageBox(nullptr, MsgType::Error, e.what(), MsgButtons::Ok);
+    if (start.log != nullptr) {
+      start.log->NoteMessage(MsgType::Error, e.what(), answer);
+      start.log->End(kExitBadCommandLine);
     }
-    return 1;
+    return kExitBadCommandLine;
   }
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  const std::string exeFolder =
-      platform::WindowsPath(QCoreApplication::applicationDirPath().toStdString()).value_or("");
-  MainWindow window(args, exeFolder, ShellSettings::FromEnvironment(), std::move(answerer));
+  MainWindow window(start.args, exeFolder, ShellSettings::FromEnvironment(), std::move(start.answerer));
+  window.AttachLog(start.log);
   window.show();
-  return QApplication::exec();
+  const int loop = QApplication::exec();
+  return window.terminating() ? window.exitCode() : loop;
 }
 
 int RunWithProgressWindow(int argc, char** argv, UnattendedRun run) {

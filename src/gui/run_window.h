@@ -3,14 +3,30 @@
 #pragma once
 
 #include "gui/message_box.h"
+#include <string>
+#include <vector>
+
 #include "shell/unattended.h"
+#include "shell/wizard_log.h"
 
 namespace tvk::gui {
 
-// `argv` as main() received it; the first argument after the program name
-// preselects the environment. With an `answerer` (/SUPPRESSMSGBOXES) no
-// message box is shown: it answers them. Returns the process exit code.
-int RunWizardWindow(int argc, char** argv, MessageBoxAnswerer answerer = {});
+struct WizardStart {
+  // The wizard's own arguments: the first preselects the environment.
+  std::vector<std::string> args;
+  // With an answerer (/SUPPRESSMSGBOXES) no message box is shown: it
+  // answers them.
+  MessageBoxAnswerer answerer;
+  // The /LOG of the run (nullptr: none), with the whole command line for
+  // its first entry.
+  WizardLog* log = nullptr;
+  std::vector<std::string> commandLine;
+};
+
+// `argc`/`argv` as main() received them, for the application object.
+// Returns the process exit code: 1 when the machine prefix cannot be used,
+// else the wizard's (see WizardExitCode).
+int RunWizardWindow(int argc, char** argv, WizardStart start);
 
 // Runs an unattended /SILENT installation with its progress window on
 // screen. Returns the run's exit code.

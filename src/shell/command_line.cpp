@@ -93,13 +93,18 @@ std::vector<std::string> CommandLine::WizardArguments() const {
 
 CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
   CommandLineResult result;
+  std::string firstUnknown;  // the error an unattended run reports
+  auto ignore = [&](const std::string& arg, std::string_view error) {
+    if (firstUnknown.empty()) firstUnknown = FormatText(error, {arg});
+    result.line.ignored.push_back(arg);
+  };
   for (std::size_t i = 0; i < args.size() && result.ok(); ++i) {
     const std::string& arg = args[i];
     if (!IsSwitch(arg)) {
       if (i == 0) {
         result.line.environment = arg;
       } else {
-        result.error = FormatText(text::kErrExtraArgument, {arg});
+        ignore(arg, text::kErrExtraArgument);
       }
       continue;
     }
@@ -108,7 +113,7 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
     const std::string name = Upper(body.substr(0, eq));
     const SwitchSpec* sw = FindSwitch(name);
     if (sw == nullptr) {
-      result.error = FormatText(text::kErrUnknownSwitch, {arg});
+      ignore(arg, text::kErrUnknownSwitch);
     } else if (sw->kind == Kind::Value && eq == std::string_view::npos) {
       result.error = FormatText(text::kErrNeedsValue, {arg, "/" + name});
     } else if (sw->kind == Kind::Flag && eq != std::string_view::npos) {
@@ -118,6 +123,7 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
       result.error = Apply(result.line, name, value);
     }
   }
+  if (result.ok() && result.line.Unattended()) result.error = firstUnknown;
   return result;
 }
 

@@ -30,6 +30,10 @@ struct CommandLine {
   std::optional<std::string> dir;      // /DIR=PATH
   std::optional<std::string> log;      // /LOG=FILE
   std::optional<std::string> medium;   // /MEDIUM=DIR
+  // Arguments that are neither a switch the program knows nor ENV (an
+  // unknown switch, a further argument), as given. The wizard ignores them;
+  // an unattended run refuses them.
+  std::vector<std::string> ignored;
 
   // A run without pages (/SILENT or /VERYSILENT).
   bool Unattended() const { return silent || verySilent; }
@@ -45,7 +49,11 @@ struct CommandLineResult {
   bool ok() const { return error.empty(); }
 };
 
-// Parses the arguments after the program name.
+// Parses the arguments after the program name. Unknown switches and
+// further arguments make the result an error only for an unattended run
+// (/SILENT or /VERYSILENT anywhere on the line): a typo in a rollout script
+// must fail loudly, while the wizard, started from a file manager with an
+// odd argument, uses the first argument only.
 CommandLineResult ParseCommandLine(const std::vector<std::string>& args);
 
 // The release button that /RELEASE names for an environment ("rbGstar2024",

@@ -219,9 +219,9 @@ void BuildReadyPage(Builder& b) {
 void BuildProgressPage(Builder& b) {
   const std::string_view page = kMainPages[4];
   b.Label("lAkcja", page, 40, 24, 617, 25, "");
-  b.Label("Label14", page, 40, 64, 70, 25, text::kFolderCaption);
+  b.Label("Label15", page, 40, 64, 70, 25, text::kFolderCaption);
   b.Label("lFoderOut", page, 112, 64, 545, 25, "");
-  b.Label("Label15", page, 40, 96, 70, 25, text::kFileCaption);
+  b.Label("Label16", page, 40, 96, 70, 25, text::kFileCaption);
   b.Label("lPlik", page, 112, 96, 545, 25, "");
   b.Add("Saczek", ControlKind::ProgressBar, page, 40, 140, 617, 25);
   b.Add("bCopyBrak", ControlKind::Button, page, 540, 186, 117, 33, text::kBCopyBrak);

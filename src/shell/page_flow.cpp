@@ -102,7 +102,20 @@ void TfMain::NextFromReady() {
   // the machine's installation lock; it is released when the run returns.
   platform::InstallLock lock;
   if (!TakeInstallationLock(s_, lock)) return;
+  if (onRunStarting) onRunStarting();
   AdaptPreviousLoader(s_);
+  // Ends the installer after the run when Close was confirmed during it,
+  // also when an error escapes the run.
+  struct RunScope {
+    TfMain& main;
+    explicit RunScope(TfMain& m) : main(m) { main.installing_ = true; }
+    ~RunScope() {
+      main.installing_ = false;
+      if (main.endAfterRun_ && !main.s_.terminated) main.s_.Terminate();
+    }
+    RunScope(const RunScope&) = delete;
+    RunScope& operator=(const RunScope&) = delete;
+  } scope(*this);
   RunInstallation(s_);
 }
 
@@ -144,6 +157,8 @@ void TfMain::bPrevClick(std::string_view) {
 void TfMain::bCopyBrakClick(std::string_view) {
   s_.st.CopyBreak =
       s_.Message(MsgType::Confirmation, text::kAskAbort, MsgButtons::YesNo) == MsgResult::Yes;
+  // No withdraws an earlier request, also one made by closing the window.
+  if (!s_.st.CopyBreak) endAfterRun_ = false;
 }
 
 void TfMain::bFinishClick(std::string_view) {

@@ -110,10 +110,30 @@ bool TfMain::ProbeWriteAccess(std::string_view folder) {
 }
 
 void TfMain::CloseButtonClick(std::string_view) {
-  if (s_.st.normalnyKoniec ||
-      s_.Message(MsgType::Confirmation, text::kAskClose, MsgButtons::YesNo) == MsgResult::Yes) {
-    s_.Terminate();
+  if (!s_.st.normalnyKoniec &&
+      s_.Message(MsgType::Confirmation, text::kAskClose, MsgButtons::YesNo) != MsgResult::Yes) {
+    return;
   }
+  if (!installing_) {
+    s_.Terminate();
+    return;
+  }
+  // During the run, ending is the abort request "Przerwij..." sets: the
+  // copying stops before its next file, nothing after the file set is
+  // written, and the installer ends when the run has stopped. Ending at
+  // once would leave the run going on without a window.
+  s_.st.CopyBreak = true;
+  endAfterRun_ = true;
+}
+
+void TfMain::FormCloseRequest() {
+  Guarded([&] {
+    if (page() == kPageFinish) {
+      bFinishClick("bFinish");
+    } else {
+      CloseButtonClick("CloseButton");
+    }
+  });
 }
 
 void TfMain::bHelpClick(std::string_view) {

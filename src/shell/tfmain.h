@@ -66,6 +66,12 @@ class TfMain {
 
   // The active page of tcMain.
   int page() const;
+  // True while the installation run started by Next on the ready page is
+  // under way (also while a message box of the run is open).
+  bool installing() const { return installing_; }
+  // Called when Next on the ready page starts the installation run, before
+  // the run writes anything (the window's log takes its "before" picture).
+  std::function<void()> onRunStarting;
 
   // ---- Handlers (public so that tests and the unattended driver can run
   // them directly; `sender` is the name of the control that raised them) --
@@ -75,6 +81,10 @@ class TfMain {
   void bCopyBrakClick(std::string_view sender);
   void bFinishClick(std::string_view sender);
   void CloseButtonClick(std::string_view sender);
+  // The window manager (or Alt+F4) asks the window to close: on the finish
+  // page this is "Koniec", on every other page the Close button, hidden or
+  // not.
+  void FormCloseRequest();
   void bHelpClick(std::string_view sender);
   void bWebClick(std::string_view sender);
   void rbSrodowiskoClick(std::string_view sender);
@@ -124,6 +134,10 @@ class TfMain {
   ShellSettings settings_;
   std::vector<std::string> args_;
   std::vector<std::pair<std::string, Handler>> handlers_;
+  bool installing_ = false;
+  // Close was confirmed during the run: the run is aborted and the
+  // installer ends once the run has stopped.
+  bool endAfterRun_ = false;
 };
 
 }  // namespace tvk

@@ -167,10 +167,7 @@ int Run::InstallAndReport(TfMain& main, WizardPlayer& player) {
 
 int Run::Execute() {
   const CommandLine& line = run_.line;
-  if (line.log && !log_.Open(fs::absolute(*line.log).string())) {
-    err_ << text::kProgramPrefix << FormatText(text::kErrLogOpen, {*line.log}) << "\n";
-    return kExitBadCommandLine;
-  }
+  if (!OpenCommandLineLog(line, log_, err_)) return kExitBadCommandLine;
   log_.Line(FormatText(text::kLogStart, {JoinedArguments(run_.args)}));
   std::int32_t environment = -1;
   if (!line.environment || !ParseIntOrZero(*line.environment, environment) || environment < 0 ||
@@ -195,6 +192,12 @@ int Run::Execute() {
 }
 
 }  // namespace
+
+bool OpenCommandLineLog(const CommandLine& line, UnattendedLog& log, std::ostream& err) {
+  if (!line.log || log.Open(fs::absolute(*line.log).string())) return true;
+  err << text::kProgramPrefix << FormatText(text::kErrLogOpen, {*line.log}) << "\n";
+  return false;
+}
 
 int RunUnattended(const UnattendedRun& run) {
   Run unattended(run);

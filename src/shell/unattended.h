@@ -11,6 +11,7 @@
 
 #include "shell/command_line.h"
 #include "shell/tfmain.h"
+#include "shell/unattended_log.h"
 #include "shell/unattended_view.h"
 
 namespace tvk {
@@ -34,6 +35,11 @@ struct UnattendedRun {
   // progress goes to `err` as lines.
   UnattendedView* view = nullptr;
 };
+
+// Opens the /LOG file of the command line, when it names one. The one place
+// where the log is opened, for the unattended run and the wizard window
+// alike. False (after telling `err` why) when the file cannot be used.
+bool OpenCommandLineLog(const CommandLine& line, UnattendedLog& log, std::ostream& err);
 
 // Runs the installation on the current machine prefix (WINEPREFIX or the
 // embedded sandbox) and returns the exit code.

@@ -153,6 +153,12 @@ int WizardPlayer::Install() {
     return kExitNotReady;
   }
   if (page == kPageReady && !main_.session().terminated && !ui_.terminated()) {
+    // Back on the ready page after an error box: the backup copy could not
+    // be made. That is a failure, not the /BACKUP=CANCEL answer.
+    if (ui_.lastType() == MsgType::Error) {
+      reason_ = FormatText(text::kReasonFailed, {ui_.lastMessage()});
+      return kExitFailed;
+    }
     reason_ = std::string(text::kReasonCancelled);
     return kExitCancelled;
   }

@@ -30,6 +30,11 @@ std::string_view ResultName(MsgResult result) {
 
 }  // namespace
 
+std::string MessageLogEntry(MsgType type, std::string_view text, MsgResult answer) {
+  return FormatText(text::kLogMessage, {TypeName(type), text}) + "\n" +
+         FormatText(text::kLogAnswer, {ResultName(answer)});
+}
+
 UnattendedUi::UnattendedUi(UnattendedAnswers answers, UnattendedLog& log, std::ostream& err,
                            UnattendedView* view)
     : answers_(answers), log_(log), err_(err), view_(view) {}
@@ -54,8 +59,8 @@ MsgResult UnattendedUi::MessageBox(MsgType type, std::string_view text, MsgButto
   const bool shown = view_ != nullptr && answers_.showBoxes;
   const MsgResult answer = shown ? view_->MessageBox(type, text, buttons) : AnswerFor(buttons);
   lastMessage_ = std::string(text);
-  const std::string entry = FormatText(text::kLogMessage, {TypeName(type), text}) + "\n" +
-                            FormatText(text::kLogAnswer, {ResultName(answer)});
+  lastType_ = type;
+  const std::string entry = MessageLogEntry(type, text, answer);
   log_.Line(entry);
   // The user saw a shown box; one that was not shown is told here.
   if (!shown) {

@@ -25,6 +25,10 @@ struct UnattendedAnswers {
   bool showBoxes = false;  // message boxes shown in the view (no /SUPPRESSMSGBOXES)
 };
 
+// The entry of a message box in the log: its type, its full text and the
+// answer given ("[Pytanie] ...\nOdpowiedź: Tak").
+std::string MessageLogEntry(MsgType type, std::string_view text, MsgResult answer);
+
 class UnattendedUi : public UserInterface {
  public:
   // `view` (optional) outlives this object.
@@ -39,6 +43,8 @@ class UnattendedUi : public UserInterface {
   bool terminated() const { return terminated_; }
   // The text of the last message box (empty when none was shown).
   const std::string& lastMessage() const { return lastMessage_; }
+  // The type of the last message box (Plain when none was shown).
+  MsgType lastType() const { return lastType_; }
   // True once a received signal has been turned into the abort request.
   bool abortRequested() const { return abortRequested_; }
 
@@ -68,6 +74,7 @@ class UnattendedUi : public UserInterface {
   Session* session_ = nullptr;
   std::optional<std::string> folder_;
   std::string lastMessage_;
+  MsgType lastType_ = MsgType::Plain;
   bool terminated_ = false;
   bool abortRequested_ = false;
   bool gaveUpWaiting_ = false;

@@ -33,10 +33,10 @@ TEST_F(SetupTest, WindowWithSuppressedMessageBoxesLogsThemInsteadOfShowing) {
   { std::ofstream(prefixDir_ / "user.reg", std::ios::binary | std::ios::trunc) << "WINEREGISTRY\n"; }
   const SetupResult r = Run({"3", "/RELEASE=2024", "/SUPPRESSMSGBOXES"});
   EXPECT_EQ(r.exitCode, 1) << r.err;
-  const std::string entry = "[Błąd] Plik rejestru nie jest poprawnym plikiem rejestru Wine: " +
-                            (prefixDir_ / "user.reg").string() +
-                            ", line 1: the file is not a Wine registry file\nOdpowiedź: OK\n";
-  EXPECT_EQ(r.log, entry);
+  const std::string error = "Plik rejestru nie jest poprawnym plikiem rejestru Wine: " +
+                            (prefixDir_ / "user.reg").string() + ", line 1: the file is not a Wine registry file";
+  const std::string entry = "[Błąd] " + error + "\nOdpowiedź: OK\n";
+  EXPECT_EQ(r.log, entry + "Wynik: " + error + " (kod wyjścia 1)\n");
   EXPECT_NE(r.err.find(entry), std::string::npos) << r.err;
   EXPECT_EQ(ReadHostFile(prefixDir_ / "user.reg"), "WINEREGISTRY\n");
 }

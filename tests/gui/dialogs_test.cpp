@@ -1,11 +1,14 @@
 // The window as the logic's boundary to the user: message boxes with Polish
 // buttons, the close question, the document viewer and the folder dialog.
-#include <QFileDialog>
+#include <QAction>
+#include <QTest>
+#include <QTreeWidget>
 #include <QMessageBox>
 #include <QPdfDocument>
 #include <QPdfView>
 #include <QPushButton>
 
+#include "gui/folder_dialog.h"
 #include "gui/news_window.h"
 #include "gui_fixture.h"
 
@@ -80,11 +83,11 @@ TEST_F(WizardWindowTest, MessageBoxesSpeakPolish) {
       {MsgType::Warning, MsgButtons::OkCancel, "Anuluj", MsgResult::Cancel, QMessageBox::Warning,
        QString::fromUtf8("Ostrzeżenie"), {"OK", "Anuluj"}},
       {MsgType::Information, MsgButtons::Ok, "", MsgResult::Ok, QMessageBox::Information, "Informacja", {"OK"}},
-      {MsgType::Confirmation, MsgButtons::YesNoCancel, "Nie", MsgResult::No, QMessageBox::Question,
-       QString::fromUtf8("Potwierdź"), {"Tak", "Nie", "Anuluj"}},
-      {MsgType::Confirmation, MsgButtons::YesNo, "Tak", MsgResult::Yes, QMessageBox::Question,
-       QString::fromUtf8("Potwierdź"), {"Tak", "Nie"}},
-      {MsgType::Plain, MsgButtons::YesNo, "", MsgResult::No, QMessageBox::NoIcon, app, {"Tak", "Nie"}},
+      {MsgType::Confirmation, MsgButtons::YesNoCancel, "&Nie", MsgResult::No, QMessageBox::Question,
+       QString::fromUtf8("Potwierdź"), {"&Tak", "&Nie", "Anuluj"}},
+      {MsgType::Confirmation, MsgButtons::YesNo, "&Tak", MsgResult::Yes, QMessageBox::Question,
+       QString::fromUtf8("Potwierdź"), {"&Tak", "&Nie"}},
+      {MsgType::Plain, MsgButtons::YesNo, "", MsgResult::No, QMessageBox::NoIcon, app, {"&Tak", "&Nie"}},
   };
   for (const Row& r : rows) {
     SeenBox seen;
@@ -103,13 +106,13 @@ TEST_F(WizardWindowTest, MessageBoxesSpeakPolish) {
 TEST_F(WizardWindowTest, CloseAsksAndEndsOnlyOnTak) {
   Open();
   SeenBox seen;
-  AnswerNextBox(seen, "Nie");
+  AnswerNextBox(seen, "&Nie");
   ClickOn("CloseButton");
   EXPECT_EQ(seen.text, QString::fromUtf8("Czy na pewno zakończyć działanie instalatora ?"));
   EXPECT_EQ(seen.icon, QMessageBox::Question);
   EXPECT_FALSE(w().terminating());
 
-  AnswerNextBox(seen, "Tak");
+  AnswerNextBox(seen, "&Tak");
   ClickOn("CloseButton");
   EXPECT_TRUE(w().terminating());
   QCoreApplication::processEvents();
@@ -151,9 +154,19 @@ TEST_F(WizardWindowTest, HelpWithoutTheGuideSaysWhichFileIsMissing) {
   EXPECT_EQ(Page(), 0);
 }
 
-TEST_F(WizardWindowTest, BrowseTakesTheChosenFolderAsAWindowsPath) {
+QPushButton* ButtonCalled(QWidget* dialog, const QString& caption) {
+  for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+    if (b->text() == caption) return b;
+  }
+  return nullptr;
+}
+
+// The folder dialog shows the machine's drives and folders as Windows
+// paths, preselects nothing, cannot create a folder, and hands back the
+// chosen folder's Windows path.
+TEST_F(WizardWindowTest, BrowseShowsTheDrivesAndReturnsAWindowsPath) {
   SetUpGstar2024();
-  cad_.CadProgram("C:\\CAD\\GstarCAD Inny", "gcad.exe");
+  cad_.CadProgram("C:\\Program Files\\GstarCAD Inny", "gcad.exe");
   Open({"3"});
   ClickOn("bNext");
   ClickOn("rbGstar2024");
@@ -161,49 +174,57 @@ TEST_F(WizardWindowTest, BrowseTakesTheChosenFolderAsAWindowsPath) {
   ASSERT_EQ(Page(), 2);
 
   // Cancelled: nothing changes.
-  QString title;
-  QStringList buttons;
+  QStringList drives, buttons;
+  QString instruction;
+  bool preselected = true, okEnabled = true;
   WhenModalOpens([&](QWidget* modal) {
-    title = modal->windowTitle();
-    for (QPushButton* b : modal->findChildren<QPushButton*>()) buttons << b->text();
-    qobject_cast<QDialog*>(modal)->reject();
+    auto* dialog = qobject_cast<gui::FolderDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    for (int i = 0; i < dialog->tree()->topLevelItemCount(); ++i) drives << dialog->tree()->topLevelItem(i)->text(0);
+    for (QPushButton* b : dialog->findChildren<QPushButton*>()) buttons << b->text();
+    for (QLabel* l : dialog->findChildren<QLabel*>()) instruction += l->text();
+    preselected = !dialog->tree()->selectedItems().isEmpty();
+    okEnabled = ButtonCalled(dialog, "OK")->isEnabled();
+    EXPECT_TRUE(dialog->findChildren<QAction*>().isEmpty());
+    QTest::mouseClick(ButtonCalled(dialog, "Anuluj"), Qt::LeftButton);
   });
   ClickOn("BtnPrzegl");
-  EXPECT_EQ(title, QString::fromUtf8("Wskaż lokalizację GstarCAD"));
-  EXPECT_TRUE(buttons.contains("Anuluj")) << buttons.join("|").toStdString();  // Qt's Polish texts
+  EXPECT_EQ(drives, QStringList({"C:\\", "Z:\\"}));
+  EXPECT_EQ(buttons, QStringList({"OK", "Anuluj"}));
+  EXPECT_EQ(instruction, QString::fromUtf8("Wskaż lokalizację GstarCAD"));
+  EXPECT_FALSE(preselected);
+  EXPECT_FALSE(okEnabled);
   EXPECT_EQ(Text("LabelFolder"), QString("C:\\Program Files\\Gstarsoft\\GstarCAD 2024\\"));
 
   // Confirmed: the folder comes back as its Windows path.
-  const QString chosen = QString::fromStdString(cad_.prefix().Host("C:\\CAD\\GstarCAD Inny").string());
   WhenModalOpens([&](QWidget* modal) {
-    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    auto* dialog = qobject_cast<gui::FolderDialog*>(modal);
     ASSERT_NE(dialog, nullptr);
-    dialog->setDirectory(chosen);
-    QMetaObject::invokeMethod(dialog, "accept");
+    ChooseFolder(*dialog, {"C:\\", "Program Files", "GstarCAD Inny"});
+    QTest::mouseClick(ButtonCalled(dialog, "OK"), Qt::LeftButton);
   });
   ClickOn("BtnPrzegl");
-  EXPECT_EQ(Text("LabelFolder"), QString("C:\\CAD\\GstarCAD Inny\\"));
-  EXPECT_EQ(Text("LabelFolderLast"), QString("C:\\CAD\\GstarCAD Inny\\TervoK V17"));
+  EXPECT_EQ(Text("LabelFolder"), QString("C:\\Program Files\\GstarCAD Inny\\"));
+  EXPECT_EQ(Text("LabelFolderLast"), QString("C:\\Program Files\\GstarCAD Inny\\TervoK V17"));
   EXPECT_TRUE(Shown("bNext"));
 }
 
-TEST_F(WizardWindowTest, AFolderThatNoDriveReachesIsRefused) {
+// Only the drives the prefix has are listed; a drive root comes back with
+// its backslash.
+TEST_F(WizardWindowTest, TheFolderDialogListsTheDrivesOfThePrefix) {
   Open();
-  // Without the z: drive, a host folder outside drive_c has no Windows path.
   std::filesystem::remove(cad_.prefix().dir() / "dosdevices" / "z:");
-  TempDir outside;
-  const QString chosen = QString::fromStdString(outside.path().string());
-  SeenBox seen;
-  WhenModalOpens([&](QWidget* modal) {
-    auto* dialog = qobject_cast<QFileDialog*>(modal);
-    ASSERT_NE(dialog, nullptr);
-    dialog->setDirectory(chosen);
-    QMetaObject::invokeMethod(dialog, "accept");
-    AnswerNextBox(seen, "OK");  // the error box that follows
-  });
-  EXPECT_EQ(w().BrowseForFolder("Wskaż", ""), std::nullopt);
-  EXPECT_EQ(seen.icon, QMessageBox::Critical);
-  EXPECT_EQ(seen.text, QString::fromUtf8("Wybrany folder nie leży na żadnym dysku systemu Windows:\n") + chosen);
+  std::filesystem::create_directory_symlink("../drive_c/users", cad_.prefix().dir() / "dosdevices" / "d:");
+  std::optional<std::string> chosen;
+  gui::FolderDialog dialog(QString::fromUtf8("Wskaż"), &w());
+  QStringList drives;
+  for (int i = 0; i < dialog.tree()->topLevelItemCount(); ++i) drives << dialog.tree()->topLevelItem(i)->text(0);
+  EXPECT_EQ(drives, QStringList({"C:\\", "D:\\"}));
+  dialog.show();
+  ChooseFolder(dialog, {"D:\\"});
+  EXPECT_EQ(dialog.chosen(), "D:\\");
+  ChooseFolder(dialog, {"D:\\", "tester"});
+  EXPECT_EQ(dialog.chosen(), "D:\\tester");
 }
 
 }  // namespace

@@ -5,9 +5,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <filesystem>
 #include <functional>
@@ -19,6 +22,7 @@
 
 #include "discovery/cad_machine.h"
 #include "testkit/medium.h"
+#include "gui/folder_dialog.h"
 #include "gui/look.h"
 #include "gui/main_window.h"
 
@@ -50,6 +54,30 @@ inline void WhenModalOpens(std::function<void(QWidget*)> body) {
     }
   };
   QTimer::singleShot(0, *check);
+}
+
+// Opens the folders of `path` ("C:\\", "Program Files", ...) in the dialog's
+// tree one by one and clicks the last one.
+inline void ChooseFolder(gui::FolderDialog& dialog, const QStringList& path) {
+  QTreeWidget* tree = dialog.tree();
+  QTreeWidgetItem* item = nullptr;
+  for (const QString& name : path) {
+    QTreeWidgetItem* found = nullptr;
+    const int count = item ? item->childCount() : tree->topLevelItemCount();
+    for (int i = 0; i < count && found == nullptr; ++i) {
+      QTreeWidgetItem* child = item ? item->child(i) : tree->topLevelItem(i);
+      if (child->text(0) == name) found = child;
+    }
+    ASSERT_NE(found, nullptr) << name.toStdString();
+    item = found;
+    if (name != path.back()) {
+      item->setExpanded(true);  // as its arrow does: its folders are read now
+      continue;
+    }
+    dialog.layout()->activate();
+    tree->scrollToItem(item);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+  }
 }
 
 // While it lives, answers every modal dialog that opens with its default

@@ -6,12 +6,17 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QTest>
 #include <QPixmap>
 #include <QPushButton>
 
 #include <filesystem>
 
+#include "gui/folder_dialog.h"
 #include "gui/image_button.h"
+#include "platform/files.h"
 #include "gui_fixture.h"
 #include "shell/gradient_panel.h"
 #include "shell/layout.h"
@@ -48,12 +53,13 @@ class PageGrabTest : public WizardWindowTest {
     return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
   }
 
-  // Saves the window as page<N>.png and checks the title bar and the texts.
-  void GrabAndCheck(int page) {
+  // Saves the window as page<N>.png (or `name`.png) and checks the title
+  // bar and the texts.
+  void GrabAndCheck(int page, const QString& name = {}) {
     QCoreApplication::processEvents();
     const QImage image = w().grab().toImage();
     ASSERT_EQ(image.size(), QSize(697, 470));
-    const QString file = out_ + QString("/page%1.png").arg(page);
+    const QString file = out_ + "/" + (name.isEmpty() ? QString("page%1").arg(page) : name) + ".png";
     ASSERT_TRUE(image.save(file, "PNG")) << file.toStdString();
     // Behind the title text (its leading blank) and around every image
     // button's circle, the gradient shows.
@@ -127,6 +133,94 @@ TEST_F(PageGrabTest, ProgressAndFinishPagesOfARealInstallation) {
   EXPECT_TRUE(grabbed);
   ASSERT_EQ(Page(), kPageFinish);
   GrabAndCheck(kPageFinish);
+}
+
+// A CAD folder deep enough to run past the window, chosen with
+// "Przeglądaj...": the folder labels of pages 2 to 4 elide folders in the
+// middle and keep the drive and the last folders. Grabbed as page4-long.png
+// while files are copied.
+TEST_F(PageGrabTest, ProgressPageWithALongFolder) {
+  const QStringList folders = {"C:\\", "Program Files", "Gstarsoft", QString::fromUtf8("Wspólne programy projektowe biura"),
+                               QString::fromUtf8("Oprogramowanie CAD dla działu konstrukcji"),
+                               "GstarCAD 2024 Professional"};
+  const std::string deep = folders.mid(1).join("\\").prepend("C:\\").toStdString();
+  SetUpGstar2024();
+  SetUpInstallableMedium();
+  cad_.CadProgram(deep, "gcad.exe");
+  Open();
+  WalkTo(2);
+  WhenModalOpens([&](QWidget* modal) {
+    auto* dialog = qobject_cast<gui::FolderDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    ChooseFolder(*dialog, folders);
+    dialog->accept();
+  });
+  ClickOn("BtnPrzegl");
+  ASSERT_EQ(w().logic().st().sCadDir, deep + "\\");
+  const QString shown = Text("LabelFolder");
+  EXPECT_TRUE(shown.startsWith("C:\\Program Files\\")) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith("\\GstarCAD 2024 Professional\\")) << shown.toStdString();
+  EXPECT_EQ(W("LabelFolder")->toolTip(), QString::fromStdString(deep + "\\"));
+  ExpectNothingClipped(2);
+  ClickOn("bNext");
+  ASSERT_EQ(Page(), 3);
+  EXPECT_TRUE(Text("LabelFolderLast").endsWith("\\TervoK V17")) << Text("LabelFolderLast").toStdString();
+  ExpectNothingClipped(3);
+
+  bool grabbed = false;
+  QString folderShown;
+  QTimer watch;
+  watch.setInterval(0);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (grabbed || Page() != kPageProgress || Text("lPlik").isEmpty()) return;
+    if (!Text("lFoderOut").startsWith(shown.left(3)) || !Text("lFoderOut").contains(QChar(0x2026))) return;
+    grabbed = true;
+    folderShown = Text("lFoderOut");
+    GrabAndCheck(kPageProgress, "page4-long");
+    EXPECT_TRUE(Shown("Label15"));
+    EXPECT_TRUE(Shown("Label16"));
+  });
+  watch.start();
+  UnexpectedModals modals;  // what the run asks about a folder no CAD registered
+  StartInstallation();
+  watch.stop();
+  EXPECT_TRUE(grabbed);
+}
+
+// The question about an existing installation opens over a window that
+// already shows what the run decided: no navigation drawn behind it, and a
+// long folder in the question wraps instead of being cut. Grabbed as
+// backup.png (the window with the box over it).
+TEST_F(PageGrabTest, BackupQuestionOverARepaintedWindow) {
+  SetUpGstar2024();
+  SetUpInstallableMedium();
+  ASSERT_TRUE(platform::CreateDirectoryTree("C:\\Program Files\\Gstarsoft\\GstarCAD 2024\\TervoK V17"));
+  Open();
+  WalkTo(3);
+  bool asked = false;
+  WhenModalOpens([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    asked = true;
+    for (const char* name : {"bNext", "bPrev", "BtnNext", "BtnPrev"}) EXPECT_FALSE(Shown(name)) << name;
+    // The box's text fits it: every line of the label within its width.
+    auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+    ASSERT_NE(label, nullptr);
+    EXPECT_LE(label->heightForWidth(label->width()), label->height());
+    EXPECT_LE(box->width(), 697 + 200);
+    QImage image = w().grab().toImage();
+    QPainter painter(&image);
+    const QPoint at = box->mapToGlobal(QPoint(0, 0)) - w().mapToGlobal(QPoint(0, 0));
+    painter.drawPixmap(at, box->grab());
+    painter.end();
+    EXPECT_TRUE(image.save(out_ + "/backup.png", "PNG"));
+    QTest::keyClick(box, Qt::Key_Escape);  // Anuluj: back to the ready page
+  });
+  StartInstallation();
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(Page(), kPageReady);
+  EXPECT_TRUE(Shown("BtnNext"));
 }
 
 TEST_F(PageGrabTest, VersionWarningPage) {

@@ -162,7 +162,7 @@ class SilentWindowTest : public ::testing::Test {
 
 const std::set<std::string> kProgressWindowControls = {
     "AppBar", "GradientPanel1", "AppTitle", "LabelAppTile", "Panel1", "tcMain", "tsPostep",
-    "lAkcja", "Label14", "lFoderOut", "Label15", "lPlik", "Saczek", "bCopyBrak", "LabelGEA"};
+    "lAkcja", "Label15", "lFoderOut", "Label16", "lPlik", "Saczek", "bCopyBrak", "LabelGEA"};
 
 constexpr std::string_view kAskAbortEntry = "[Pytanie] Przerwać instalację programu?\nOdpowiedź: Tak\n";
 constexpr std::string_view kAbortedOutcome =
@@ -231,7 +231,7 @@ TEST_P(SilentAbortTest, PrzerwijDuringCopyingEndsTheRunAsAborted) {
     // Delivered at the next pass of pending events, as a user's click is.
     PostClick(button);
   };
-  BoxAnswers boxes({QString::fromUtf8("Tak"), "OK"});
+  BoxAnswers boxes({QString::fromUtf8("&Tak"), "OK"});
   EXPECT_EQ(Run(c.args, view), kExitAborted) << err_.str() << log_;
   EXPECT_TRUE(clicked);
   EXPECT_EQ(boxes.texts, c.shown);
@@ -263,7 +263,7 @@ TEST_F(SilentWindowTest, ClosingTheWindowAsksAboutAbortingAndNoGoesOn) {
     closed = true;
     window.close();
   };
-  BoxAnswers boxes({"Nie"});
+  BoxAnswers boxes({"&Nie"});
   EXPECT_EQ(Run({"3", "/SILENT", "/RELEASE=2024"}, view), kExitInstalled) << err_.str() << log_;
   EXPECT_TRUE(closed);
   EXPECT_EQ(boxes.texts, QStringList{QString::fromUtf8("Przerwać instalację programu?")});

@@ -65,18 +65,47 @@ struct BadLine {
 
 TEST(CommandLineTest, BadCommandLinesNameTheFault) {
   const BadLine cases[] = {
-      {{"/QUIET"}, "Nieznany przełącznik: /QUIET"},
-      {{"3", "--releases=2024"}, "Nieznany przełącznik: --releases=2024"},
+      {{"/QUIET", "/VERYSILENT"}, "Nieznany przełącznik: /QUIET"},
+      {{"3", "--releases=2024", "/SILENT", "/X"}, "Nieznany przełącznik: --releases=2024"},
+      {{"3", "/X", "/VERYSILENT", "/RELEASE=2024"}, "Nieznany przełącznik: /X"},
       {{"/RELEASE"}, "Przełącznik /RELEASE wymaga wartości (/RELEASE=...)"},
       {{"--log"}, "Przełącznik --log wymaga wartości (/LOG=...)"},
       {{"/FORCE=1"}, "Przełącznik /FORCE nie przyjmuje wartości"},
       {{"/BACKUP=maybe"}, "Nieprawidłowa wartość /BACKUP: maybe (dozwolone: YES, NO, CANCEL)"},
-      {{"3", "4"}, "Nadmiarowy argument: 4"},
+      {{"3", "4", "/SILENT"}, "Nadmiarowy argument: 4"},
       {{"/SILENT", "3"}, "Nadmiarowy argument: 3"},
+      // A malformed switch the program knows is refused in the wizard too.
+      {{"3", "4", "/BACKUP=maybe"}, "Nieprawidłowa wartość /BACKUP: maybe (dozwolone: YES, NO, CANCEL)"},
   };
   for (const BadLine& c : cases) {
     const CommandLineResult r = ParseCommandLine(c.args);
     EXPECT_EQ(r.error, c.error) << c.args.front();
+  }
+}
+
+struct IgnoredCase {
+  std::vector<std::string> args;
+  std::optional<std::string> environment;
+  std::vector<std::string> ignored;
+};
+
+// The wizard uses the first argument only: unknown switches and further
+// arguments are set aside for one line on standard error, not refused.
+TEST(CommandLineTest, TheWizardIgnoresWhatItDoesNotKnow) {
+  const IgnoredCase cases[] = {
+      {{"3", "4"}, "3", {"4"}},
+      {{"/X"}, std::nullopt, {"/X"}},
+      {{"/3"}, std::nullopt, {"/3"}},
+      {{"/X", "3", "--nic", "/LOG=a.log"}, std::nullopt, {"/X", "3", "--nic"}},
+      {{"3", "/SUPPRESSMSGBOXES", "/Y"}, "3", {"/Y"}},
+      {{"3"}, "3", {}},
+  };
+  for (const IgnoredCase& c : cases) {
+    const CommandLineResult r = ParseCommandLine(c.args);
+    EXPECT_TRUE(r.ok()) << c.args.front() << ": " << r.error;
+    EXPECT_EQ(r.line.environment, c.environment) << c.args.front();
+    EXPECT_EQ(r.line.ignored, c.ignored) << c.args.front();
+    EXPECT_EQ(r.line.WizardArguments().size(), c.environment ? 1u : 0u);
   }
 }
 

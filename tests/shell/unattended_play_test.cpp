@@ -145,6 +145,51 @@ INSTANTIATE_TEST_SUITE_P(
                       AbortAnswer{"No", MsgResult::No, kExitInstalled, {kAskAbort}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct BackupCase {
+  const char* name;
+  BackupAnswer answer;
+  bool renameRefused;
+  int code;
+  std::string reason;
+  friend void PrintTo(const BackupCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class BackupTest : public WizardPlayerTest, public ::testing::WithParamInterface<BackupCase> {};
+
+// An earlier installation in the target folder: /BACKUP=CANCEL goes back to
+// the ready page as the user's choice; a backup copy that cannot be made
+// (the folder cannot be renamed) is a failure and says why.
+TEST_P(BackupTest, BackToTheReadyPageTellsTheChoiceFromTheFailure) {
+  const BackupCase& c = GetParam();
+  const std::string target = std::string(testing::kSampleGstarFolder) + "\\TervoK V17";
+  ASSERT_TRUE(platform::CreateDirectoryTree(target));
+  if (c.renameRefused) prefix_.machine().faults().SetFolderReadOnly(target);
+  UnattendedUi ui({c.answer}, log_, err_);
+  TfMain main(ui);
+  ui.Attach(main.session());
+  WizardPlayer player(main, ui, log_);
+  fs::current_path(medium_.path());
+  ASSERT_EQ(player.PlayToReady(input_), std::nullopt) << player.reason();
+  EXPECT_EQ(player.Install(), c.code);
+  fs::current_path(start_);
+  EXPECT_EQ(main.page(), kPageReady);
+  EXPECT_EQ(player.reason(), c.reason);
+  EXPECT_TRUE(platform::DirectoryExists(target));
+  EXPECT_FALSE(platform::PathExists(target + "_"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, BackupTest,
+    ::testing::Values(
+        BackupCase{"Cancel", BackupAnswer::Cancel, false, kExitCancelled,
+                   "Instalację anulowano (/BACKUP=CANCEL): powrót do strony \"3\""},
+        BackupCase{"YesButTheRenameFails", BackupAnswer::Yes, true, kExitFailed,
+                   "Instalacja nie powiodła się: Nie wykonano kopii poprzedniej wersji: nie można zmienić "
+                   "nazwy folderu \"" + std::string(testing::kSampleGstarFolder) + "\\TervoK V17\" na \"" +
+                       std::string(testing::kSampleGstarFolder) + "\\TervoK V17_\".\rPrzyczyna: Odmowa "
+                       "dostępu.\rZamknij programy, które używają plików z tego folderu, i spróbuj ponownie."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct ViewCase {
   const char* name;
   std::vector<std::string> args;

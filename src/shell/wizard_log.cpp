@@ -1,0 +1,91 @@
+#include "shell/wizard_log.h"
+
+#include <exception>
+
+#include "platform/files.h"
+#include "platform/machine.h"
+#include "resources/strings/unattended.h"
+#include "resources/strings/wizard.h"
+#include "shell/unattended.h"
+#include "shell/unattended_play.h"
+#include "shell/unattended_report.h"
+#include "shell/unattended_ui.h"
+#include "support/helpers.h"
+#include "support/text_format.h"
+
+namespace tvk {
+
+void WizardLog::Start(const std::vector<std::string>& args, const std::filesystem::path& prefixDir,
+                      const std::string& mediumWindows) {
+  std::string joined;
+  for (const std::string& arg : args) joined += " " + arg;
+  log_.Line(FormatText(text::kLogWizardStart, {joined}));
+  log_.Line(FormatText(text::kLogPrefix, {prefixDir.string()}));
+  log_.Line(FormatText(text::kLogMedium, {mediumWindows}));
+}
+
+void WizardLog::NotePage() {
+  if (main_ == nullptr) return;
+  const int page = main_->page();
+  if (page == loggedPage_) return;
+  loggedPage_ = page;
+  log_.Line(FormatText(text::kLogPage, {std::to_string(page), PageCaption(main_->form(), page)}));
+}
+
+void WizardLog::NoteMessage(MsgType type, std::string_view text, MsgResult answer) {
+  NotePage();
+  lastMessage_ = std::string(text);
+  log_.Line(MessageLogEntry(type, text, answer));
+}
+
+void WizardLog::Attach(TfMain& main) {
+  main_ = &main;
+  main.onRunStarting = [this] { RunStarting(); };
+}
+
+void WizardLog::RunStarting() {
+  if (!log_.open()) return;
+  // What the run may write: the prefix's drive C and the CAD folder.
+  platform::Machine& machine = platform::Machine::Current();
+  roots_ = {machine.dir() / "drive_c"};
+  try {
+    if (!main_->st().sCadDir.empty()) roots_.push_back(platform::HostPath(main_->st().sCadDir));
+  } catch (const std::exception&) {
+    // A folder without a host form holds nothing to compare.
+  }
+  target_ = JoinPath(main_->form()["LabelFolderLast"].caption, "");
+  before_ = TakeSnapshot(machine, roots_);
+}
+
+void WizardLog::AfterEvent() {
+  NotePage();
+  if (before_ && !main_->installing()) RecordRun();
+}
+
+void WizardLog::RecordRun() {
+  const ChangeSnapshot after = TakeSnapshot(platform::Machine::Current(), roots_);
+  LogRunRecord(log_, CollectRunRecord(main_->st(), target_, *before_, after));
+  before_.reset();
+}
+
+std::string WizardLog::Reason(int exitCode) {
+  const std::string page = main_ == nullptr ? std::string() : PageCaption(main_->form(), main_->page());
+  switch (exitCode) {
+    case kExitInstalled: return std::string(text::kOutcomeInstalled);
+    case kExitCancelled: return FormatText(text::kWizardClosedBefore, {page});
+    case kExitNotReady: return FormatText(text::kWizardClosedNotReady, {page});
+    case kExitAborted: return FormatText(text::kReasonAborted, {lastMessage_});
+    case kExitFailed: return FormatText(text::kReasonFailed, {lastMessage_});
+    default: return lastMessage_;
+  }
+}
+
+void WizardLog::End(int exitCode) {
+  if (ended_) return;
+  ended_ = true;
+  if (main_ != nullptr) NotePage();
+  if (before_) RecordRun();
+  log_.Line(FormatText(text::kLogOutcome, {Reason(exitCode), std::to_string(exitCode)}));
+}
+
+}  // namespace tvk

@@ -1,0 +1,59 @@
+// The /LOG file of a run in the wizard window: the same entries as an
+// unattended run writes: each page the wizard shows, each message box with
+// its full text and the user's answer, what the installation run installed
+// and wrote (files, registry values, backup copy), and the outcome with the
+// exit code.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/tfmain.h"
+#include "shell/unattended_changes.h"
+#include "shell/unattended_log.h"
+
+namespace tvk {
+
+class WizardLog {
+ public:
+  // Writes into `log` (which outlives this object; an unopened log drops
+  // every entry).
+  explicit WizardLog(UnattendedLog& log) : log_(log) {}
+
+  // The first entries: the command line, the machine prefix and the medium.
+  void Start(const std::vector<std::string>& args, const std::filesystem::path& prefixDir,
+             const std::string& mediumWindows);
+  // From now on the entries describe this wizard; the installation run it
+  // starts is compared with the machine as it was before.
+  void Attach(TfMain& main);
+
+  // The page, when it is not the one logged last.
+  void NotePage();
+  void NoteMessage(MsgType type, std::string_view text, MsgResult answer);
+  // After every event of the window: the page, and once the installation
+  // run has stopped, what it wrote.
+  void AfterEvent();
+  // The outcome line, after what a run still under way has written;
+  // written once.
+  void End(int exitCode);
+
+ private:
+  std::string Reason(int exitCode);
+  // The picture of the machine before the run.
+  void RunStarting();
+  // Compares the files and values with the picture before the run.
+  void RecordRun();
+
+  UnattendedLog& log_;
+  TfMain* main_ = nullptr;
+  int loggedPage_ = -1;
+  std::string lastMessage_;
+  std::optional<ChangeSnapshot> before_;
+  std::vector<std::filesystem::path> roots_;
+  std::string target_;
+  bool ended_ = false;
+};
+
+}  // namespace tvk

@@ -1,0 +1,79 @@
+// The command line from the user's seat: the wizard started with arguments
+// it does not know opens all the same, naming them once on standard error;
+// an unattended run refuses them.
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+
+#include "setup_fixture.h"
+
+namespace tvk::testing {
+namespace {
+
+constexpr std::string_view kGstarProduct = "C:\\Program Files\\Gstarsoft\\GstarCAD 2024\\TervoK V17";
+
+// Waits until `file` holds `text` or the process `pid` has ended; woken by
+// the changes of the file's folder, bounded by `limitMs` without a change.
+bool WaitForText(const fs::path& file, const std::string& text, pid_t pid, int limitMs) {
+  const int fd = inotify_init1(IN_CLOEXEC);
+  if (fd < 0) return false;
+  inotify_add_watch(fd, file.parent_path().c_str(), IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE);
+  bool found = false;
+  for (;;) {
+    if (ReadHostFile(file).find(text) != std::string::npos) {
+      found = true;
+      break;
+    }
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0) break;
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, limitMs) <= 0) break;
+    char events[4096];
+    if (read(fd, events, sizeof events) < 0) break;
+  }
+  close(fd);
+  return found;
+}
+
+TEST_F(SetupTest, WizardOpensDespiteArgumentsItDoesNotKnow) {
+  WithOffscreenDisplay();
+  windowLimitSeconds_ = 120;
+  bool opened = false;
+  const SetupResult r = Run({"3", "4", "/X", "/SUPPRESSMSGBOXES"}, [&](pid_t pid) {
+    opened = WaitForText(root_.path() / "run.log", "Strona 0 \"Srodowisko\"\n", pid, 60000);
+    kill(pid, SIGKILL);  // the window would wait for a person
+  });
+  EXPECT_TRUE(opened) << r.err << r.log;
+  // One line names what was ignored (the toolkit may add notes of its own).
+  const std::string note = "tervok-setup: Pominięto nieznane argumenty: 4 /X\n";
+  EXPECT_TRUE(r.err.starts_with(note)) << r.err;
+  EXPECT_EQ(r.err.find("Pominięto", note.size()), std::string::npos) << r.err;
+  EXPECT_TRUE(r.log.starts_with("Kreator instalacji: tervok-setup 3 4 /X /SUPPRESSMSGBOXES /MEDIUM=")) << r.log;
+}
+
+struct RefusedCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string error;
+  friend void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class RefusedArgumentTest : public SetupTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedArgumentTest, UnattendedRunEndsWithOne) {
+  const RefusedCase& c = GetParam();
+  const SetupResult r = Run(c.args);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "tervok-setup: " + c.error + "\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_FALSE(Exists(std::string(kGstarProduct)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedArgumentTest,
+    ::testing::Values(RefusedCase{"UnknownSwitch", {"3", "/X", "/VERYSILENT", "/RELEASE=2024"}, "Nieznany przełącznik: /X"},
+                      RefusedCase{"FurtherArgument", {"3", "4", "/SILENT", "/RELEASE=2024"}, "Nadmiarowy argument: 4"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tvk::testing

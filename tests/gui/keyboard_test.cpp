@@ -1,0 +1,177 @@
+// The window from the keyboard, driven through Qt Test's key and mouse
+// events as a user's: Return activates the focused button, Escape and the
+// accelerator letters answer the message boxes, Tab follows the tab order,
+// Alt+F4 is the window's close.
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
+
+#include "gui_fixture.h"
+#include "shell/command_line.h"
+
+namespace tvk::testing {
+namespace {
+
+class KeyboardTest : public WizardWindowTest {
+ protected:
+  void Press(std::string_view name) { QTest::mouseClick(W(name), Qt::LeftButton); }
+  // Focuses a control as Tab or a click would and presses a key on it.
+  void KeyOn(std::string_view name, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    W(name)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(W(name), key, modifiers);
+  }
+  // Runs `keys` on the message box that opens next, as the active window,
+  // and keeps its text. A box the keys leave open fails the test instead of
+  // holding it up.
+  void OnNextBox(QString& seen, std::function<void(QWidget*)> keys) {
+    WhenModalOpens([&seen, keys](QWidget* modal) {
+      if (auto* box = qobject_cast<QMessageBox*>(modal)) seen = box->text();
+      QApplication::setActiveWindow(modal);
+      keys(modal);
+      // An accelerator clicks its button animated, a moment later; this
+      // guard fires only when nothing has closed the box by then.
+      QTimer::singleShot(10000, [open = QPointer<QWidget>(modal)] {
+        if (open == nullptr || !open->isVisible()) return;
+        ADD_FAILURE() << "the keys did not answer the box";
+        qobject_cast<QDialog*>(open.data())->reject();
+      });
+    });
+  }
+};
+
+struct ReturnCase {
+  const char* name;
+  int startPage;
+  const char* button;
+  Qt::Key key;
+  Qt::KeyboardModifiers modifiers;
+  int pageAfter;
+  friend void PrintTo(const ReturnCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ReturnTest : public KeyboardTest, public ::testing::WithParamInterface<ReturnCase> {};
+
+TEST_P(ReturnTest, ReturnOnTheFocusedButtonActivatesIt) {
+  const ReturnCase& c = GetParam();
+  SetUpGstar2024();
+  Open({"3"});
+  if (c.startPage >= 1) Press("BtnNext"), Press("rbGstar2024");
+  ASSERT_EQ(Page(), c.startPage);
+  ASSERT_TRUE(Shown(c.button));
+  KeyOn(c.button, c.key, c.modifiers);
+  EXPECT_EQ(Page(), c.pageAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, ReturnTest,
+    ::testing::Values(ReturnCase{"ReturnOnDalej", 0, "BtnNext", Qt::Key_Return, Qt::NoModifier, 1},
+                      ReturnCase{"KeypadEnterOnDalej", 1, "BtnNext", Qt::Key_Enter, Qt::KeypadModifier, 2},
+                      ReturnCase{"ReturnOnWstecz", 1, "BtnPrev", Qt::Key_Return, Qt::NoModifier, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(KeyboardTest, ReturnOnPrzegladajOpensTheFolderDialog) {
+  SetUpGstar2024();
+  Open({"3"});
+  Press("BtnNext");
+  Press("rbGstar2024");
+  Press("BtnNext");
+  ASSERT_EQ(Page(), kPageOwner);
+  QString title;
+  WhenModalOpens([&](QWidget* modal) {
+    title = modal->windowTitle();
+    QTest::keyClick(modal, Qt::Key_Escape);
+  });
+  KeyOn("BtnPrzegl", Qt::Key_Return);
+  EXPECT_EQ(title, QString::fromUtf8("Przeglądanie w poszukiwaniu folderu"));
+  EXPECT_EQ(Page(), kPageOwner);
+}
+
+struct AnswerCase {
+  const char* name;
+  Qt::Key key;
+  Qt::KeyboardModifiers modifiers;
+  bool ends;
+  friend void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CloseQuestionTest : public KeyboardTest, public ::testing::WithParamInterface<AnswerCase> {};
+
+// The close question answered from the keyboard: Escape and "N" keep the
+// wizard, "T" (the accelerator of "&Tak") ends it.
+TEST_P(CloseQuestionTest, KeysAnswerTheCloseQuestion) {
+  const AnswerCase& c = GetParam();
+  SetUpGstar2024();
+  Open();
+  QString seen;
+  OnNextBox(seen, [&c](QWidget* box) { QTest::keyClick(box, c.key, c.modifiers); });
+  Press("CloseButton");
+  EXPECT_EQ(seen, QString::fromUtf8("Czy na pewno zakończyć działanie instalatora ?"));
+  EXPECT_EQ(w().terminating(), c.ends);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w().isVisible(), !c.ends);
+  EXPECT_EQ(w().exitCode(), kExitCancelled);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, CloseQuestionTest,
+    ::testing::Values(AnswerCase{"Escape", Qt::Key_Escape, Qt::NoModifier, false},
+                      AnswerCase{"N", Qt::Key_N, Qt::NoModifier, false},
+                      AnswerCase{"AltN", Qt::Key_N, Qt::AltModifier, false},
+                      AnswerCase{"T", Qt::Key_T, Qt::NoModifier, true},
+                      AnswerCase{"AltT", Qt::Key_T, Qt::AltModifier, true},
+                      AnswerCase{"Return", Qt::Key_Return, Qt::NoModifier, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Alt+F4 on a page before the installation asks as the Close button does.
+TEST_F(KeyboardTest, AltF4AsksTheCloseQuestion) {
+  SetUpGstar2024();
+  Open({"3"});
+  QString seen;
+  OnNextBox(seen, [](QWidget* box) { QTest::keyClick(box, Qt::Key_N); });
+  QTest::keyClick(&w(), Qt::Key_F4, Qt::AltModifier);
+  EXPECT_EQ(seen, QString::fromUtf8("Czy na pewno zakończyć działanie instalatora ?"));
+  EXPECT_FALSE(w().terminating());
+  OnNextBox(seen, [](QWidget* box) { QTest::keyClick(box, Qt::Key_T); });
+  QTest::keyClick(&w(), Qt::Key_F4, Qt::AltModifier);
+  EXPECT_TRUE(w().terminating());
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(w().isVisible());
+  EXPECT_EQ(w().exitCode(), kExitCancelled);
+}
+
+// Tab on the owner page: the owner field, "Przeglądaj...", then the footer.
+TEST_F(KeyboardTest, TabFollowsTheTabOrder) {
+  SetUpGstar2024();
+  Open({"3"});
+  Press("BtnNext");
+  Press("rbGstar2024");
+  Press("BtnNext");
+  ASSERT_EQ(Page(), kPageOwner);
+  Type("eFirma", "Biuro");
+  ASSERT_TRUE(Shown("BtnNext"));
+  QApplication::setActiveWindow(&w());
+  W("eFirma")->setFocus(Qt::TabFocusReason);
+  std::vector<QString> order;
+  for (int i = 0; i < 4; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    order.push_back(QApplication::focusWidget()->objectName());
+  }
+  const std::vector<QString> expected = {"BtnPrzegl", "BtnPrev", "BtnNext", "eFirma"};
+  EXPECT_EQ(order, expected);
+}
+
+// `tervok-setup 3 4`: the wizard uses the first argument only and opens on
+// the environment page with GstarCAD chosen.
+TEST_F(KeyboardTest, FurtherArgumentsAreIgnoredByTheWindow) {
+  SetUpGstar2024();
+  const CommandLineResult parsed = ParseCommandLine({"3", "4"});
+  ASSERT_TRUE(parsed.ok()) << parsed.error;
+  Open(parsed.line.WizardArguments());
+  EXPECT_EQ(Page(), kPageSrodowisko);
+  EXPECT_TRUE(Button("rbGstar")->isChecked());
+  EXPECT_EQ(w().logic().st().Srodowisko, 3);
+  EXPECT_TRUE(Shown("BtnNext"));
+}
+
+}  // namespace
+}  // namespace tvk::testing

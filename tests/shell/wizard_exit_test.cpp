@@ -1,0 +1,193 @@
+// Where the wizard ends decides its exit code, by the unattended run's
+// table; closing during the installation run is the run's abort request.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/files.h"
+#include "platform/machine.h"
+#include "shell/unattended.h"
+#include "shell/wizard_exit.h"
+#include "shell/wizard_fixture.h"
+#include "testkit/medium.h"
+
+namespace tvk {
+namespace {
+
+using testing::WizardTest;
+
+struct ClosedOn {
+  const char* name;
+  std::function<void(WizardTest&)> reach;  // leads the wizard to the page
+  int page;
+  int code;
+  friend void PrintTo(const ClosedOn& c, std::ostream* os) { *os << c.name; }
+};
+
+class WizardExitTest : public WizardTest, public ::testing::WithParamInterface<ClosedOn> {
+ public:
+  void ToOwner() { ToOwnerPage(); }
+  testing::CadMachine& machine() { return m_; }
+  TfMain& main() { return main_; }
+  void StartWith(std::vector<std::string> args) { Start(args); }
+};
+
+// The window manager's close on each page: the Close button's question is
+// answered Yes (the finish page has no question: it is "Koniec").
+TEST_P(WizardExitTest, ClosingEndsWithTheCodeOfThePage) {
+  const ClosedOn& c = GetParam();
+  c.reach(*this);
+  ASSERT_EQ(main_.page(), c.page);
+  main_.FormCloseRequest();
+  EXPECT_TRUE(ui_.terminated);
+  EXPECT_EQ(WizardExitCode(main_), c.code);
+}
+
+const ClosedOn kClosedOn[] = {
+    {"EnvironmentPage", [](WizardTest& t) { static_cast<WizardExitTest&>(t).StartWith({}); }, kPageSrodowisko,
+     kExitCancelled},
+    {"OwnerPageWithTheCadFound", [](WizardTest& t) { static_cast<WizardExitTest&>(t).ToOwner(); }, kPageOwner,
+     kExitCancelled},
+    {"OwnerPageWithoutTheCadProgram",
+     [](WizardTest& t) {
+       auto& w = static_cast<WizardExitTest&>(t);
+       w.machine().InstallGstar2024();
+       platform::DeleteFile("C:\\Program Files\\Gstarsoft\\GstarCAD 2024\\gcad.exe");
+       w.StartWith({"3"});
+       w.main().Click("bNext");
+       w.main().Click("rbGstar2024");
+       w.main().Click("bNext");
+     },
+     kPageOwner, kExitNotReady},
+    {"ReleasePageWithNoReleaseFound",
+     [](WizardTest& t) {
+       auto& w = static_cast<WizardExitTest&>(t);
+       w.StartWith({"3"});
+       w.main().Click("bNext");
+     },
+     kPageWersja, kExitNotReady},
+    {"ReleasePageWithAReleaseFound",
+     [](WizardTest& t) {
+       auto& w = static_cast<WizardExitTest&>(t);
+       w.machine().InstallGstar2024();
+       w.StartWith({"3"});
+       w.main().Click("bNext");
+     },
+     kPageWersja, kExitCancelled},
+    {"NewerVersionWarning",
+     [](WizardTest& t) {
+       auto& w = static_cast<WizardExitTest&>(t);
+       w.StartWith({"3"});
+       w.main().st().jestTervo = true;
+       w.main().st().sIstVer = "17.26.01.1";
+       w.main().Click("bNext");
+     },
+     kPageWarning, kExitNotReady},
+    {"MissingRights",
+     [](WizardTest& t) {
+       auto& w = static_cast<WizardExitTest&>(t);
+       platform::Machine::Current().faults().SetHiveReadOnly(platform::RegRoot::LocalMachine);
+       w.StartWith({"3"});
+     },
+     kPageUprawnienia, kExitNotReady},
+    {"FinishPage",
+     [](WizardTest& t) {
+       auto& w = static_cast<WizardExitTest&>(t);
+       w.StartWith({});
+       w.main().ShowPage(kPageFinish);
+     },
+     kPageFinish, kExitInstalled},
+};
+
+INSTANTIATE_TEST_SUITE_P(Pages, WizardExitTest, ::testing::ValuesIn(kClosedOn),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Ready to install GstarCAD 2024 from a generated medium.
+class CloseDuringRunTest : public WizardTest {
+ protected:
+  void ToReadyPage() {
+    testing::MakeMedium(m_.MediumHost());
+    ToOwnerPage();
+    main_.EditChanged("eFirma", "Biuro Testowe");
+    main_.Click("bNext");
+    ASSERT_EQ(main_.page(), kPageReady);
+  }
+  // The files the run installed, by its installation log.
+  int InstalledFiles() {
+    const auto bytes = platform::ReadFileBytes(st().sProductDir + "Uninstall.dat").value_or("");
+    int files = 0;
+    for (std::size_t at = 0; at + 260 <= bytes.size(); at += 260) {
+      if (static_cast<unsigned char>(bytes[at]) >= 10) ++files;
+    }
+    return files;
+  }
+};
+
+// Close answered Yes while files are copied stops the copying before its
+// next file, as "Przerwij..." answered Yes does; the installer ends only
+// after the run has stopped, and nothing after the file set is written.
+TEST_F(CloseDuringRunTest, CloseAnsweredYesAbortsTheCopyingAndEndsAfterTheRun) {
+  ToReadyPage();
+  bool closed = false;
+  bool terminatedDuringRun = false;
+  ui_.onProcessMessages = [&](int) {
+    if (main_.page() != kPageProgress || st().licznik == 0) return;
+    if (ui_.terminated) terminatedDuringRun = true;
+    if (closed) return;
+    closed = true;
+    main_.FormCloseRequest();
+  };
+  ui_.answers = {MsgResult::Yes};
+  main_.Click("bNext");
+  ASSERT_TRUE(closed);
+  EXPECT_FALSE(terminatedDuringRun);
+  EXPECT_TRUE(ui_.terminated);
+  EXPECT_TRUE(st().CopyBreak);
+  const std::vector<std::string> expected = {"Czy na pewno zakończyć działanie instalatora ?",
+                                             "Błąd podczas kopiowania plików. Instalacja zostanie przerwana!"};
+  EXPECT_EQ(ui_.texts(), expected);
+  EXPECT_EQ(WizardExitCode(main_), kExitAborted);
+  EXPECT_GT(InstalledFiles(), 0);
+  EXPECT_FALSE(platform::Machine::Current().registry().KeyExists(platform::RegRoot::LocalMachine,
+                                                                 "Software\\Velmark\\tvk17"));
+}
+
+// No to the close question lets the run go on to the finish page.
+TEST_F(CloseDuringRunTest, CloseAnsweredNoLetsTheRunFinish) {
+  ToReadyPage();
+  bool closed = false;
+  ui_.onProcessMessages = [&](int) {
+    if (closed || main_.page() != kPageProgress || st().licznik == 0) return;
+    closed = true;
+    main_.FormCloseRequest();
+  };
+  ui_.answers = {MsgResult::No};
+  main_.Click("bNext");
+  ASSERT_TRUE(closed);
+  EXPECT_EQ(main_.page(), kPageFinish);
+  EXPECT_FALSE(ui_.terminated);
+  EXPECT_FALSE(st().CopyBreak);
+}
+
+// "Przerwij..." answered No after a confirmed close withdraws both: the run
+// finishes and the wizard stays on the finish page.
+TEST_F(CloseDuringRunTest, PrzerwijAnsweredNoWithdrawsAnEarlierClose) {
+  ToReadyPage();
+  bool done = false;
+  ui_.onProcessMessages = [&](int) {
+    if (done || main_.page() != kPageProgress || st().licznik == 0) return;
+    done = true;
+    // Both arrive before the copy engine looks at the request again.
+    main_.FormCloseRequest();
+    main_.Click("bCopyBrak");
+  };
+  ui_.answers = {MsgResult::Yes, MsgResult::No};
+  main_.Click("bNext");
+  EXPECT_TRUE(done);
+  EXPECT_FALSE(st().CopyBreak);
+  EXPECT_EQ(main_.page(), kPageFinish);
+  EXPECT_FALSE(ui_.terminated);
+}
+
+}  // namespace
+}  // namespace tvk
