@@ -11,6 +11,7 @@ packages=(
   wine64 liblnk-utils libimage-exiftool-perl
   xvfb xauth fonts-dejavu-core fonts-liberation2
   unzip zip attr
+  clang libclang-rt-14-dev
 )
 
 missing=()
