@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "app/display.h"
+#include "platform/machine.h"
 #include "resources/strings/unattended.h"
 #include "shell/unattended.h"
 #include "support/text_format.h"
@@ -59,21 +60,26 @@ void PreselectReleaseWhenShown(std::string release) {
 }
 
 int RunWizard(int argc, char** argv, const CommandLine& line) {
+  // The log is opened as an unattended run opens it, before anything else.
+  UnattendedLog log;
+  if (line.log) {
+    const std::string refused = OpenRunLog(log, *line.log, platform::Machine::DefaultPrefixDir());
+    if (!refused.empty()) {
+      std::cerr << text::kProgramPrefix << refused << "\n";
+      return kExitBadCommandLine;
+    }
+  }
   if (line.environment && line.release) PreselectReleaseWhenShown(*line.release);
   if (!DisplayAvailable()) {
     std::cerr << text::kProgramPrefix << text::kErrNoDisplay << "\n";
-    return kExitBadCommandLine;
+    return log.Close(kExitBadCommandLine, std::cerr);
   }
-  if (!line.NoMessageBoxes()) return gui::RunWizardWindow(argc, argv);
-  UnattendedLog log;
-  if (line.log && !log.Open(std::filesystem::absolute(*line.log).string())) {
-    std::cerr << text::kProgramPrefix << FormatText(text::kErrLogOpen, {*line.log}) << "\n";
-    return kExitBadCommandLine;
-  }
+  if (!line.NoMessageBoxes()) return log.Close(gui::RunWizardWindow(argc, argv), std::cerr);
   UnattendedUi answers({line.backup}, log, std::cerr);
-  return gui::RunWizardWindow(argc, argv, [&answers](MsgType type, std::string_view text, MsgButtons buttons) {
+  const int code = gui::RunWizardWindow(argc, argv, [&answers](MsgType type, std::string_view text, MsgButtons buttons) {
     return answers.MessageBox(type, text, buttons);
   });
+  return log.Close(code, std::cerr);
 }
 
 }  // namespace tvk::app

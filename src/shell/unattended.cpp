@@ -91,7 +91,7 @@ int Run::Finish(int code, const std::string& reason) {
   log_.Line(FormatText(text::kLogOutcome, {shown, std::to_string(code)}));
   if (code != kExitInstalled) err_ << text::kProgramPrefix << WithLineBreaks(shown) << "\n";
   err_.flush();
-  return code;
+  return log_.Close(code, err_);
 }
 
 std::optional<int> Run::OpenMachine() {
@@ -167,9 +167,14 @@ int Run::InstallAndReport(TfMain& main, WizardPlayer& player) {
 
 int Run::Execute() {
   const CommandLine& line = run_.line;
-  if (line.log && !log_.Open(fs::absolute(*line.log).string())) {
-    err_ << text::kProgramPrefix << FormatText(text::kErrLogOpen, {*line.log}) << "\n";
-    return kExitBadCommandLine;
+  // The log comes first: a log that may not be written stops the run
+  // before anything happens.
+  if (line.log) {
+    const std::string refused = OpenRunLog(log_, *line.log, platform::Machine::DefaultPrefixDir());
+    if (!refused.empty()) {
+      err_ << text::kProgramPrefix << refused << "\n";
+      return kExitBadCommandLine;
+    }
   }
   log_.Line(FormatText(text::kLogStart, {JoinedArguments(run_.args)}));
   std::int32_t environment = -1;
