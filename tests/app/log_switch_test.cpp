@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LogRefusedTest, ::testing::ValuesIn(RefusedCases
 // A previous log, an empty file and a device are written; the log starts
 // with its header, whatever was in the file before is gone.
 TEST_F(SetupTest, PreviousLogAndEmptyFileAreReplaced) {
-  for (const std::string before : {std::string(kHeader) + "Wynik: stary wpis (kod wyjścia 0)\n", std::string()}) {
+  for (const std::string& before : {std::string(kHeader) + "Wynik: stary wpis (kod wyjścia 0)\n", std::string()}) {
     SCOPED_TRACE(before);
     { std::ofstream(root_.path() / "run.log", std::ios::binary | std::ios::trunc) << before; }
     const SetupResult r = Run({"3", "/VERYSILENT", "/RELEASE=2023"});
