@@ -36,7 +36,7 @@ TEST_F(SetupTest, WindowWithSuppressedMessageBoxesLogsThemInsteadOfShowing) {
   const std::string entry = "[Błąd] Plik rejestru nie jest poprawnym plikiem rejestru Wine: " +
                             (prefixDir_ / "user.reg").string() +
                             ", line 1: the file is not a Wine registry file\nOdpowiedź: OK\n";
-  EXPECT_EQ(r.log, entry);
+  EXPECT_EQ(r.log, "Dziennik instalatora Tervo_K V17 (tervok-setup)\n" + entry);
   EXPECT_NE(r.err.find(entry), std::string::npos) << r.err;
   EXPECT_EQ(ReadHostFile(prefixDir_ / "user.reg"), "WINEREGISTRY\n");
 }
