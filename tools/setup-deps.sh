@@ -11,6 +11,7 @@ packages=(
   wine wine64 locales liblnk-utils libimage-exiftool-perl
   xvfb xauth fonts-dejavu-core fonts-liberation2
   unzip zip attr
+  clang libclang-rt-14-dev
 )
 
 # The Polish locale that real-Wine tests with a Polish prefix run under.

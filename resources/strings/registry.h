@@ -10,6 +10,8 @@ namespace tvk::text {
 inline constexpr std::string_view kHiveUnreadable = "Nie można odczytać pliku rejestru ";
 inline constexpr std::string_view kHiveInvalid = "Plik rejestru nie jest poprawnym plikiem rejestru Wine: ";
 inline constexpr std::string_view kHiveNotSaved = "Nie można zapisać pliku rejestru ";
+inline constexpr std::string_view kHiveNotRegular = "Plik rejestru nie jest zwykłym plikiem: ";
+inline constexpr std::string_view kHiveTooLarge = "Plik rejestru jest większy niż 1 GiB: ";
 // Followed by the prefix folder.
 inline constexpr std::string_view kWineserverRunning =
     "Na tym prefiksie działa wineserver, który nadpisałby zmiany w rejestrze. "

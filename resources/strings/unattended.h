@@ -59,6 +59,12 @@ inline constexpr std::string_view kErrMediumMissing = "Nośnik instalacyjny nie 
 inline constexpr std::string_view kErrNoWindowsPath =
     "Folder %s nie jest osiągalny przez żaden dysk prefiksu maszyny";
 inline constexpr std::string_view kErrLogOpen = "Nie można utworzyć dziennika: %s";
+inline constexpr std::string_view kErrLogEmpty = "Przełącznik /LOG wymaga nazwy pliku dziennika";
+inline constexpr std::string_view kErrLogIsHive =
+    "Dziennik nie może zastąpić pliku rejestru prefiksu maszyny: %s";
+inline constexpr std::string_view kErrLogNotOurs =
+    "Plik %s istnieje i nie jest dziennikiem instalatora; nie zostanie zastąpiony";
+inline constexpr std::string_view kErrLogWrite = "Nie można zapisać dziennika %s: %s";
 inline constexpr std::string_view kErrPrefix = "Prefiks maszyny nie może być użyty: %s";
 inline constexpr std::string_view kErrNoDisplay =
     "Brak ekranu: okno kreatora nie może zostać otwarte (użyj /VERYSILENT)";
@@ -85,7 +91,8 @@ inline constexpr std::string_view kLogSignal =
     "Otrzymano sygnał %s: przerwanie instalacji programu";
 inline constexpr std::string_view kProgressLine = "Postęp instalacji: %s%";
 
-// The run, page by page.
+// The run, page by page. The header is the first line of every log.
+inline constexpr std::string_view kLogHeader = "Dziennik instalatora Tervo_K V17 (tervok-setup)";
 inline constexpr std::string_view kLogStart = "Instalacja bez kreatora: tervok-setup%s";
 inline constexpr std::string_view kLogPrefix = "Prefiks maszyny: %s";
 inline constexpr std::string_view kLogMedium = "Nośnik instalacyjny: %s";

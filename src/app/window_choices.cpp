@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "app/display.h"
+#include "platform/machine.h"
 #include "resources/strings/unattended.h"
 #include "resources/strings/wizard.h"
 #include "shell/unattended.h"
@@ -66,13 +67,14 @@ int RunWizard(int argc, char** argv, const CommandLine& line) {
     for (const std::string& arg : line.ignored) ignored += " " + arg;
     std::cerr << text::kProgramPrefix << FormatText(text::kNoteIgnoredArguments, {ignored}) << "\n";
   }
+  // The log is opened as an unattended run opens it, before anything else.
+  UnattendedLog file;
+  if (!OpenCommandLineLog(line, file, std::cerr)) return kExitBadCommandLine;
   if (line.environment && line.release) PreselectReleaseWhenShown(*line.release);
   if (!DisplayAvailable()) {
     std::cerr << text::kProgramPrefix << text::kErrNoDisplay << "\n";
-    return kExitBadCommandLine;
+    return file.Close(kExitBadCommandLine, std::cerr);
   }
-  UnattendedLog file;
-  if (!OpenCommandLineLog(line, file, std::cerr)) return kExitBadCommandLine;
   WizardLog log(file);
   gui::WizardStart start;
   start.args = line.WizardArguments();
@@ -87,7 +89,7 @@ int RunWizard(int argc, char** argv, const CommandLine& line) {
       return answers.MessageBox(type, text, buttons);
     };
   }
-  return gui::RunWizardWindow(argc, argv, std::move(start));
+  return file.Close(gui::RunWizardWindow(argc, argv, std::move(start)), std::cerr);
 }
 
 }  // namespace tvk::app

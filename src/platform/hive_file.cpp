@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <set>
 
 #include "platform/faults.h"
 #include "platform/registry.h"
@@ -30,6 +33,8 @@ class Fd {
   ~Fd() { if (fd_ >= 0) ::close(fd_); }
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
+  Fd(Fd&& other) noexcept : fd_(other.Release()) {}
+  Fd& operator=(Fd&&) = delete;
   int get() const { return fd_; }
   int Release() { int fd = fd_; fd_ = -1; return fd; }
 
@@ -66,17 +71,31 @@ std::string ResolveTarget(const std::string& path) {
   return path;
 }
 
-// Removes temporary files that a process killed while saving left behind
-// (their process no longer exists).
+// A writer's temporary file is "<hive>.tmp-<pid>-<n>", and the second name
+// it gives the replaced file "<hive>.tmp-<pid>-<n>.old". The writer holds an
+// exclusive flock on its temporary file from its creation to its rename:
+// a leftover is a name of that form whose lock can be taken and whose
+// process is gone (or is this process, which then made it in an earlier
+// life of its pid, since its own writes hold their lock). Such names are
+// removed; a writer that is still at work keeps its file.
 void RemoveLeftovers(const std::string& dir, const std::string& target) {
   const std::string base = target.substr(target.rfind('/') + 1) + ".tmp-";
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
     const std::string name = entry.path().filename().string();
     if (name.compare(0, base.size(), base) != 0) continue;
-    const long pid = std::strtol(name.c_str() + base.size(), nullptr, 10);
-    if (pid > 0 && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
-      std::filesystem::remove(entry.path(), ec);
+    char* end = nullptr;
+    const long pid = std::strtol(name.c_str() + base.size(), &end, 10);
+    if (pid <= 0 || *end != '-') continue;
+    const bool gone = pid == ::getpid() || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
+    if (!gone) continue;
+    const std::string path = entry.path().string();
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY));
+    if (fd.get() < 0) continue;
+    struct stat st{};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
+    ::unlink(path.c_str());
   }
 }
 
@@ -96,6 +115,62 @@ std::string FolderOf(const std::string& target) {
   return slash == std::string::npos ? "." : target.substr(0, slash == 0 ? 1 : slash);
 }
 
+// The leftovers next to a hive are cleared once per process when it is
+// first read, so that a run that never saves still removes what a killed
+// writer left; each save clears them again.
+void RemoveLeftoversOnce(const std::string& hivePath) {
+  static std::mutex mutex;
+  static std::set<std::string> done;
+  const std::string target = ResolveTarget(hivePath);
+  {
+    std::lock_guard lock(mutex);
+    if (!done.insert(target).second) return;
+  }
+  RemoveLeftovers(FolderOf(target), target);
+}
+
+// Hives are Wine's text files of some megabytes; a file past this size is
+// not a hive this program reads whole into memory.
+constexpr std::uint64_t kMaxHiveBytes = std::uint64_t{1} << 30;
+
+[[noreturn]] void RefuseKind(std::string_view what, const std::string& path) {
+  throw RegistryError(std::string(what) + path);
+}
+
+// Only a regular file of a sane size is a hive. A FIFO would block its
+// reader, a device (or a link to one) would pour out bytes without end.
+void CheckHiveKind(const struct stat& st, const std::string& path) {
+  if (!S_ISREG(st.st_mode)) RefuseKind(text::kHiveNotRegular, path);
+  if (static_cast<std::uint64_t>(st.st_size) > kMaxHiveBytes) RefuseKind(text::kHiveTooLarge, path);
+}
+
+// Creates the writer's temporary file next to `target` and takes its lock
+// (see RemoveLeftovers); `temp` gets its name. A name taken by a leftover
+// of an earlier process of the same pid, or removed by another process's
+// clearing before the lock was held, is passed over for the next one.
+// Returns a closed Fd with errno set when no file could be made.
+Fd CreateLockedTemp(const std::string& target, std::atomic<unsigned>& counter, std::string& temp) {
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    temp = target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+    Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (fd.get() < 0) {
+      if (errno == EEXIST) continue;
+      return fd;
+    }
+    // Where the file system has no locks, the pid in the name alone keeps
+    // other processes' clearing away from the file.
+    if (::flock(fd.get(), LOCK_EX) != 0) return fd;
+    struct stat mine{};
+    struct stat named{};
+    if (::fstat(fd.get(), &mine) == 0 && ::stat(temp.c_str(), &named) == 0 && mine.st_ino == named.st_ino &&
+        mine.st_dev == named.st_dev)
+      return fd;
+    // The name was cleared before the lock was held; the file is gone.
+  }
+  errno = EEXIST;
+  return Fd(-1);
+}
+
 // fsync of the folder, so that a rename in it is durable; errno on failure.
 int FlushFolder(const std::string& dir) {
   Fd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -112,26 +187,35 @@ FileStamp StampOf(const std::string& path) {
 }
 
 std::optional<FileText> ReadHiveFile(const std::string& path, FileStamp* stamp) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  RemoveLeftoversOnce(path);
+  // What the name is is known before it is opened, so that nothing but a
+  // regular file is ever opened; the open never blocks, and what it opened
+  // is checked again, since the name may have changed in between.
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return std::nullopt;
+    Raise(text::kHiveUnreadable, path, errno);
+  }
+  CheckHiveKind(st, path);
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (fd.get() < 0) {
     if (errno == ENOENT) return std::nullopt;
     Raise(text::kHiveUnreadable, path, errno);
   }
-  struct stat st{};
   if (::fstat(fd.get(), &st) != 0) Raise(text::kHiveUnreadable, path, errno);
+  CheckHiveKind(st, path);
   if (stamp) *stamp = StampFromStat(st);
-  // A regular file is mapped. Hives are replaced by renaming a new file
-  // over them (by Wine as by this program), never cut short in place, so
-  // the mapping keeps the whole text for as long as it is read.
-  if (S_ISREG(st.st_mode)) {
-    if (auto mapped = FileText::Map(fd.get(), static_cast<std::size_t>(st.st_size))) return mapped;
-  }
+  // The file is mapped. Hives are replaced by renaming a new file over
+  // them (by Wine as by this program), never cut short in place, so the
+  // mapping keeps the whole text for as long as it is read.
+  if (auto mapped = FileText::Map(fd.get(), static_cast<std::size_t>(st.st_size))) return mapped;
   // One byte more than the size, so that the end shows without growing.
   LargeBlock block(static_cast<std::size_t>(st.st_size) + 1);
   std::size_t done = 0;
   for (;;) {
     if (done == block.size()) {
       // The file grew while it was read.
+      if (done > kMaxHiveBytes) RefuseKind(text::kHiveTooLarge, path);
       LargeBlock bigger(block.size() * 2);
       std::memcpy(bigger.data(), block.data(), done);
       block = std::move(bigger);
@@ -157,12 +241,10 @@ FileStamp ReplaceHiveFile(const std::string& path, const std::function<void(cons
   static std::atomic<unsigned> counter{0};
   const std::string target = ResolveTarget(path);
   const std::string dir = FolderOf(target);
-  const std::string temp = target + ".tmp-" + std::to_string(::getpid()) + "-" +
-                           std::to_string(counter.fetch_add(1));
-
   struct stat old{};
   const bool hadOld = ::stat(target.c_str(), &old) == 0;
-  Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  std::string temp;
+  Fd fd = CreateLockedTemp(target, counter, temp);
   if (fd.get() < 0) Raise(text::kHiveNotSaved, path, errno);
   bool ok = true;
   int err = 0;

@@ -124,6 +124,7 @@ class Parser {
       : text_(text), now_(now), part_(part), store_(*hive_.storage) {}
 
   Hive Run() {
+    RefuseNulBytes();
     std::string_view line;
     if (!part_ && (!NextLine(line) || line != kHeader)) Fail("the file is not a Wine registry file");
     hive_.root.modified = now_;
@@ -160,7 +161,24 @@ class Parser {
     throw HiveParseError(lineNo_, "line " + std::to_string(lineNo_) + ": " + what);
   }
 
-  // The next line without its leading whitespace and trailing CR.
+  // A raw NUL byte is refused wherever it stands. No hive writer puts one
+  // in the text (a NUL in a name or string is written "\0"), and Wine's
+  // loader, reading lines as C strings, loses the rest of the line after
+  // it: such a file is damaged, and taking it in would save a hive whose
+  // lines say something else than they said to Wine.
+  void RefuseNulBytes() {
+    const void* nul = std::memchr(text_.data(), 0, text_.size());
+    if (!nul) return;
+    const auto at = static_cast<std::size_t>(static_cast<const char*>(nul) - text_.data());
+    lineNo_ = 1 + static_cast<int>(std::count(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+    Fail("a NUL byte in the text");
+  }
+
+  // The next line without its leading whitespace and trailing CR. Every
+  // line of a whole hive ends with its line break; a last line without one
+  // is the remains of a text cut short (a value, a time, hex data or a key
+  // path missing its end), which is refused rather than read as something
+  // else than was written.
   bool NextLine(std::string_view& line) {
     if (pos_ >= text_.size()) return false;
     const char* start = text_.data() + pos_;
@@ -168,6 +186,7 @@ class Parser {
     std::size_t len = nl ? static_cast<std::size_t>(nl - start) : text_.size() - pos_;
     pos_ += len + (nl ? 1 : 0);
     ++lineNo_;
+    if (!nl) Fail("the text ends in the middle of this line");
     if (len > 0 && start[len - 1] == '\r') --len;
     while (len > 0 && IsSpace(*start)) { ++start; --len; }
     line = std::string_view(start, len);

@@ -110,9 +110,11 @@ class Writer {
   }
 
   // Appends n units escaped as Wine escapes them; `e1`/`e2` are the two
-  // extra characters escaped with a backslash. A NUL ending the text is
-  // implicit and left out, unless more text (not a digit) follows, as a
-  // key name followed by the separator. Returns the characters written.
+  // extra characters escaped with a backslash. With `last`, the text is
+  // string data whose final unit is its terminating NUL, implicit in the
+  // text and left out. Names have no terminating NUL: every unit of a name
+  // is written, a NUL at its end included ("X\0" stays another name than
+  // "X"). Returns the characters written.
   template <char e1, char e2, typename Units>
   std::size_t Escape(const Units& u, std::size_t n, bool last = true) {
     char* const start = Room(n * 6);
@@ -156,8 +158,8 @@ class Writer {
   }
 
   template <char e1, char e2>
-  std::size_t EscapeName(std::u16string_view s, bool last = true) {
-    return Escape<e1, e2>(NameUnits{s.data()}, s.size(), last);
+  std::size_t EscapeName(std::u16string_view s) {
+    return Escape<e1, e2>(NameUnits{s.data()}, s.size(), false);
   }
 
   // Lower-case hex, at least `width` digits.
@@ -248,19 +250,18 @@ class Writer {
     const std::size_t start = to.size();
     to.resize(start + name.size() * 6);  // the worst case, so that no room is added
     Writer w(to, start);
-    w.EscapeName<'[', ']'>(name, false);
+    w.EscapeName<'[', ']'>(name);
   }
 
   // A key gets a block of its own when it holds values, has no sub-keys, a
   // class or is a link; other keys are implied by their sub-keys. `escaped`
-  // is `path` as written between the brackets, kept along so that each name
-  // is escaped once.
-  void WriteKey(const Key& key, std::u16string& path, std::string& escaped) {
+  // is the key's path as written between the brackets, kept along so that
+  // each name is escaped once.
+  void WriteKey(const Key& key, std::string& escaped) {
     if (sink_ && pos_ >= kPiece) Flush();
     if (!key.values.empty() || key.subkeys.empty() || key.className || key.link) {
       Put("\n[");
-      if (!path.empty() && path.back() == 0) EscapeName<'[', ']'>(path);  // its last NUL is left out
-      else Put(escaped);
+      Put(escaped);
       Put("] ");
       PutDecimal(FileTimeToUnixSeconds(key.modified));
       Put("\n#time=");
@@ -276,16 +277,11 @@ class Writer {
       for (const StoredValue& v : key.values) WriteValue(v);
     }
     for (const auto& sub : key.subkeys) {
-      const std::size_t mark = path.size();
       const std::size_t escapedMark = escaped.size();
-      if (mark != 0) {
-        path.push_back(u'\\');  // names hold no backslash; escaped it is the separator
-        escaped += "\\\\";
-      }
-      path += sub->name;
+      // Names hold no backslash; escaped, it is the separator.
+      if (escapedMark != 0) escaped += "\\\\";
       AppendEscaped(escaped, sub->name);
-      WriteKey(*sub, path, escaped);
-      path.resize(mark);
+      WriteKey(*sub, escaped);
       escaped.resize(escapedMark);
     }
   }
@@ -312,9 +308,8 @@ void Render(const Hive& hive, Writer& w) {
   w.Put("\n\n#arch=");
   w.Put(hive.arch.empty() ? std::string_view("win64") : std::string_view(hive.arch));
   w.Put('\n');
-  std::u16string path;
   std::string escaped;
-  w.WriteKey(hive.root, path, escaped);
+  w.WriteKey(hive.root, escaped);
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ int Run::Finish(int code, const std::string& reason) {
   log_.Line(FormatText(text::kLogOutcome, {shown, std::to_string(code)}));
   if (code != kExitInstalled) err_ << text::kProgramPrefix << WithLineBreaks(shown) << "\n";
   err_.flush();
-  return code;
+  return log_.Close(code, err_);
 }
 
 std::optional<int> Run::OpenMachine() {
@@ -167,6 +167,8 @@ int Run::InstallAndReport(TfMain& main, WizardPlayer& player) {
 
 int Run::Execute() {
   const CommandLine& line = run_.line;
+  // The log comes first: a log that may not be written stops the run
+  // before anything happens.
   if (!OpenCommandLineLog(line, log_, err_)) return kExitBadCommandLine;
   log_.Line(FormatText(text::kLogStart, {JoinedArguments(run_.args)}));
   std::int32_t environment = -1;
@@ -194,8 +196,10 @@ int Run::Execute() {
 }  // namespace
 
 bool OpenCommandLineLog(const CommandLine& line, UnattendedLog& log, std::ostream& err) {
-  if (!line.log || log.Open(fs::absolute(*line.log).string())) return true;
-  err << text::kProgramPrefix << FormatText(text::kErrLogOpen, {*line.log}) << "\n";
+  if (!line.log) return true;
+  const std::string refused = OpenRunLog(log, *line.log, platform::Machine::DefaultPrefixDir());
+  if (refused.empty()) return true;
+  err << text::kProgramPrefix << refused << "\n";
   return false;
 }
 

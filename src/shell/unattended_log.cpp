@@ -1,5 +1,18 @@
 #include "shell/unattended_log.h"
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "resources/strings/unattended.h"
+#include "shell/unattended.h"
+#include "support/text_format.h"
+
 namespace tvk {
 
 std::string WithLineBreaks(std::string_view text) {
@@ -11,20 +24,81 @@ std::string WithLineBreaks(std::string_view text) {
 }
 
 UnattendedLog::~UnattendedLog() {
-  if (file_ != nullptr) std::fclose(file_);
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void UnattendedLog::Adopt(int fd, std::string name) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = fd;
+  name_ = std::move(name);
+  error_ = 0;
 }
 
 bool UnattendedLog::Open(const std::string& hostPath) {
-  if (file_ != nullptr) std::fclose(file_);
-  file_ = std::fopen(hostPath.c_str(), "wb");
-  return file_ != nullptr;
+  const int fd = ::open(hostPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) return false;
+  Adopt(fd, hostPath);
+  return true;
 }
 
+void UnattendedLog::Failed(int error) {
+  if (error_ == 0) error_ = error;
+}
+
+namespace {
+
+// Writes everything; returns 0 or the errno of the failure. A pipe whose
+// reader has gone fails the write with EPIPE instead of ending the whole
+// installation half way with SIGPIPE: the signal is held back for the
+// write and a SIGPIPE it raised is taken away again.
+int WriteAll(int fd, std::string_view bytes) {
+  sigset_t pipe;
+  sigset_t previous;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  const bool held = ::pthread_sigmask(SIG_BLOCK, &pipe, &previous) == 0;
+  const bool pendingBefore = [&] {
+    sigset_t pending;
+    return ::sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+  }();
+  int error = 0;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? errno : EIO;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (held) {
+    if (error == EPIPE && !pendingBefore) {
+      const timespec now{};
+      while (::sigtimedwait(&pipe, nullptr, &now) == -1 && errno == EINTR) {
+      }
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  }
+  return error;
+}
+
+}  // namespace
+
 void UnattendedLog::Line(std::string_view text) {
-  if (file_ == nullptr) return;
-  const std::string line = WithLineBreaks(text) + "\n";
-  std::fwrite(line.data(), 1, line.size(), file_);
-  std::fflush(file_);
+  if (fd_ < 0 || error_ != 0) return;
+  if (const int error = WriteAll(fd_, WithLineBreaks(text) + "\n")) Failed(error);
+}
+
+int UnattendedLog::Close(int exitCode, std::ostream& err) {
+  if (fd_ >= 0) {
+    if (::close(fd_) != 0) Failed(errno);
+    fd_ = -1;
+  }
+  if (error_ == 0) return exitCode;
+  err << text::kProgramPrefix << FormatText(text::kErrLogWrite, {name_, std::strerror(error_)}) << "\n";
+  err.flush();
+  return exitCode == kExitInstalled ? kExitFailed : exitCode;
 }
 
 }  // namespace tvk

@@ -1,10 +1,14 @@
-// The log of an unattended run (/LOG=FILE): UTF-8 text, one entry per line,
-// written through at once so that the file is complete up to the last step
-// even when the run ends unexpectedly. Without a file the entries are
-// dropped.
+// The log of a run (/LOG=FILE): UTF-8 text, one entry per line, written
+// through at once so that the file is complete up to the last step even
+// when the run ends unexpectedly. Without a file the entries are dropped.
+//
+// The first line of every log this program writes is text::kLogHeader; it
+// is how a file is known to be a previous log, the only kind of existing
+// file a run replaces.
 #pragma once
 
-#include <cstdio>
+#include <filesystem>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -17,15 +21,42 @@ class UnattendedLog {
   UnattendedLog(const UnattendedLog&) = delete;
   UnattendedLog& operator=(const UnattendedLog&) = delete;
 
-  // Creates (replaces) the log file at a host path; false when it cannot.
+  // Creates (replaces) the log file at a host path, without the checks of
+  // OpenRunLog and without a header; false when it cannot.
   bool Open(const std::string& hostPath);
-  bool open() const { return file_ != nullptr; }
+  bool open() const { return fd_ >= 0; }
   // One entry; a '\r' in it (the program's line break) becomes a line break.
+  // A failed write is remembered (see Close) and ends the writing.
   void Line(std::string_view text);
 
+  // Ends the log and returns the run's exit code: when a write failed (or
+  // the closing did), that is said on `err` and an exit code 0 becomes 4,
+  // since the run's record is lost. Any other code stays.
+  int Close(int exitCode, std::ostream& err);
+
  private:
-  std::FILE* file_ = nullptr;
+  friend std::string OpenRunLog(UnattendedLog&, std::string_view, const std::filesystem::path&);
+  void Adopt(int fd, std::string name);
+  void Failed(int error);
+
+  int fd_ = -1;
+  std::string name_;  // as given, for the report of a failure
+  int error_ = 0;     // errno of the first failed write
 };
+
+// Opens the /LOG file `given` (relative to the working folder) for a run on
+// the machine prefix `prefixDir`, before anything else of the run happens,
+// and writes its header. Returns "" when it is open, else the reason it is
+// refused (the run then ends with exit code 1 and nothing is touched):
+// - an empty name;
+// - a registry file of the prefix (system.reg, user.reg, userdef.reg),
+//   whatever path names it: through links, `..`, another spelling of its
+//   case, or another hard link to it;
+// - an existing regular file that is neither empty nor a previous log;
+// - a folder, a pipe without a reader, a file that cannot be opened.
+// Other files (a terminal, /dev/null, a pipe being read) are written to as
+// they are; the open never blocks.
+std::string OpenRunLog(UnattendedLog& log, std::string_view given, const std::filesystem::path& prefixDir);
 
 // The program's text with '\r' shown as line breaks.
 std::string WithLineBreaks(std::string_view text);

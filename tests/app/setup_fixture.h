@@ -110,7 +110,7 @@ class SetupTest : public ::testing::Test {
     all.push_back(TVK_SETUP_EXE);
     all.insert(all.end(), args.begin(), args.end());
     all.push_back("/MEDIUM=" + medium_.string());
-    all.push_back("/LOG=" + (root_.path() / ("run" + tag + ".log")).string());
+    all.push_back(logSwitch_ ? *logSwitch_ : "/LOG=" + (root_.path() / ("run" + tag + ".log")).string());
     return all;
   }
 
@@ -194,6 +194,8 @@ class SetupTest : public ::testing::Test {
   // Variables set (or, without a value, removed) for the program.
   std::map<std::string, std::optional<std::string>> environment_;
   int windowLimitSeconds_ = 0;
+  // The /LOG switch given in place of the run's own log (run.log).
+  std::optional<std::string> logSwitch_;
   fs::path prefixDir_;
   fs::path medium_;
   std::unique_ptr<platform::ScopedMachine> machine_;

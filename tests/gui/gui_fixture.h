@@ -43,17 +43,17 @@ inline QApplication& TestApplication() {
 }
 
 // Runs `body` on the next modal dialog as soon as it is open; the dialog's
-// own event loop delivers the call, so nothing waits on a clock.
+// own event loop delivers the call, so nothing waits on a clock. Each try
+// hands `body` on to the next one, so nothing refers to itself and the
+// call's state goes with its last try.
 inline void WhenModalOpens(std::function<void(QWidget*)> body) {
-  auto check = std::make_shared<std::function<void()>>();
-  *check = [check, body] {
+  QTimer::singleShot(0, [body = std::move(body)]() mutable {
     if (QWidget* modal = QApplication::activeModalWidget()) {
       body(modal);
     } else {
-      QTimer::singleShot(0, *check);
+      WhenModalOpens(std::move(body));
     }
-  };
-  QTimer::singleShot(0, *check);
+  });
 }
 
 // Opens the folders of `path` ("C:\\", "Program Files", ...) in the dialog's

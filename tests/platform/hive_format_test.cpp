@@ -3,6 +3,7 @@
 // is not a hive.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -292,16 +293,16 @@ TEST(HiveHex, WrapsByCountForEveryNameAndDataLength) {
 }
 
 TEST(HiveKeys, NulEndingKeyNamesInPaths) {
-  // A NUL ending the whole path is implicit; one ending a name inside the
-  // path is written, before the separator.
+  // A NUL ending a name is part of the name wherever the name stands in
+  // the path, the last one included: "A\0" is another key than "A".
   struct Row {
     std::vector<std::u16string> path;
     std::string written;
   };
   const Row rows[] = {
       {{std::u16string(u"A\0", 2), u"B"}, "A\\0\\\\B"},
-      {{u"A", std::u16string(u"B\0", 2)}, "A\\\\B"},
-      {{std::u16string(u"A\0", 2)}, "A"},
+      {{u"A", std::u16string(u"B\0", 2)}, "A\\\\B\\0"},
+      {{std::u16string(u"A\0", 2)}, "A\\0"},
       {{std::u16string(u"A\0", 2), std::u16string(u"7\0", 2), u"x\u00e9"}, "A\\0\\\\7\\0\\\\x\\xe9"},
       {{u"\u00e9", u"f"}, "\\xe9\\\\f"},
       {{u"\u00e9f"}, "\\x00e9f"},
@@ -479,6 +480,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{kHead + "\"v\"=\"before any key\"\n", 5},
         BadCase{kHead + kKeyLine + "garbage\n", 8},
         BadCase{kHead + kKeyLine + "\"v\"=\"unterminated\n", 8},
+        BadCase{kHead + kKeyLine + "\"v\"=\"unterminated", 8},
+        BadCase{kHead + kKeyLine + "\"v\"=dword:0000", 8},
+        BadCase{kHead + kKeyLine + "\"v\"=hex:01,0", 8},
+        BadCase{kHead + "\n[Key] 17000", 6},
+        BadCase{"WINE REGISTRY Version 2", 1},
         BadCase{kHead + kKeyLine + "\"v\"=str(3):\"x\"\n", 8},
         BadCase{kHead + kKeyLine + "\"v\"=hex:0100\n", 8},
         BadCase{kHead + kKeyLine + "\"v\"=hex:01,zz\n", 8},
@@ -488,6 +494,101 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{kHead + "\n[Unclosed\n", 6},
         BadCase{kHead + kKeyLine + "\n[" + Path(513) + "] 1\n", 9},
         BadCase{kHead + "\n[" + Path(300) + "] 1\n\n[" + Path(300) + "\\\\k\\\\" + Path(300) + "] 1\n", 8}));
+
+// Names ending in NUL keep it through a save: "X" and "X\0" are two
+// values (and two keys) as they are to Wine's reader, and neither is lost
+// or merged into the other when the hive is written and read again.
+TEST(HiveNames, NulEndingNamesStayDistinctThroughSaves) {
+  const std::string text = kHead +
+                           "\n[Software\\\\T] 1700000000\n#time=1da1747c66d0000\n#class=\"c\\0\"\n"
+                           "\"X\"=\"plain\"\n\"X\\0\"=\"with NUL\"\n\"X\\0\\0\"=dword:00000002\n"
+                           "\n[Software\\\\T\\\\K] 1700000000\n#time=1da1747c66d0000\n\"v\"=\"plain key\"\n"
+                           "\n[Software\\\\T\\\\K\\0] 1700000000\n#time=1da1747c66d0000\n\"v\\0\"=\"NUL key\"\n";
+  const Hive h = ParseHive(text, kNow);
+  const Key* t = h.root.FindSubkey(u"Software")->FindSubkey(u"T");
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(t->values.size(), 3u);
+  EXPECT_EQ(t->values[0].name, u"X");
+  EXPECT_EQ(t->values[1].name, std::u16string(u"X\0", 2));
+  EXPECT_EQ(t->values[1].data, Utf16(u"with NUL"));
+  EXPECT_EQ(t->values[2].name, std::u16string(u"X\0\0", 3));
+  EXPECT_EQ(*t->className, std::u16string(u"c\0", 2));
+  ASSERT_EQ(t->subkeys.size(), 2u);
+  EXPECT_EQ(t->subkeys[0]->name, u"K");
+  EXPECT_EQ(t->subkeys[1]->name, std::u16string(u"K\0", 2));
+  EXPECT_EQ(t->subkeys[1]->values[0].name, std::u16string(u"v\0", 2));
+  EXPECT_EQ(WriteHive(h), text);
+  EXPECT_EQ(WriteHive(ParseHive(WriteHive(h), kNow)), text);
+}
+
+// A raw NUL byte is never part of a hive (Wine's reader loses the rest of
+// its line): wherever it stands, the text is refused with its line.
+TEST(HiveRefusesNul, RawNulByteAnywhere) {
+  struct Row {
+    const char* where;
+    std::string text;
+    int line;
+  };
+  const std::string nul(1, '\0');
+  const Row rows[] = {
+      {"in the header", "WINE REGISTRY" + nul + " Version 2\n", 1},
+      {"after the header", "WINE REGISTRY Version 2" + nul + "\n", 1},
+      {"in a comment", kHead + ";; a" + nul + "b\n", 5},
+      {"in a key path", kHead + "\n[A" + nul + "B] 1700000000\n", 6},
+      {"after a key line", kHead + "\n[A] 1700000000" + nul + "\n", 6},
+      {"in a value name", HiveWith("\"a" + nul + "\"=\"x\"\n"), 8},
+      {"in string data", HiveWith("\"a\"=\"x" + nul + "y\"\n"), 8},
+      {"after string data", HiveWith("\"a\"=\"xy\"" + nul + "\n"), 8},
+      {"in hex data", HiveWith("\"a\"=hex:01," + nul + "02\n"), 8},
+      {"in a continued line", HiveWith("\"a\"=hex:01,\\\n  02" + nul + "\n"), 9},
+      {"in a time option", HiveWith("#time=1da" + nul + "\n"), 8},
+      {"alone on a line", HiveWith(nul + "\n\"a\"=\"x\"\n"), 8},
+      {"at the very end", HiveWith("\"a\"=\"x\"\n" + nul), 9},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.where);
+    try {
+      ParseHive(r.text, kNow);
+      ADD_FAILURE() << "parsed";
+    } catch (const HiveParseError& e) {
+      EXPECT_EQ(e.line(), r.line);
+      EXPECT_EQ(std::string(e.what()), "line " + std::to_string(r.line) + ": a NUL byte in the text");
+    }
+  }
+}
+
+// A hive cut short anywhere inside a line (a key path, a time, a value
+// line, hex data continued over lines, a quoted text without its closing
+// quote) is refused at that line; cut at the end of a line it is the
+// shorter hive it then is, unless hex data was to go on.
+TEST(HiveRefusesTruncated, EveryCutInsideALine) {
+  const std::string whole = kHead +
+                            "\n[Software\\\\A\\\\B] 1700000000\n#time=1da1747c66d0000\n#class=\"k\"\n"
+                            "\"Bin\"=hex:00,01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,0e,0f,10,11,12,13,14,15,16,\\\n"
+                            "  17,18,19\n\"Count\"=dword:0000002a\n\"Path\"=str(2):\"%APPDATA%\\\\x\"\n"
+                            "\"Text\"=\"Zak\\x142ad \\\"A\\\"\"\n"
+                            "\n[Software\\\\C] 1700000000\n#time=1da1747c66d0000\n@=\"d\"\n";
+  ASSERT_NO_THROW(ParseHive(whole, kNow));
+  int refused = 0;
+  for (std::size_t n = 1; n < whole.size(); ++n) {
+    const std::string cut = whole.substr(0, n);
+    const std::size_t lineStart = cut.rfind('\n') + 1;  // npos + 1 == 0
+    const int line = 1 + static_cast<int>(std::count(cut.begin(), cut.end(), '\n'));
+    const bool insideLine = lineStart < cut.size();
+    const bool hexGoesOn = !insideLine && cut.size() >= 2 && cut[cut.size() - 2] == '\\';
+    SCOPED_TRACE(::testing::Message() << "cut after " << n << " bytes: ..." << cut.substr(lineStart));
+    try {
+      const Hive h = ParseHive(cut, kNow);
+      EXPECT_FALSE(insideLine || hexGoesOn) << "parsed";
+      EXPECT_EQ(ParseHive(WriteHive(h), kNow).root.subkeys.size(), h.root.subkeys.size());
+    } catch (const HiveParseError& e) {
+      ++refused;
+      EXPECT_TRUE(insideLine || hexGoesOn) << e.what();
+      EXPECT_EQ(e.line(), insideLine ? line : line - 1) << e.what();
+    }
+  }
+  EXPECT_GT(refused, static_cast<int>(whole.size()) * 9 / 10);
+}
 
 TEST(HiveKeys, PathOfTheRegistrysGreatestDepth) {
   const std::string text = kHead + "\n[" + Path(512) + "] 1700000000\n#time=1da1747c66d0000\n";

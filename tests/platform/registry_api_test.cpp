@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "platform/faults.h"
 #include "platform/hive.h"
@@ -32,9 +33,11 @@ class RegistryApi : public ::testing::Test {
     dir_.Write("user.reg", kUser);
   }
   hive::Hive OnDisk(const std::string& file) { return hive::ParseHive(dir_.Read(file), 0); }
+  // The key as the file holds it now. Every reading is kept for the whole
+  // test, so that a key returned earlier stays valid after later readings.
   const hive::Key* DiskKey(const std::string& file, const std::string& path) {
-    disk_ = OnDisk(file);
-    const hive::Key* k = &disk_.root;
+    disk_.push_back(std::make_unique<hive::Hive>(OnDisk(file)));
+    const hive::Key* k = &disk_.back()->root;
     for (const auto& n : hive::SplitKeyPath(path)) {
       k = k->FindSubkey(n);
       if (!k) return nullptr;
@@ -45,7 +48,7 @@ class RegistryApi : public ::testing::Test {
   ScratchDir dir_;
   std::shared_ptr<FaultModel> faults_ = std::make_shared<FaultModel>();
   Registry reg_{dir_.str(), faults_};
-  hive::Hive disk_;
+  std::vector<std::unique_ptr<hive::Hive>> disk_;
 };
 
 TEST_F(RegistryApi, KeyTextsNameTheSameKey) {

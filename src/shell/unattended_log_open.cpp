@@ -1,0 +1,137 @@
+// Opening the /LOG file: every check is made before the file is changed,
+// and the checks that matter are made again on what was opened, so that a
+// name changed in between cannot slip through.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "resources/strings/unattended.h"
+#include "shell/unattended_log.h"
+#include "support/text_format.h"
+
+namespace tvk {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr std::string_view kHiveNames[] = {"system.reg", "user.reg", "userdef.reg"};
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether `st` is one of the prefix's registry files.
+bool IsHiveFile(const struct stat& st, const fs::path& prefixDir) {
+  for (std::string_view name : kHiveNames) {
+    struct stat hive{};
+    if (::stat((prefixDir / name).c_str(), &hive) == 0 && SameFile(st, hive)) return true;
+  }
+  return false;
+}
+
+// The path with its links followed (a last one whose target does not
+// exist too) and `..` taken back.
+fs::path Resolved(fs::path path) {
+  std::error_code ec;
+  for (int hop = 0; hop < 40 && fs::is_symlink(path, ec); ++hop) {
+    const fs::path target = fs::read_symlink(path, ec);
+    if (ec) break;
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
+  fs::path resolved = fs::weakly_canonical(path, ec);
+  return ec ? path.lexically_normal() : resolved;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+// Whether the path names a registry file of the prefix, existing or to be:
+// the same file, or a file of the prefix's folder whose name is a hive's
+// in any case (a folder that ignores case would make it that hive).
+bool NamesHive(const fs::path& path, const fs::path& prefixDir) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) == 0 && IsHiveFile(st, prefixDir)) return true;
+  const fs::path resolved = Resolved(path);
+  const std::string name = Lower(resolved.filename().string());
+  bool hiveName = false;
+  for (std::string_view hive : kHiveNames) hiveName = hiveName || name == hive;
+  if (!hiveName) return false;
+  const fs::path folder = resolved.parent_path();
+  if (folder == Resolved(prefixDir)) return true;
+  struct stat folderSt{};
+  struct stat prefixSt{};
+  return ::stat(folder.c_str(), &folderSt) == 0 && ::stat(prefixDir.c_str(), &prefixSt) == 0 &&
+         SameFile(folderSt, prefixSt);
+}
+
+// Whether the open file starts with the header line of a log of ours.
+bool IsPreviousLog(int fd) {
+  const std::string expected = std::string(text::kLogHeader) + "\n";
+  std::string head(expected.size(), '\0');
+  std::size_t done = 0;
+  while (done < head.size()) {
+    const ssize_t n = ::pread(fd, head.data() + done, head.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return head == expected;
+}
+
+class FdGuard {
+ public:
+  explicit FdGuard(int fd) : fd_(fd) {}
+  ~FdGuard() { if (fd_ >= 0) ::close(fd_); }
+  FdGuard(const FdGuard&) = delete;
+  FdGuard& operator=(const FdGuard&) = delete;
+  int get() const { return fd_; }
+  int Release() { const int fd = fd_; fd_ = -1; return fd; }
+
+ private:
+  int fd_;
+};
+
+std::string CannotOpen(const std::string& shown, int error) {
+  return FormatText(text::kErrLogOpen, {shown + ": " + std::strerror(error)});
+}
+
+}  // namespace
+
+std::string OpenRunLog(UnattendedLog& log, std::string_view given, const fs::path& prefixDir) {
+  if (given.empty()) return std::string(text::kErrLogEmpty);
+  const std::string shown(given);
+  std::error_code ec;
+  const fs::path path = fs::absolute(fs::path(shown), ec);
+  if (ec) return CannotOpen(shown, ec.value());
+  if (NamesHive(path, prefixDir)) return FormatText(text::kErrLogIsHive, {shown});
+  // A regular file (or none yet) is opened without being cut, so that it is
+  // read before it is replaced; anything else is opened for writing only
+  // and without waiting (a pipe without a reader is refused at once).
+  struct stat st{};
+  const bool regular = ::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode);
+  const int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (regular ? O_RDWR | O_CREAT : O_WRONLY);
+  FdGuard fd(::open(path.c_str(), flags, 0666));
+  if (fd.get() < 0) return CannotOpen(shown, errno);
+  if (::fstat(fd.get(), &st) != 0) return CannotOpen(shown, errno);
+  if (S_ISDIR(st.st_mode)) return CannotOpen(shown, EISDIR);
+  if (S_ISREG(st.st_mode)) {
+    if (IsHiveFile(st, prefixDir)) return FormatText(text::kErrLogIsHive, {shown});
+    if (st.st_size > 0 && !IsPreviousLog(fd.get())) return FormatText(text::kErrLogNotOurs, {shown});
+    if (::ftruncate(fd.get(), 0) != 0) return CannotOpen(shown, errno);
+  }
+  // Writes wait as writes to a log do.
+  const int status = ::fcntl(fd.get(), F_GETFL);
+  if (status != -1) ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK);
+  log.Adopt(fd.Release(), shown);
+  log.Line(text::kLogHeader);
+  return "";
+}
+
+}  // namespace tvk
