@@ -300,11 +300,17 @@ FileStamp ReplaceHiveFile(const std::string& path, const std::function<void(cons
 
 void FlushHiveFile(const std::string& path) {
   const std::string target = ResolveTarget(path);
-  Fd fd(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
+  // The name may since have been given to something that is not a hive (a
+  // FIFO, a device): the open never blocks, and only a regular file, which
+  // is what a save leaves there, is flushed.
+  Fd fd(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (fd.get() < 0) {
     if (errno == ENOENT) return;
     Raise(text::kHiveNotSaved, path, errno);
   }
+  struct stat st{};
+  if (::fstat(fd.get(), &st) != 0) Raise(text::kHiveNotSaved, path, errno);
+  if (!S_ISREG(st.st_mode)) return;
   if (::fsync(fd.get()) != 0) Raise(text::kHiveNotSaved, path, errno);
   if (const int e = FlushFolder(FolderOf(target)); e != 0) Raise(text::kHiveNotSaved, path, e);
 }

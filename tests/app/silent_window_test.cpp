@@ -35,12 +35,8 @@ TEST_F(SetupTest, WindowWithSuppressedMessageBoxesLogsThemInsteadOfShowing) {
   EXPECT_EQ(r.exitCode, 1) << r.err;
   const std::string error = "Plik rejestru nie jest poprawnym plikiem rejestru Wine: " +
                             (prefixDir_ / "user.reg").string() + ", line 1: the file is not a Wine registry file";
-  const std::string entry = "[Błąd] " + error + "
-Odpowiedź: OK
-";
-  EXPECT_EQ(r.log, "Dziennik instalatora Tervo_K V17 (tervok-setup)
-" + entry + "Wynik: " + error + " (kod wyjścia 1)
-");
+  const std::string entry = "[Błąd] " + error + "\nOdpowiedź: OK\n";
+  EXPECT_EQ(r.log, "Dziennik instalatora Tervo_K V17 (tervok-setup)\n" + entry + "Wynik: " + error + " (kod wyjścia 1)\n");
   EXPECT_NE(r.err.find(entry), std::string::npos) << r.err;
   EXPECT_EQ(ReadHostFile(prefixDir_ / "user.reg"), "WINEREGISTRY\n");
 }

@@ -48,7 +48,8 @@ TEST_F(SetupTest, WizardOpensDespiteArgumentsItDoesNotKnow) {
   const std::string note = "tervok-setup: Pominięto nieznane argumenty: 4 /X\n";
   EXPECT_TRUE(r.err.starts_with(note)) << r.err;
   EXPECT_EQ(r.err.find("Pominięto", note.size()), std::string::npos) << r.err;
-  EXPECT_TRUE(r.log.starts_with("Kreator instalacji: tervok-setup 3 4 /X /SUPPRESSMSGBOXES /MEDIUM=")) << r.log;
+  EXPECT_TRUE(r.log.starts_with(
+      "Dziennik instalatora Tervo_K V17 (tervok-setup)\nKreator instalacji: tervok-setup 3 4 /X /SUPPRESSMSGBOXES /MEDIUM=")) << r.log;
 }
 
 struct RefusedCase {

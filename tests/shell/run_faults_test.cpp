@@ -88,7 +88,9 @@ class RunFaultsTest : public ::testing::Test {
   // Every file of the installation log is in place.
   void ExpectLoggedFilesPresent() {
     for (const auto& [kind, path] : WholeRecords()) {
-      if (kind >= 10) EXPECT_TRUE(platform::FileExists(path)) << path;
+      if (kind >= 10) {
+        EXPECT_TRUE(platform::FileExists(path)) << path;
+      }
     }
   }
 
