@@ -8,12 +8,10 @@
 // str(2) and str(7) values), then measures, best of several runs:
 //   cp       copying the file with cp(1)
 //   cp+sync  the same, then sync(1) of the copy and its folder: a durable copy
-//   load     reading and parsing it (a large text is read in parts on
-//            several threads)
-//   load/1   the same on one thread
-//   save     writing it back as the registry does (text made piece by piece
-//            and written to a temporary file as it is made, flushed on the
-//            side while it is written, fsync, rename, fsync of the folder)
+//   load     reading and parsing it
+//   save     writing it back durably (text made piece by piece and written
+//            to a temporary file as it is made, fsync, rename, fsync of the
+//            folder)
 // and prints MB/s and the ratio of each to cp and to cp+sync. The goal is a
 // ratio to cp of at most 4 for load and for save.
 #include <sys/stat.h>
@@ -151,13 +149,6 @@ int main(int argc, char** argv) {
       loaded = hive::ParseHive(*hive::ReadHiveFile(file), hive::FileTimeNow());
     }));
   }
-  double loadOneMs = 1e30;
-  for (int r = 0; r < kRuns; ++r) {
-    loaded.reset();
-    loadOneMs = std::min(loadOneMs, BestMs(1, [&] {
-      loaded = hive::ParseHiveInParts(*hive::ReadHiveFile(file), hive::FileTimeNow(), {});
-    }));
-  }
   const std::size_t keys = loaded->root.subkeys.size();
   // The text alone, into a reused buffer.
   std::string whole;
@@ -197,7 +188,6 @@ int main(int argc, char** argv) {
   row("cp", cpMs);
   row("cp+sync", cpSyncMs);
   row("load", loadMs);
-  row("load/1", loadOneMs);
   row("save", saveMs);
   row("save/def", deferredMs);
   row("flush", flushMs);

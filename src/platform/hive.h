@@ -77,15 +77,9 @@ class HiveStorage {
     left_ -= bytes;
   }
 
-  // Keeps another storage for as long as this one: the keys of a part of
-  // the file read on its own join this hive with their names, data and
-  // lists, and go on taking memory from the storage they came with.
-  void Adopt(std::unique_ptr<HiveStorage> other) { adopted_.push_back(std::move(other)); }
-
  private:
   void NewBlock(std::size_t atLeast);
 
-  std::vector<std::unique_ptr<HiveStorage>> adopted_;
   std::vector<LargeBlock> blocks_;
   char* top_ = nullptr;
   std::size_t left_ = 0;
@@ -126,10 +120,6 @@ struct Key {
   std::uint64_t modified = 0;  // FILETIME: 100 ns units since 1601
   std::optional<std::u16string_view> className;
   bool link = false;
-  // Whether the text it was read from named this key on a key line or gave
-  // it a #time, rather than only naming a key below it; what a later part
-  // of the same text says of the key's time counts only then.
-  bool stated = false;
   HiveList<StoredValue> values;  // sorted by CompareNames
   HiveList<Key*> subkeys;        // sorted by CompareNames
 
@@ -184,14 +174,7 @@ char16_t LowerUnit(char16_t c);
 // carries none. Raises HiveParseError for text that is not a hive or holds
 // a line this reader does not understand, so a hive is never rewritten with
 // a part of it dropped.
-// A large text is read in parts on several threads at once, each part
-// starting at a key line, and the parts' trees are then merged as one
-// reading of the whole would have built them.
 Hive ParseHive(std::string_view text, std::uint64_t now);
-// The same, read in parts that start at the given offsets, each of which
-// must be the start of a line that begins with '['. Any text reads to the
-// same hive, and fails with the same error, whatever its parts.
-Hive ParseHiveInParts(std::string_view text, std::uint64_t now, const std::vector<std::size_t>& partStarts);
 // Wine's canonical text of a hive: pure ASCII, Wine's order and wrapping.
 std::string WriteHive(const Hive& hive);
 // The same text in place of the content of `out`, whose memory is reused:

@@ -9,8 +9,6 @@
 #include <cstring>
 #include <optional>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -120,13 +118,12 @@ class Parser {
  public:
   // A part is a piece of a text that starts at a key line after the
   // header; it has no header of its own.
-  Parser(std::string_view text, std::uint64_t now, bool part = false)
-      : text_(text), now_(now), part_(part), store_(*hive_.storage) {}
+  Parser(std::string_view text, std::uint64_t now) : text_(text), now_(now), store_(*hive_.storage) {}
 
   Hive Run() {
     RefuseNulBytes();
     std::string_view line;
-    if (!part_ && (!NextLine(line) || line != kHeader)) Fail("the file is not a Wine registry file");
+    if (!NextLine(line) || line != kHeader) Fail("the file is not a Wine registry file");
     hive_.root.modified = now_;
     Key* key = nullptr;
     while (NextLine(line)) {
@@ -174,7 +171,7 @@ class Parser {
     Fail("a NUL byte in the text");
   }
 
-  // The next line without its leading whitespace and trailing CR. Every
+  // The next line without its leading whitespace and trailing CRs. Every
   // line of a whole hive ends with its line break; a last line without one
   // is the remains of a text cut short (a value, a time, hex data or a key
   // path missing its end), which is refused rather than read as something
@@ -187,7 +184,7 @@ class Parser {
     pos_ += len + (nl ? 1 : 0);
     ++lineNo_;
     if (!nl) Fail("the text ends in the middle of this line");
-    if (len > 0 && start[len - 1] == '\r') --len;
+    while (len > 0 && start[len - 1] == '\r') --len;
     while (len > 0 && IsSpace(*start)) { ++start; --len; }
     line = std::string_view(start, len);
     return true;
@@ -302,7 +299,6 @@ class Parser {
       at = sep + 1;
     }
     key->modified = time;
-    key->stated = true;
     std::swap(path_, lastPath_);
     return key;
   }
@@ -320,7 +316,6 @@ class Parser {
         v = v * 16 + HexDigit(line[i]);
       if (n == 0) Fail("bad #time option");
       key->modified = v;
-      key->stated = true;
     } else if (line.substr(0, 8) == "#class=\"") {
       std::u16string_view cls;
       ParseKept(line.data() + 8, line.data() + line.size(), '"', cls);
@@ -473,7 +468,6 @@ class Parser {
 
   std::string_view text_;
   std::uint64_t now_;
-  bool part_;
   std::size_t pos_ = 0;
   int lineNo_ = 0;
   Hive hive_;
@@ -486,99 +480,8 @@ class Parser {
   bool pendingSorted_ = true;
 };
 
-// Takes into `into` what a later part of the same text said of the same
-// key, as reading on would have: its time when it stated the key, its
-// class, the link mark, its values (replacing those of the same name,
-// whose spelling stays) and its sub-keys. A sub-key `into` lacks moves over
-// whole, with everything below it.
-void Absorb(Key& into, const Key& later) {
-  if (later.stated) {
-    into.modified = later.modified;
-    into.stated = true;
-  }
-  if (later.className) into.className = later.className;
-  if (later.link) into.link = true;
-  if (!later.values.empty()) {
-    if (into.values.empty()) {
-      into.AdoptValues(later.values.begin(), later.values.size());
-    } else {
-      for (const StoredValue& v : later.values) into.SetStoredValue(v);
-    }
-  }
-  for (Key* sub : later.subkeys) {
-    if (Key* same = into.FindSubkey(sub->name)) Absorb(*same, *sub);
-    else into.InsertSubkey(sub);
-  }
-}
-
-// Whether `at` starts a line that begins with '[': a key line, which no
-// other line (hex data continued over lines included) can be taken for
-// when the text is a hive.
-bool StartsKeyLine(std::string_view text, std::size_t at) {
-  return at < text.size() && text[at] == '[' && (at == 0 || text[at - 1] == '\n');
-}
-
-// Below this size a text is read by one thread: starting another costs
-// more than it saves.
-constexpr std::size_t kPartFrom = std::size_t{4} << 20;
-
 }  // namespace
 
-Hive ParseHiveInParts(std::string_view text, std::uint64_t now, const std::vector<std::size_t>& partStarts) {
-  std::vector<std::size_t> bounds{0};
-  for (std::size_t at : partStarts)
-    if (at > bounds.back() && StartsKeyLine(text, at)) bounds.push_back(at);
-  const std::size_t parts = bounds.size();
-  if (parts == 1) return Parser(text, now).Run();
-  bounds.push_back(text.size());
-
-  // A part that fails to read stays empty.
-  std::vector<std::optional<Hive>> read(parts);
-  auto readPart = [&](std::size_t i) {
-    try {
-      read[i] = Parser(text.substr(bounds[i], bounds[i + 1] - bounds[i]), now, i != 0).Run();
-    } catch (...) {
-    }
-  };
-  std::vector<std::thread> threads;
-  threads.reserve(parts - 1);
-  try {
-    for (std::size_t i = 1; i < parts; ++i) threads.emplace_back(readPart, i);
-  } catch (const std::system_error&) {
-    // Parts without a thread of their own are read here.
-  }
-  readPart(0);
-  for (std::size_t i = threads.size() + 1; i < parts; ++i) readPart(i);
-  for (std::thread& t : threads) t.join();
-
-  // A text with an error in any part is read again in one piece, for the
-  // error (and its line) that the whole text gives.
-  for (const std::optional<Hive>& part : read)
-    if (!part) return Parser(text, now).Run();
-  Hive hive = std::move(*read[0]);
-  for (std::size_t i = 1; i < parts; ++i) {
-    Absorb(hive.root, read[i]->root);
-    hive.storage->Adopt(std::move(read[i]->storage));
-  }
-  return hive;
-}
-
-Hive ParseHive(std::string_view text, std::uint64_t now) {
-  const unsigned threads = std::max(1u, std::min(std::thread::hardware_concurrency(), 8u));
-  const std::size_t parts = std::min<std::size_t>(threads, text.size() / kPartFrom);
-  if (parts <= 1) return Parser(text, now).Run();
-  // Each part starts at the first key line from its share of the text on.
-  std::vector<std::size_t> starts;
-  for (std::size_t i = 1; i < parts; ++i) {
-    std::size_t at = text.size() / parts * i;
-    while (at < text.size() && !StartsKeyLine(text, at)) {
-      const void* nl = std::memchr(text.data() + at, '\n', text.size() - at);
-      if (!nl) { at = text.size(); break; }
-      at = static_cast<std::size_t>(static_cast<const char*>(nl) - text.data()) + 1;
-    }
-    if (at < text.size()) starts.push_back(at);
-  }
-  return ParseHiveInParts(text, now, starts);
-}
+Hive ParseHive(std::string_view text, std::uint64_t now) { return Parser(text, now).Run(); }
 
 }  // namespace tvk::platform::hive
