@@ -116,6 +116,18 @@ class WizardWindowTest : public ::testing::Test {
     std::filesystem::create_directories(cad_.prefix().Host(kTestAppData));
     std::filesystem::create_directories(cad_.prefix().Host(std::string(kTestProfile) + "\\Desktop"));
   }
+  // GstarCAD 2024 chosen and the owner typed through the pages' handlers:
+  // the ready page, with an installable medium.
+  void OpenOnReadyPage() {
+    SetUpGstar2024();
+    SetUpInstallableMedium();
+    Open({"3"});
+    ClickOn("bNext");
+    ClickOn("rbGstar2024");
+    ClickOn("bNext");
+    Type("eFirma", "Biuro");
+    ClickOn("bNext");
+  }
   // Next on the ready page, with the medium as the current folder as when
   // the installer is started from it.
   void StartInstallation() {

@@ -8,14 +8,7 @@ namespace tvk::testing {
 namespace {
 
 TEST_F(WizardWindowTest, InstallationShowsProgressThenFinish) {
-  SetUpGstar2024();
-  SetUpInstallableMedium();
-  Open({"3"});
-  ClickOn("bNext");
-  ClickOn("rbGstar2024");
-  ClickOn("bNext");
-  Type("eFirma", "Biuro");
-  ClickOn("bNext");
+  OpenOnReadyPage();
   ASSERT_EQ(Page(), 3);
 
   // Runs at the first pending-message pass of the installation.

@@ -53,23 +53,10 @@ TEST_F(WizardWindowTest, AWaitBoxClosesByItselfWhenTheWaitEndsAndAnulujGivesUp) 
   EXPECT_TRUE(modals.texts.empty());
 }
 
-class WaitForInstallationTest : public WizardWindowTest {
- protected:
-  // GstarCAD 2024 chosen, the owner typed: the ready page.
-  void ToReadyPage() {
-    SetUpGstar2024();
-    SetUpInstallableMedium();
-    Open({"3"});
-    ClickOn("bNext");
-    ClickOn("rbGstar2024");
-    ClickOn("bNext");
-    Type("eFirma", "Biuro");
-    ClickOn("bNext");
-  }
-};
+using WaitForInstallationTest = WizardWindowTest;
 
 TEST_F(WaitForInstallationTest, NextOnTheReadyPageWaitsForAnotherInstallationThenInstalls) {
-  ToReadyPage();
+  OpenOnReadyPage();
   ASSERT_EQ(Page(), 3);
 
   const std::string other = "proces 4242: AutoCAD, folder C:\\CAD\\TervoK V17";
@@ -99,7 +86,7 @@ TEST_F(WaitForInstallationTest, NextOnTheReadyPageWaitsForAnotherInstallationThe
 }
 
 TEST_F(WaitForInstallationTest, GivingUpTheWaitReturnsToTheReadyPage) {
-  ToReadyPage();
+  OpenOnReadyPage();
   ASSERT_EQ(Page(), 3);
 
   platform::InstallLock lock;
