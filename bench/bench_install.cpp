@@ -85,8 +85,9 @@ int RunEngine(const fs::path& prefixDir, const fs::path& medium) {
   s.st.GstarTag = 14;
   s.st.sCadDir = kCadDir;
   s.st.sAcadLocale = "enu";
-  s.form["LabelFolderLast"].caption = std::string(kCadDir) + "TervoK V17";
-  s.form["cbPonownie"].checked = true;
+  s.st.plan.release = tvk::ChosenRelease(s.st);
+  s.st.plan.targetFolder = std::string(kCadDir) + "TervoK V17";
+  s.st.plan.reinstallAll = true;
   fs::current_path(medium);
   const auto start = Clock::now();
   tvk::RunInstallation(s);

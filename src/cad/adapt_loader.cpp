@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "resources/strings/cad.h"
 #include "support/helpers.h"
+#include "support/cad_program.h"
 
 namespace tvk {
 namespace {
@@ -42,36 +43,17 @@ constexpr std::string_view kBlockLines[] = {
     "         (setq redef nil)))",
 };
 
-// Twenty lines, a lone CR, and for AutoCAD nine spaces that indent the
-// marker that follows.
-std::string Block(bool autocad) {
+// Twenty lines, a lone CR, and where the program's loader indents its call
+// (AutoCAD's) nine spaces that indent the marker that follows.
+std::string Block(bool indented) {
   std::string block;
   for (std::string_view line : kBlockLines) {
     block += line;
     block += "\r\n";
   }
   block += '\r';
-  if (autocad) block += "         ";
+  if (indented) block += "         ";
   return block;
-}
-
-struct LoaderKind {
-  std::string_view fileName;
-  std::string_view marker;
-};
-
-std::optional<LoaderKind> KindFor(int environment, int bricsTag) {
-  switch (environment) {
-    case kAutoCAD:
-      return LoaderKind{"acaddoc.lsp", "(tvk_init)"};
-    case kBricsCAD:
-      return LoaderKind{"on_doc_load.lsp",
-                        bricsTag <= 9 ? "(command \"(tvk_init)\")" : "(tvk_init)"};
-    case kGstarCAD:
-      return LoaderKind{"gcad.lsp", "(tvk_init)"};
-    default:
-      return std::nullopt;
-  }
 }
 
 // The target folder with a trailing backslash and its first "V17" turned
@@ -86,11 +68,12 @@ std::string PreviousFolder(std::string_view targetFolder) {
 }  // namespace
 
 void AdaptPreviousLoader(Session& s) {
-  const std::string folder = PreviousFolder(s.form["LabelFolderLast"].caption);
+  const InstallPlan& plan = s.st.plan;
+  const std::string folder = PreviousFolder(plan.targetFolder);
   if (!platform::DirectoryExists(folder)) return;
-  const std::optional<LoaderKind> kind = KindFor(s.st.Srodowisko, s.st.BricsTag);
-  if (!kind) return;
-  const std::string path = folder + std::string(kind->fileName);
+  const std::optional<LoaderFile> loader = plan.release.Loader();
+  if (!loader) return;
+  const std::string path = folder + std::string(loader->name);
   if (!platform::FileExists(path)) return;
   std::optional<std::string> text = platform::ReadFileBytes(path);
   if (!text) {
@@ -98,8 +81,8 @@ void AdaptPreviousLoader(Session& s) {
     throw platform::IoError(code, path + ": " + platform::SystemErrorMessage(code));
   }
   if (text->find(kAdaptedMark) != std::string::npos) return;
-  const std::size_t at = text->find(kind->marker);
-  if (at != std::string::npos) text->insert(at, Block(s.st.Srodowisko == kAutoCAD));
+  const std::size_t at = text->find(loader->marker);
+  if (at != std::string::npos) text->insert(at, Block(plan.release.program->loaderIndented));
   if (!ReplaceFileContent(path, *text)) {
     s.Message(MsgType::Plain,
               std::string(text::kAdaptFailedStart) + path + std::string(text::kAdaptFailedEnd));

@@ -10,6 +10,7 @@
 #include "resources/strings/cad.h"
 #include "support/helpers.h"
 #include "support/text_format.h"
+#include "support/cad_program.h"
 
 namespace tvk {
 namespace {

@@ -4,13 +4,18 @@
 #include "platform/codepage.h"
 #include "platform/machine.h"
 #include "support/helpers.h"
+#include "support/cad_program.h"
 
 namespace tvk {
 namespace {
 
-constexpr std::string_view kAcadReleaseKey = "\\Software\\Autodesk\\AutoCAD\\R";
-constexpr std::string_view kBricsVersionKey = "\\SOFTWARE\\Bricsys\\Bricscad\\V";
-constexpr std::string_view kGstarReleaseKey = "Software\\Gstarsoft\\GstarCAD\\R";
+// The release's key under its program's machine root; `relative` drops
+// the root's leading backslash (the spelling GstarCAD's keys are read with).
+std::string ReleaseKeyPath(const Release& release, bool relative) {
+  std::string_view root = release.program->machineRoot;
+  if (relative && !root.empty() && root.front() == '\\') root.remove_prefix(1);
+  return std::string(root) + "\\" + release.ReleaseKey();
+}
 
 // The first `count` characters of a UTF-8 text.
 std::string FirstChars(std::string_view text, std::size_t count) {
@@ -30,10 +35,10 @@ std::string FirstSubKey(platform::RegRoot root, std::string_view key) {
   return names.empty() ? std::string() : names.front();
 }
 
-std::string FindAcadFolder(InstallerState& st, std::string& productKey) {
-  const int tag = st.AcadTag;
+std::string FindAcadFolder(InstallerState& st, const Release& release, std::string& productKey) {
+  const int tag = release.tag;
   if (tag < 1 || tag > 21) return {};
-  const std::string releaseKey = std::string(kAcadReleaseKey) + std::string(AcadReleaseOf(tag));
+  const std::string releaseKey = ReleaseKeyPath(release, false);
   std::string product;
   std::string_view locationName;
   if (tag <= 9) {
@@ -52,17 +57,16 @@ std::string FindAcadFolder(InstallerState& st, std::string& productKey) {
   return RegReadString(HKEY_LOCAL_MACHINE, productKey, locationName);
 }
 
-std::string FindBricsFolder(const InstallerState& st, std::string& productKey) {
-  if (st.BricsTag < 4 || st.BricsTag > 16) return {};
-  const std::string versionKey =
-      std::string(kBricsVersionKey) + std::to_string(BricsVersion(st.BricsTag)) + "x64";
+std::string FindBricsFolder(const Release& release, std::string& productKey) {
+  if (release.tag < 4 || release.tag > 16) return {};
+  const std::string versionKey = ReleaseKeyPath(release, false);
   productKey = versionKey + "\\" + RegReadString(HKEY_LOCAL_MACHINE, versionKey, "CURVER");
   return RegReadString(HKEY_LOCAL_MACHINE, productKey, "InstallDir");
 }
 
-std::string FindGstarFolder(const InstallerState& st, std::string& productKey) {
-  if (st.GstarTag < 4 || st.GstarTag > 15) return {};
-  productKey = std::string(kGstarReleaseKey) + std::string(GstarReleaseOf(st.GstarTag)) + "\\";
+std::string FindGstarFolder(const Release& release, std::string& productKey) {
+  if (release.tag < 4 || release.tag > 15) return {};
+  productKey = ReleaseKeyPath(release, true) + "\\";
   const std::string curver = RegReadString(HKEY_LOCAL_MACHINE, productKey, "CURVER");
   return RegReadString(HKEY_CURRENT_USER, productKey + curver, "LOCATION");
 }
@@ -100,10 +104,10 @@ void AcadProfile(InstallerState& st, std::string_view productKey) {
   ExpandListEnvVar(st.sTemplateDir, "APPDATA");
 }
 
-void BricsProfile(InstallerState& st, std::string_view productKey) {
-  if (st.BricsTag < 4 || st.BricsTag > 16) return;
+void BricsProfile(InstallerState& st, int tag, std::string_view productKey) {
+  if (tag < 4 || tag > 16) return;
   const std::string key(productKey);
-  const std::string profile = st.BricsTag >= 8
+  const std::string profile = tag >= 8
       ? RegReadString(HKEY_CURRENT_USER, key + "\\Profiles", "CurProfile")
       : std::string("Default");
   const std::string config = key + "\\Profiles\\" + profile + "\\Config";
@@ -114,8 +118,8 @@ void BricsProfile(InstallerState& st, std::string_view productKey) {
   ExpandListEnvVar(st.sTemplateDir, "USERPROFILE");
 }
 
-void GstarProfile(InstallerState& st, std::string_view productKey) {
-  if (st.GstarTag < 4 || st.GstarTag > 15) return;
+void GstarProfile(InstallerState& st, int tag, std::string_view productKey) {
+  if (tag < 4 || tag > 15) return;
   const std::string key(productKey);
   std::string language = RegReadString(HKEY_CURRENT_USER, key, "CURVER");
   if (language.empty()) language = "pl-pl";
@@ -135,12 +139,13 @@ void GstarProfile(InstallerState& st, std::string_view productKey) {
 
 std::string FindCadFolder(InstallerState& st, std::string& productKey) {
   productKey.clear();
+  const Release release = ChosenRelease(st);
   std::string folder;
-  switch (st.Srodowisko) {
-    case kAutoCAD: folder = FindAcadFolder(st, productKey); break;
-    case kBricsCAD: folder = FindBricsFolder(st, productKey); break;
-    case kGstarCAD: folder = FindGstarFolder(st, productKey); break;
-    default: break;  // AutoCAD LT and ZwCAD: the user browses for the folder
+  switch (release.program ? release.program->folderLookup : FolderLookup::Browse) {
+    case FolderLookup::Acad: folder = FindAcadFolder(st, release, productKey); break;
+    case FolderLookup::Brics: folder = FindBricsFolder(release, productKey); break;
+    case FolderLookup::Gstar: folder = FindGstarFolder(release, productKey); break;
+    case FolderLookup::Browse: break;  // the user browses for the folder
   }
   if (!folder.empty()) folder = JoinPath(folder, "");
   return folder;
@@ -150,12 +155,12 @@ void DiscoverProfilePaths(InstallerState& st, std::string_view productKey) {
   st.sAcadLocale = "enu";
   st.sSupportDir.clear();
   st.sTemplateDir.clear();
-  switch (st.Srodowisko) {
-    case kAutoCAD:
-    case kAutoCADLT: AcadProfile(st, productKey); break;
-    case kBricsCAD: BricsProfile(st, productKey); break;
-    case kGstarCAD: GstarProfile(st, productKey); break;
-    default: break;
+  const Release release = ChosenRelease(st);
+  switch (release.program ? release.program->profileLookup : ProfileLookup::None) {
+    case ProfileLookup::Acad: AcadProfile(st, productKey); break;
+    case ProfileLookup::Brics: BricsProfile(st, release.tag, productKey); break;
+    case ProfileLookup::Gstar: GstarProfile(st, release.tag, productKey); break;
+    case ProfileLookup::None: break;
   }
 }
 

@@ -6,15 +6,10 @@
 #include "platform/files.h"
 #include "platform/machine.h"
 #include "support/helpers.h"
+#include "support/cad_program.h"
 
 namespace tvk {
 namespace {
-
-constexpr std::string_view kBricsRoot = "\\SOFTWARE\\Bricsys\\Bricscad";
-constexpr std::string_view kAcadRoot = "\\Software\\Autodesk\\AutoCAD";
-constexpr std::string_view kGstarRoot = "\\Software\\Gstarsoft\\GstarCAD";
-constexpr std::string_view kGstarUserRoot = "Software\\Gstarsoft\\GstarCAD";
-constexpr std::string_view kGstarSharedFolder = "x64\\_dllG20";
 
 void ReadRoot(std::vector<std::string>& list, std::string_view key) {
   auto opened = platform::Machine::Current().registry().OpenReadOnly(HKEY_LOCAL_MACHINE, key);
@@ -23,37 +18,21 @@ void ReadRoot(std::vector<std::string>& list, std::string_view key) {
 
 void SetEnabled(Form& form, const std::string& name, bool enabled) { form[name].enabled = enabled; }
 
-void ScanAcad(Session& s) {
-  for (const char* hidden : {"rb2007", "rb2008", "rb2009", "rb2010"}) SetEnabled(s.form, hidden, false);
-  for (int year = 2011; year <= 2024; ++year) {
-    // The button's Tag is its year - 2003.
-    const std::string release = "R" + std::string(AcadReleaseOf(year - 2003));
-    SetEnabled(s.form, "rb" + std::to_string(year), ListHolds(s.st.slAcFull, release));
-  }
+// Whether the release can be chosen, as its program's scan rule says.
+bool Found(const InstallerState& st, const Release& release) {
+  if (release.program->scan == ReleaseScan::ListedForUser) return ReleaseAvailableForUser(st, release);
+  return ListHolds(st.*(release.program->releaseList), release.ReleaseKey());
 }
 
-void ScanBrics(Session& s) {
-  for (int version = 13; version <= 25; ++version) {
-    const std::string suffix = std::to_string(version);
-    SetEnabled(s.form, "rbBrics" + suffix, ListHolds(s.st.slBrics, "V" + suffix + "x64"));
+void ScanButtons(Session& s, const CadProgram& program) {
+  if (program.scan == ReleaseScan::AsDesigned) return;
+  for (int tag = program.disabledFrom; tag <= program.disabledTo; ++tag) {
+    SetEnabled(s.form, Release{&program, tag}.ButtonName(), false);
   }
-}
-
-void ScanGstar(Session& s) {
-  for (int year = 2015; year <= 2021; ++year) SetEnabled(s.form, "rbGstar" + std::to_string(year), false);
-  for (int year = 2022; year <= 2025; ++year) {
-    const std::string release = "R" + std::to_string(year - 2000);
-    SetEnabled(s.form, "rbGstar" + std::to_string(year), GstarReleaseAvailable(s.st, release));
+  for (int tag = program.scanFrom; tag <= program.scanTo; ++tag) {
+    const Release release{&program, tag};
+    SetEnabled(s.form, release.ButtonName(), Found(s.st, release));
   }
-}
-
-// The medium folder of a GstarCAD release: "R22" -> "x64\_acxG22", the
-// release folder "_acxG22" inside the medium's "x64" folder.
-std::string GstarMediumFolder(std::string_view release) {
-  std::string name(release);
-  if (auto dot = name.find(".0"); dot != std::string::npos) name.erase(dot, 2);
-  if (auto r = name.find('R'); r != std::string::npos) name.replace(r, 1, "x64\\_acxG");
-  return name;
 }
 
 bool FolderExists(const std::string& path) {
@@ -74,9 +53,9 @@ bool ListHolds(const std::vector<std::string>& list, std::string_view name) {
 }
 
 void ReadEnvironmentRoots(Session& s) {
-  ReadRoot(s.st.slBrics, kBricsRoot);
-  ReadRoot(s.st.slAcFull, kAcadRoot);
-  ReadRoot(s.st.slGstar8, kGstarRoot);
+  for (const CadProgram& program : CadPrograms()) {
+    if (program.releaseList != nullptr) ReadRoot(s.st.*(program.releaseList), program.machineRoot);
+  }
   s.form["rbAcFull"].enabled = false;
   s.form["rbBrics"].enabled = false;
 }
@@ -84,32 +63,26 @@ void ReadEnvironmentRoots(Session& s) {
 void ScanReleases(Session& s) {
   const int environment = s.st.Srodowisko;
   s.form["tcWersja"].position = environment;
-  std::string caption = " ";
-  if (environment >= 0 && environment < static_cast<int>(EnvironmentNames.size())) {
-    caption += EnvironmentNames[static_cast<std::size_t>(environment)];
-  }
-  s.form["gbWersja"].caption = caption + " ";
-  switch (environment) {
-    case kAutoCAD: ScanAcad(s); break;
-    case kBricsCAD: ScanBrics(s); break;
-    case kGstarCAD: ScanGstar(s); break;
-    default: break;  // AutoCAD LT and ZwCAD keep their buttons as designed
-  }
+  const CadProgram* program = ProgramOf(environment);
+  s.form["gbWersja"].caption = " " + std::string(program ? program->name : "") + " ";
+  if (program) ScanButtons(s, *program);
 }
 
-bool GstarReleaseAvailable(const InstallerState& st, std::string_view release) {
-  if (!ListHolds(st.slGstar8, release)) return false;
-  const std::string userKey = std::string(kGstarUserRoot) + "\\" + std::string(release) + "\\";
+bool ReleaseAvailableForUser(const InstallerState& st, const Release& release) {
+  const CadProgram& program = *release.program;
+  const std::string key = release.ReleaseKey();
+  if (!ListHolds(st.*(program.releaseList), key)) return false;
+  std::string_view root = program.machineRoot;
+  if (!root.empty() && root.front() == '\\') root.remove_prefix(1);
+  const std::string userKey = std::string(root) + "\\" + key + "\\";
   if (!platform::Machine::Current().registry().KeyExists(HKEY_CURRENT_USER, userKey)) return false;
-  return FolderExists(JoinPath(st.sSourceDir, GstarMediumFolder(release))) &&
-         FolderExists(JoinPath(st.sSourceDir, kGstarSharedFolder));
+  return FolderExists(JoinPath(st.sSourceDir, "x64\\" + release.MediumFolder())) &&
+         FolderExists(JoinPath(st.sSourceDir, program.sharedMediumFolder));
 }
 
 bool CadExecutableExists(const InstallerState& st) {
-  static constexpr std::string_view kPrograms[] = {"acad", "acadlt", "bricscad", "gcad", "ZWCAD"};
-  std::string program;
-  if (st.Srodowisko >= 0 && st.Srodowisko < 5) program = kPrograms[st.Srodowisko];
-  std::string path = JoinPath(st.sCadDir, program + ".exe");
+  const CadProgram* program = ProgramOf(st.Srodowisko);
+  std::string path = JoinPath(st.sCadDir, std::string(program ? program->executable : "") + ".exe");
   // A path from the root of the current drive: the drive the installer was
   // started from (its own folder is the current one), else C:.
   if (path.size() > 1 && path[0] == '\\' && path[1] != '\\') {

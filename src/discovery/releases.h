@@ -21,10 +21,11 @@ void ReadEnvironmentRoots(Session& s);
 // and checked states are kept.
 void ScanReleases(Session& s);
 
-// GstarCAD release key name ("R22" to "R25") usable: listed machine-wide,
-// registered for the current user and carried by the medium (its release
-// folder and the shared "x64\_dllG20" folder).
-bool GstarReleaseAvailable(const InstallerState& st, std::string_view release);
+// A release whose program registers itself per user (GstarCAD 2022 to
+// 2025) is usable: its key is listed machine-wide, registered for the
+// current user, and the medium carries its release folder and the
+// program's shared library folder.
+bool ReleaseAvailableForUser(const InstallerState& st, const Release& release);
 
 // The chosen CAD's main program file exists in sCadDir.
 bool CadExecutableExists(const InstallerState& st);

@@ -24,14 +24,14 @@ struct Medium {
   std::string operator()(std::string_view name) const { return JoinPath(root, name); }
 };
 
-Medium ResolveMedium(Session& s) {
-  const InstallerState& st = s.st;
+Medium ResolveMedium(const Session& s) {
+  const InstallPlan& plan = s.st.plan;
   Medium m;
-  m.root = st.sSourceDir;
-  m.release = JoinPath(m("x64"), ReleaseName(st));
-  m.library = m(LibraryFolder(st));
-  m.fas = m(FasFolder(st, s.form["rbExtender"].checked));
-  const std::string sub = MenuSubfolder(st);
+  m.root = s.st.sSourceDir;
+  m.release = JoinPath(m("x64"), plan.release.MediumFolder());
+  m.library = m(plan.release.LibraryFolder());
+  m.fas = m(plan.release.FasFolder(plan.extender));
+  const std::string sub = plan.release.MenuSubfolder();
   if (!sub.empty()) m.menu = JoinPath(m("_mnu"), sub);
   return m;
 }
@@ -170,7 +170,7 @@ bool RunFurtherSteps(Session& s, const Medium& m) {
     s.Message(MsgType::Warning, std::string(text::kProblemCopyingToFolder) + st.sDataDir);
   }
   if (s.AbortRequested()) return false;
-  if (s.form["cbDudodiz"].checked) InstallDudodiz(s);
+  if (s.st.plan.dudodiz) InstallDudodiz(s);
   return !s.AbortRequested();
 }
 
@@ -207,7 +207,6 @@ bool InstallFileSet(Session& s) {
   if (!RunFurtherSteps(s, medium)) return false;
   Control& bar = s.form["Saczek"];
   bar.position = bar.maximum;
-  RemoveOldLspFiles(s);
   return true;
 }
 
@@ -217,7 +216,7 @@ bool ShouldInstall(Session& s, std::string_view source, std::string_view target)
     const int sourceVersion = ReadVersionInf(source);
     install = sourceVersion == 0 || sourceVersion > ReadVersionInf(target);
   }
-  return install || s.form["cbPonownie"].checked;
+  return install || s.st.plan.reinstallAll;
 }
 
 int ReadVersionInf(std::string_view folder) {

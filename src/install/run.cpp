@@ -65,18 +65,6 @@ void CloseLog(Session& s) {
   ClearReadOnly(JoinPath(s.st.sProductDir, kUninstallLogName));
 }
 
-// The chosen environment's sequence and the Tag of its release; ZwCAD has
-// none (the wizard never reaches the ready page with it).
-bool RunSequence(Session& s, int& tag) {
-  switch (s.st.Srodowisko) {
-    case kAutoCAD: tag = s.st.AcadTag; return InstallForAutoCAD(s);
-    case kAutoCADLT: tag = s.st.LtTag; return InstallForAutoCADLT(s);
-    case kBricsCAD: tag = s.st.BricsTag; return InstallForBricsCAD(s);
-    case kGstarCAD: tag = s.st.GstarTag; return InstallForGstarCAD(s);
-    default: return false;
-  }
-}
-
 // The recording steps, each only while no abort was requested; false when
 // one was. Each step that writes the registry ends with its values on the
 // disk.
@@ -84,9 +72,10 @@ bool FinishSuccessfully(Session& s) {
   WriteProductRecord(s);
   RegFlushAll();
   if (s.AbortRequested()) return false;
-  WriteSettingsIni(s, s.st.Srodowisko, s.form["rbToolkit"].checked);
+  const InstallPlan& plan = s.st.plan;
+  WriteSettingsIni(s, plan.release, plan.toolkit);
   if (s.AbortRequested()) return false;
-  InstallRizADemos(s, s.form["cbVozeRureru"].checked, s.form["cbRad2Evo"].checked);
+  InstallRizADemos(s, plan.vozeRureru, plan.rad2Evo);
   RegFlushAll();
   if (s.AbortRequested()) return false;
   s.st.normalnyKoniec = true;
@@ -118,7 +107,7 @@ void RunInstallation(Session& s) {
     return;
   }
   ShowCopyControls(s, false);
-  s.st.sProductDir = JoinPath(s.form["LabelFolderLast"].caption, "");
+  s.st.sProductDir = JoinPath(s.st.plan.targetFolder, "");
   s.st.sBlocksDir = JoinPath(s.st.sCommonDir, "bloki") + "\\";
   if (!BackupPreviousVersion(s)) {
     BackToReadyPage(s);
@@ -140,10 +129,10 @@ void RunInstallation(Session& s) {
   }
   AppendUninstallRecord(s.st, kLogProductDir, s.st.sProductDir);
   s.form["LabelGEA"].visible = true;
-  int tag = -1;
-  bool ok = RunSequence(s, tag) && !s.AbortRequested();
+  const Release& release = s.st.plan.release;
+  bool ok = RunSequence(s, release.Sequence()) && !s.AbortRequested();
   if (ok) {
-    CreateDesktopShortcut(s, s.st.Srodowisko, tag);
+    CreateDesktopShortcut(s, release);
     CloseLog(s);
     ok = !s.AbortRequested();
   }

@@ -14,13 +14,11 @@ namespace {
 
 // What this run records in the lock file for an installer that waits.
 std::string Description(const Session& s) {
-  const int env = s.st.Srodowisko;
+  const Release& release = s.st.plan.release;
   const std::string environment =
-      env >= 0 && env < static_cast<int>(EnvironmentNames.size()) ? std::string(EnvironmentNames[env])
-                                                                  : std::to_string(env);
-  const Control* target = s.form.find("LabelFolderLast");
+      release.program ? std::string(release.Name()) : std::to_string(s.st.Srodowisko);
   return FormatText(text::kInstallLockHolder,
-                    {std::to_string(getpid()), environment, target ? target->caption : std::string()});
+                    {std::to_string(getpid()), environment, s.st.plan.targetFolder});
 }
 
 }  // namespace

@@ -22,40 +22,36 @@ void ShowCadIntegrationNote(Session& s) {
 
 void HideCadIntegrationNote(Session& s) { s.form["lAkcja"].visible = false; }
 
-// Runs the CAD integration steps in order, each only while no abort was
-// requested; false when one was.
-template <typename... Steps>
-bool RunCadSteps(Session& s, Steps&&... steps) {
-  ShowCadIntegrationNote(s);
-  const bool done = (... && (!s.AbortRequested() && (steps(), true)));
-  HideCadIntegrationNote(s);
-  return done && !s.AbortRequested();
-}
-
 }  // namespace
 
-bool InstallForAutoCAD(Session& s) {
-  if (!InstallFileSet(s)) return false;
-  return RunCadSteps(
-      s, [&] { if (s.st.AcadTag >= 13) AddAcadSupportPath(s, s.st.sAcadProductKey); },
-      [&] { WriteAcadLoader(s); }, [&] { SetAcadWorkspace(s); });
+bool RunStep(Session& s, InstallStep step) {
+  switch (step) {
+    case InstallStep::RemoveOldLspFiles: RemoveOldLspFiles(s); return true;
+    case InstallStep::FileSet: return InstallFileSet(s);
+    case InstallStep::AcadSupportPath: AddAcadSupportPath(s, s.st.sAcadProductKey); return true;
+    case InstallStep::AcadLoader: WriteAcadLoader(s); return true;
+    case InstallStep::AcadWorkspace: SetAcadWorkspace(s); return true;
+    case InstallStep::BricsLoader: WriteBricsLoader(s); return true;
+    case InstallStep::GstarLoader: WriteGstarLoader(s); return true;
+    case InstallStep::GstarProfile: SetGstarProfile(s); return true;
+    case InstallStep::GstarSupportPath: AddGstarSupportPath(s); return true;
+  }
+  return false;
 }
 
-bool InstallForAutoCADLT(Session& s) {
-  if (!InstallFileSet(s)) return false;
-  return RunCadSteps(s);
-}
-
-bool InstallForBricsCAD(Session& s) {
-  if (!InstallFileSet(s)) return false;
-  return RunCadSteps(s, [&] { WriteBricsLoader(s); });
-}
-
-bool InstallForGstarCAD(Session& s) {
-  RemoveOldLspFiles(s);
-  if (!InstallFileSet(s)) return false;
-  return RunCadSteps(s, [&] { WriteGstarLoader(s); }, [&] { SetGstarProfile(s); },
-                     [&] { AddGstarSupportPath(s); });
+bool RunSequence(Session& s, std::span<const SequenceStep> steps, const StepRunner& run) {
+  if (steps.empty()) return false;
+  std::size_t i = 0;
+  for (; i < steps.size() && !steps[i].integration; ++i) {
+    if (!run(s, steps[i].step)) return false;
+  }
+  ShowCadIntegrationNote(s);
+  bool done = true;
+  for (; i < steps.size() && done; ++i) {
+    done = !s.AbortRequested() && run(s, steps[i].step);
+  }
+  HideCadIntegrationNote(s);
+  return done && !s.AbortRequested();
 }
 
 }  // namespace tvk

@@ -1,16 +1,26 @@
-// The installation sequence of each environment: the file set, then the
-// CAD integration steps. Each returns true when its file set succeeded.
+// The installation sequence of the chosen release: the steps its program's
+// descriptor lists, carried out in order.
 #pragma once
 
+#include <functional>
+#include <span>
+
+#include "support/cad_program.h"
 #include "support/session.h"
 
 namespace tvk {
 
-bool InstallForAutoCAD(Session& s);
-// AutoCAD LT has no loader file and no profile settings: its sequence
-// installs the file set only.
-bool InstallForAutoCADLT(Session& s);
-bool InstallForBricsCAD(Session& s);
-bool InstallForGstarCAD(Session& s);
+// Carries out one step; false when the step failed and the sequence ends
+// (only the file set fails that way).
+using StepRunner = std::function<bool(Session&, InstallStep)>;
+
+// The work behind each step.
+bool RunStep(Session& s, InstallStep step);
+
+// Runs `steps` in order: the file steps one after another, ending at a
+// failed one; then the CAD integration steps, each only while no abort was
+// requested. True when every step ran and no abort was requested at the
+// end. An empty sequence (a program without installation) is false.
+bool RunSequence(Session& s, std::span<const SequenceStep> steps, const StepRunner& run = RunStep);
 
 }  // namespace tvk

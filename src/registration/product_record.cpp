@@ -42,7 +42,7 @@ void WriteProductRecord(Session& s) {
   RegWriteString(HKEY_LOCAL_MACHINE, kRecordKey, text::kOwnerValueName, s.st.sOwner);
 }
 
-void WriteSettingsIni(Session& s, int environment, bool toolkit) {
+void WriteSettingsIni(Session& s, const Release& release, bool toolkit) {
   const InstallerState& st = s.st;
   const std::string path = JoinPath(st.sProductDir, "tvk.ini");
   auto put = [&path](std::string_view key, std::string_view value) {
@@ -52,25 +52,7 @@ void WriteSettingsIni(Session& s, int environment, bool toolkit) {
   put("AcadLocale", st.sAcadLocale);
   put("Platform", "x64");
   put("CurrVer", ProductRelease);
-  switch (environment) {
-    case kAutoCAD:
-      put("AcadVer", std::to_string(AcadYear(st.AcadTag)));
-      break;
-    case kAutoCADLT:
-      put("LT", toolkit ? "CADSTA" : "Extender");
-      break;
-    case kBricsCAD:
-      if (st.BricsTag >= 1 && st.BricsTag <= 16) put("Brics", "V" + std::to_string(BricsVersion(st.BricsTag)));
-      break;
-    case kGstarCAD:
-      if (st.GstarTag >= 5 && st.GstarTag <= 15) put("Gstar", std::to_string(GstarRelease(st.GstarTag)));
-      break;
-    case kZwCAD:
-      if (st.ZwTag == 0) put("ZwCAD", "2017");
-      break;
-    default:
-      break;
-  }
+  if (const auto entry = release.SettingsEntry(toolkit)) put(entry->first, entry->second);
   put("Data", st.sDataDir);
   put("Common", st.sCommonDir);
 }

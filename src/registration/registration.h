@@ -12,7 +12,9 @@ namespace tvk {
 
 // Product registry record "Software\Velmark\tvk17" and "tvk.ini".
 void WriteProductRecord(Session& s);
-void WriteSettingsIni(Session& s, int environment, bool toolkit);
+// The release entry comes from `release`; `toolkit` is whether AutoCAD
+// LT's add-on CADSTA Max was chosen.
+void WriteSettingsIni(Session& s, const Release& release, bool toolkit);
 
 // Per-user folder, shared data folder and common-files folder. False after
 // the step has shown its own message.
@@ -20,8 +22,9 @@ bool PrepareUserFolders(Session& s);
 bool WriteUserSettings(Session& s);
 bool EnsureFolder(Session& s, std::string_view folder);
 
-// Desktop shortcut (+ its kind-1 log record) and the uninstall entry.
-void CreateDesktopShortcut(Session& s, int environment, int tag);
+// Desktop shortcut (+ its kind-1 log record) and the uninstall entry, both
+// named after `release`, so every program and release gets its own.
+void CreateDesktopShortcut(Session& s, const Release& release);
 
 // Partner demo programs.
 void InstallRizADemos(Session& s, bool vozeRureru, bool rad2Evo);

@@ -1,7 +1,5 @@
 // The desktop shortcut to the product's main program, its record in the
 // installation log, and the uninstall entry.
-#include "registration/shortcut.h"
-
 #include "platform/shell_link.h"
 #include "registration/registration.h"
 #include "registration/uninstall_entry.h"
@@ -10,29 +8,11 @@
 
 namespace tvk {
 
-std::string ShortcutName(int environment, int tag) {
-  const std::string head = "Tervo_K V17 ";
-  const std::string env(EnvironmentNames[static_cast<std::size_t>(
-      environment >= 0 && environment < 5 ? environment : 0)]);
-  switch (environment) {
-    case kAutoCAD:
-      return head + env + " " + std::to_string(AcadYear(tag));
-    case kAutoCADLT:
-      return head + env + " " + std::to_string(LtYear(tag));
-    case kBricsCAD:
-      return head + env + " V" + std::to_string(BricsVersion(tag));
-    case kGstarCAD:
-      return head + "GstarCAD " + std::to_string(GstarRelease(tag)) + " x64";
-    default:
-      return head + "ZwCAD 2017";  // the one ZwCAD release
-  }
-}
-
-void CreateDesktopShortcut(Session& s, int environment, int tag) {
+void CreateDesktopShortcut(Session& s, const Release& release) {
   std::string folder = s.st.sProductDir;
   while (!folder.empty() && folder.back() == '\\') folder.pop_back();
   const std::string target = folder + "\\TvkV17.exe";
-  const std::string name = ShortcutName(environment, tag);
+  const std::string name = release.ShortcutName();
   try {
     s.st.LnkName = ResolveFolder("Desktop") + "\\" + name + ".lnk";
   } catch (const platform::RegistryError&) {

@@ -16,19 +16,6 @@ void ShowFolderError(Session& s, std::string_view folder) {
                                 std::string(text::kInstallerWillEnd));
 }
 
-// The Tag of the chosen release of the chosen environment (0 for an unknown
-// environment).
-int ChosenTag(const InstallerState& st) {
-  switch (st.Srodowisko) {
-    case kAutoCAD: return st.AcadTag;
-    case kAutoCADLT: return st.LtTag;
-    case kBricsCAD: return st.BricsTag;
-    case kGstarCAD: return st.GstarTag;
-    case kZwCAD: return st.ZwTag;
-    default: return 0;
-  }
-}
-
 }  // namespace
 
 bool EnsureFolder(Session& s, std::string_view folder) {
@@ -51,7 +38,8 @@ bool WriteUserSettings(Session& s) {
   if (!EnsureFolder(s, folder)) return false;
   const std::string ini = JoinPath(folder, "tvk.ini");
   const InstallerState& st = s.st;
-  const std::string key = "Path_" + std::to_string(st.Srodowisko) + "_" + std::to_string(ChosenTag(st));
+  const Release& release = st.plan.release;
+  const std::string key = "Path_" + std::to_string(release.Environment()) + "_" + std::to_string(release.tag);
   platform::IniWriteOrThrow(ini, "Tervo_K", key, st.sCadDir);
   platform::IniWriteOrThrow(ini, "Tervo_K", "AcadLocale", st.sAcadLocale);
   platform::IniWriteOrThrow(ini, "Tervo_K", "Version", ProductRelease);

@@ -7,6 +7,7 @@
 #include "resources/strings/unattended.h"
 #include "support/text_format.h"
 #include "support/state.h"
+#include "support/cad_program.h"
 
 namespace tvk {
 namespace {
@@ -128,25 +129,16 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
 }
 
 std::string ReleaseButtonName(int environment, std::string_view release) {
+  const CadProgram* program = ProgramOf(environment);
+  if (program == nullptr) return "";
   const std::string upper = Upper(release);
   std::string_view digits = upper;
-  if (environment == kBricsCAD && !digits.empty() && digits.front() == 'V') digits.remove_prefix(1);
+  const std::string_view prefix = program->commandLinePrefix;
+  if (!prefix.empty() && digits.starts_with(prefix)) digits.remove_prefix(prefix.size());
   const std::optional<int> number = WholeNumber(digits);
   if (!number || (digits.size() > 1 && digits.front() == '0')) return "";
-  const int n = *number;
-  const std::string text = std::to_string(n);
-  switch (environment) {
-    case kAutoCAD:
-      return n >= 2011 && n <= 2024 ? "rb" + text : "";
-    case kAutoCADLT:
-      return n >= 2007 && n <= 2016 ? "rbLT" + text : "";
-    case kBricsCAD:
-      return n >= 13 && n <= 25 ? "rbBrics" + text : "";
-    case kGstarCAD:
-      return n == 8 || (n >= 2015 && n <= 2025) ? "rbGstar" + text : "";
-    default:
-      return "";
-  }
+  const std::optional<Release> chosen = ReleaseNumbered(*program, *number);
+  return chosen ? chosen->ButtonName() : "";
 }
 
 }  // namespace tvk

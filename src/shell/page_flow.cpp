@@ -13,6 +13,7 @@
 #include "shell/tfmain.h"
 #include "support/helpers.h"
 #include "support/launcher.h"
+#include "support/cad_program.h"
 
 namespace tvk {
 namespace {
@@ -30,16 +31,6 @@ std::int32_t DigitsToInt32(std::string_view digits) {
   auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (ec != std::errc() || end != digits.data() + digits.size()) return 0;
   return value;
-}
-
-std::string_view FolderGroupWord(int environment) {
-  switch (environment) {
-    case kAutoCAD:
-    case kAutoCADLT: return "AutoCAD ";
-    case kBricsCAD: return "Bricscad ";
-    case kGstarCAD: return "GstarCAD ";
-    default: return "";
-  }
 }
 
 }  // namespace
@@ -64,27 +55,19 @@ void TfMain::NextFromEnvironment(std::string_view sender) {
   }
   ScanReleases(s_);
   ShowPage(kPageWersja);
-  // The sender is no release button: the handlers keep the stored Tag and
-  // only show Next for a release chosen earlier.
-  switch (s_.st.Srodowisko) {
-    case kAutoCAD: rbAcFullClick(sender); break;
-    case kBricsCAD: rbBricsClick(sender); break;
-    case kGstarCAD: rbGstarClick(sender); break;
-    default: break;
-  }
+  ShowNextForChosenRelease(sender);
 }
 
 void TfMain::NextFromRelease() {
   InstallerState& st = s_.st;
+  const CadProgram* program = ProgramOf(st.Srodowisko);
   s_.form["gbFolder"].caption =
-      std::string(text::kFolderGroupPrefix) + std::string(FolderGroupWord(st.Srodowisko));
+      std::string(text::kFolderGroupPrefix) + std::string(program ? program->groupWord : "");
   ShowPage(kPageOwner);
   std::string productKey;
   st.sCadDir = FindCadFolder(st, productKey);
   DiscoverProfilePaths(st, productKey);
-  s_.form["LabelFolder"].caption = st.sCadDir;
-  s_.form["LabelFolderLast"].caption = st.sCadDir + std::string(ProductFolderName);
-  UpdateFolderNote();
+  ShowCadFolder();
   eFirmaChange("eFirma");
 }
 
@@ -98,6 +81,7 @@ void TfMain::NextFromOwner() {
 void TfMain::NextFromReady() {
   SetNextVisible(false);
   SetPrevVisible(false);
+  TakeChoicesIntoPlan();
   // The whole run, from the first file it writes to its last page, holds
   // the machine's installation lock; it is released when the run returns.
   platform::InstallLock lock;

@@ -6,13 +6,14 @@
 #include "support/text_format.h"
 #include "shell/tfmain.h"
 #include "support/helpers.h"
+#include "support/cad_program.h"
 
 namespace tvk {
 namespace {
 
 std::string_view EnvironmentName(int environment) {
-  if (environment < 0 || environment >= static_cast<int>(EnvironmentNames.size())) return {};
-  return EnvironmentNames[static_cast<std::size_t>(environment)];
+  const CadProgram* program = ProgramOf(environment);
+  return program ? program->name : std::string_view();
 }
 
 constexpr std::uint32_t kRed = 0x0000FF;              // 0x00BBGGRR
@@ -49,6 +50,14 @@ void TfMain::rbBricsClick(std::string_view sender) {
 void TfMain::rbGstarClick(std::string_view sender) {
   if (IsRadioButton(s_.form, sender)) s_.st.GstarTag = s_.form[sender].tag;
   SetNextVisible(s_.st.GstarTag >= 0);
+}
+
+void TfMain::ShowNextForChosenRelease(std::string_view sender) {
+  const CadProgram* program = ProgramOf(s_.st.Srodowisko);
+  if (program == nullptr || !program->offersEarlierChoice) return;
+  std::int32_t& tag = s_.st.*(program->chosenTag);
+  if (IsRadioButton(s_.form, sender)) tag = s_.form[sender].tag;
+  SetNextVisible(tag >= 0);
 }
 
 void TfMain::rbLTClick(std::string_view sender) {
@@ -95,9 +104,27 @@ void TfMain::BtnPrzeglClick(std::string_view) {
   if (!chosen) return;
   st.sCadDir = JoinPath(*chosen, "");
   DiscoverProfilePaths(st, "");
+  ShowCadFolder();
+}
+
+void TfMain::ShowCadFolder() {
+  InstallerState& st = s_.st;
+  st.plan.release = ChosenRelease(st);
+  st.plan.targetFolder = st.sCadDir + std::string(ProductFolderName);
   s_.form["LabelFolder"].caption = st.sCadDir;
-  s_.form["LabelFolderLast"].caption = st.sCadDir + std::string(ProductFolderName);
+  s_.form["LabelFolderLast"].caption = st.plan.targetFolder;
   UpdateFolderNote();
+}
+
+void TfMain::TakeChoicesIntoPlan() {
+  InstallPlan& plan = s_.st.plan;
+  plan.release = ChosenRelease(s_.st);
+  plan.toolkit = s_.form["rbToolkit"].checked;
+  plan.extender = s_.form["rbExtender"].checked;
+  plan.vozeRureru = s_.form["cbVozeRureru"].checked;
+  plan.rad2Evo = s_.form["cbRad2Evo"].checked;
+  plan.dudodiz = s_.form["cbDudodiz"].checked;
+  plan.reinstallAll = s_.form["cbPonownie"].checked;
 }
 
 }  // namespace tvk

@@ -11,6 +11,7 @@
 #include "shell/tfmain.h"
 #include "support/helpers.h"
 #include "support/launcher.h"
+#include "support/cad_program.h"
 
 namespace tvk {
 namespace {
@@ -75,13 +76,8 @@ void TfMain::PreselectFromCommandLine() {
   std::int32_t number = 0;
   if (!ParseIntOrZero(args_.front(), number)) return;
   s_.st.Srodowisko = number;
-  switch (number) {
-    case kAutoCAD: CheckRaw("rbAcFull", true); break;
-    case kAutoCADLT: CheckRaw("rbAcLT", true); break;
-    case kBricsCAD: CheckRaw("rbBrics", true); break;
-    case kGstarCAD: CheckRaw("rbGstar", true); break;
-    case kZwCAD: CheckRaw("rbZwCAD", false); break;
-    default: break;
+  if (const CadProgram* program = ProgramOf(number)) {
+    CheckRaw(program->environmentButton, program->environmentButtonClicks);
   }
 }
 

@@ -129,6 +129,15 @@ class TfMain {
   void NextFromOwner();
   void NextFromReady();
   void PreselectFromCommandLine();
+  // Entering the release page: a release chosen there earlier shows Next
+  // again (a release button as `sender` is chosen first).
+  void ShowNextForChosenRelease(std::string_view sender);
+  // Shows sCadDir and the product folder in it, and puts both, with the
+  // chosen release, into the plan.
+  void ShowCadFolder();
+  // The ready page's and the add-on page's choices go into the plan as the
+  // installation starts.
+  void TakeChoicesIntoPlan();
 
   Session s_;
   ShellSettings settings_;

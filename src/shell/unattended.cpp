@@ -14,6 +14,7 @@
 #include "shell/unattended_signals.h"
 #include "shell/unattended_ui.h"
 #include "support/helpers.h"
+#include "support/cad_program.h"
 
 namespace tvk {
 namespace fs = std::filesystem;
@@ -150,7 +151,7 @@ int Run::InstallAndReport(TfMain& main, WizardPlayer& player) {
       // A folder without a host form holds nothing to compare.
     }
   }
-  const std::string target = JoinPath(main.form()["LabelFolderLast"].caption, "");
+  const std::string target = JoinPath(main.st().plan.targetFolder, "");
   const ChangeSnapshot before = TakeSnapshot(*machine_, roots);
   const int code = player.Install();
   const ChangeSnapshot after = TakeSnapshot(*machine_, roots);
@@ -172,8 +173,8 @@ int Run::Execute() {
   if (!OpenCommandLineLog(line, log_, err_)) return kExitBadCommandLine;
   log_.Line(FormatText(text::kLogStart, {JoinedArguments(run_.args)}));
   std::int32_t environment = -1;
-  if (!line.environment || !ParseIntOrZero(*line.environment, environment) || environment < 0 ||
-      environment > kZwCAD) {
+  if (!line.environment || !ParseIntOrZero(*line.environment, environment) ||
+      ProgramOf(environment) == nullptr) {
     return Finish(kExitBadCommandLine, std::string(text::kErrNeedEnvironment));
   }
   if (!line.release) return Finish(kExitBadCommandLine, std::string(text::kErrNeedRelease));

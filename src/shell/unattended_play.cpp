@@ -4,6 +4,7 @@
 #include "support/text_format.h"
 #include "shell/unattended.h"
 #include "shell/unattended_signals.h"
+#include "support/cad_program.h"
 
 namespace tvk {
 
@@ -69,15 +70,14 @@ std::optional<int> WizardPlayer::PlayToReady(const PlayInput& input) {
     if (again.visible && !again.checked) Click("cbPonownie");
     log_.Line(text::kLogReinstallAll);
   }
-  log_.Line(FormatText(text::kLogTarget, {main_.form()["LabelFolderLast"].caption}));
+  log_.Line(FormatText(text::kLogTarget, {main_.st().plan.targetFolder}));
   return Interrupted();
 }
 
 std::optional<int> WizardPlayer::PassEnvironmentPage(bool force) {
   const int environment = main_.st().Srodowisko;
-  const std::string name = environment >= 0 && environment < 5
-                               ? std::string(EnvironmentNames[environment])
-                               : std::to_string(environment);
+  const CadProgram* program = ProgramOf(environment);
+  const std::string name = program ? std::string(program->name) : std::to_string(environment);
   if (!NextVisible()) return Stop(kExitNotReady, FormatText(text::kReasonNoEnvironment, {name}));
   Click("bNext");
   if (main_.page() == kPageWarning) {
@@ -96,7 +96,8 @@ std::optional<int> WizardPlayer::PassEnvironmentPage(bool force) {
 
 std::optional<int> WizardPlayer::PassReleasePage(const std::string& release) {
   const int environment = main_.st().Srodowisko;
-  const std::string name = std::string(EnvironmentNames[environment]);
+  const CadProgram* program = ProgramOf(environment);
+  const std::string name = program ? std::string(program->name) : std::to_string(environment);
   const std::string button = ReleaseButtonName(environment, release);
   if (button.empty()) {
     return Stop(kExitNotReady, FormatText(text::kReasonNoSuchRelease, {name, release}));

@@ -53,7 +53,7 @@ void WizardLog::RunStarting() {
   } catch (const std::exception&) {
     // A folder without a host form holds nothing to compare.
   }
-  target_ = JoinPath(main_->form()["LabelFolderLast"].caption, "");
+  target_ = JoinPath(main_->st().plan.targetFolder, "");
   before_ = TakeSnapshot(machine, roots_);
 }
 

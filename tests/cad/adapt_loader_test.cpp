@@ -14,7 +14,7 @@ constexpr const char* kV16 = "C:\\CAD\\TervoK V16\\";
 class AdaptTest : public CadTest {
  protected:
   AdaptTest() {
-    s.form["LabelFolderLast"].caption = "C:\\CAD\\TervoK V17";
+    s.st.plan.targetFolder = "C:\\CAD\\TervoK V17";
     block = CadFixture("adapt_block.txt");
   }
   std::string block;  // twenty lines and the lone CR
@@ -50,8 +50,7 @@ TEST_F(AdaptTest, InsertsTheBlockBeforeTheFirstMarker) {
   for (const AdaptCase& c : cases) {
     const std::string path = std::string(kV16) + c.fileName;
     prefix.WriteFile(path, c.before);
-    s.st.Srodowisko = c.environment;
-    s.st.BricsTag = c.bricsTag;
+    s.st.plan.release = ReleaseOf(c.environment, c.bricsTag);
     AdaptPreviousLoader(s);
     std::string expected = c.before;
     if (c.blockAt != "-") expected.insert(c.blockAt.size(), block + c.indent);
@@ -64,14 +63,14 @@ TEST_F(AdaptTest, BlockSizes) {
   EXPECT_EQ(block.size(), 901u);
   const std::string path = std::string(kV16) + "acaddoc.lsp";
   prefix.WriteFile(path, "(tvk_init)");
-  s.st.Srodowisko = kAutoCAD;
+  s.st.plan.release = ReleaseOf(kAutoCAD, -1);
   AdaptPreviousLoader(s);
   EXPECT_EQ(prefix.ReadFile(path).size(), 910u + 10u);
 }
 
 TEST_F(AdaptTest, AdaptedFileIsLeftUntouched) {
   const std::string path = std::string(kV16) + "gcad.lsp";
-  s.st.Srodowisko = kGstarCAD;
+  s.st.plan.release = ReleaseOf(kGstarCAD, -1);
   prefix.WriteFile(path, "(tvk_init)\r\n");
   AdaptPreviousLoader(s);
   const std::string adapted = prefix.ReadFile(path);
@@ -92,27 +91,27 @@ TEST_F(AdaptTest, PreviousFolderFromTheTargetFolder) {
       {"C:\\V17\\TervoK V17\\", "C:\\V16\\TervoK V17\\gcad.lsp"},  // only the first V17
       {"C:\\CAD\\TervoK v17", "C:\\CAD\\TervoK v17\\gcad.lsp"},  // letter case must match
   };
-  s.st.Srodowisko = kGstarCAD;
+  s.st.plan.release = ReleaseOf(kGstarCAD, -1);
   for (const auto& c : cases) {
     prefix.WriteFile(c.previousFile, "(tvk_init)\r\n");
-    s.form["LabelFolderLast"].caption = c.target;
+    s.st.plan.targetFolder = c.target;
     AdaptPreviousLoader(s);
     EXPECT_EQ(prefix.ReadFile(c.previousFile), block + "(tvk_init)\r\n") << c.target;
   }
 }
 
 TEST_F(AdaptTest, NothingHappensWithoutFolderFileOrLoaderEnvironment) {
-  s.st.Srodowisko = kGstarCAD;
+  s.st.plan.release = ReleaseOf(kGstarCAD, -1);
   AdaptPreviousLoader(s);  // no V16 folder
-  s.form["LabelFolderLast"].caption = "";
+  s.st.plan.targetFolder = "";
   AdaptPreviousLoader(s);  // no target folder at all
-  s.form["LabelFolderLast"].caption = "C:\\CAD\\TervoK V17";
+  s.st.plan.targetFolder = "C:\\CAD\\TervoK V17";
   EXPECT_FALSE(platform::PathExists(kV16));
   prefix.WriteFile(std::string(kV16) + "acaddoc.lsp", "(tvk_init)\r\n");
   AdaptPreviousLoader(s);  // the folder holds no GstarCAD loader
   EXPECT_FALSE(platform::PathExists(std::string(kV16) + "gcad.lsp"));
   for (int environment : {kAutoCADLT, kZwCAD}) {
-    s.st.Srodowisko = environment;
+    s.st.plan.release = ReleaseOf(environment, -1);
     AdaptPreviousLoader(s);
   }
   EXPECT_EQ(prefix.ReadFile(std::string(kV16) + "acaddoc.lsp"), "(tvk_init)\r\n");
@@ -123,8 +122,7 @@ TEST_F(AdaptTest, WriteFailureShowsTheMessageAndKeepsTheFile) {
   const std::string path = std::string(kV16) + "on_doc_load.lsp";
   prefix.WriteFile(path, "(tvk_init)\r\n");
   ASSERT_TRUE(platform::SetFileAttributes(path, platform::kAttrReadOnly));
-  s.st.Srodowisko = kBricsCAD;
-  s.st.BricsTag = 12;
+  s.st.plan.release = ReleaseOf(kBricsCAD, 12);
   AdaptPreviousLoader(s);
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].type, MsgType::Plain);

@@ -6,6 +6,7 @@
 #include "cad/cad.h"
 #include "platform/machine.h"
 #include "cad_fixture.h"
+#include "support/cad_program.h"
 
 namespace tvk::testing {
 namespace {

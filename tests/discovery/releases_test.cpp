@@ -119,7 +119,7 @@ TEST_P(GstarReleaseTest, NeedsMachineUserAndMediumFolders) {
   Scan(kGstarCAD);
   EXPECT_EQ(Enabled(Buttons("rbGstar", 2015, 2025)),
             c.enabled ? std::vector<std::string>{"rbGstar2024"} : std::vector<std::string>{});
-  EXPECT_EQ(GstarReleaseAvailable(s_.st, "R24"), c.enabled);
+  EXPECT_EQ(ReleaseAvailableForUser(s_.st, ReleaseOf(kGstarCAD, 14)), c.enabled);
   EXPECT_EQ(s_.form["gbWersja"].caption, " GstarCAD ");
 }
 

@@ -38,7 +38,7 @@ TEST_P(ShouldInstallTest, ComparesTheContentVersions) {
   if (c.sourceInf) prefix.WriteFile("C:\\src\\Version17.inf", c.sourceInf);
   if (c.targetInf) prefix.WriteFile("C:\\dst\\Version17.inf", c.targetInf);
   s.st.jestTervo = c.jestTervo;
-  s.form["cbPonownie"].checked = c.ponownie;
+  s.st.plan.reinstallAll = c.ponownie;
   EXPECT_EQ(ShouldInstall(s, "C:\\src", "C:\\dst"), c.installs);
 }
 
@@ -85,7 +85,7 @@ TEST_P(ReleaseChoiceTest, InstallsTheFoldersOfTheChosenRelease) {
   const ReleaseCase& c = GetParam();
   MakeMedium();
   Choose(c.environment, c.tag);
-  s.form["rbExtender"].checked = c.extender;
+  s.st.plan.extender = c.extender;
   PrepareFileSet();
   ASSERT_TRUE(InstallFileSet(s));
 
@@ -167,7 +167,7 @@ TEST_F(InstallTest, ASkippedArchiveStillCountsAndTheBarEndsFull) {
   MakeMedium(o);
   PrepareFileSet();
   s.st.jestTervo = true;
-  s.form["cbPonownie"].checked = false;
+  s.st.plan.reinstallAll = false;
   prefix.WriteFile(JoinPath(s.st.sCommonDir, "arkusze\\Version17.inf"), "5");
   ScopedWorkingDirectory cwd(MediumHost());
   ASSERT_TRUE(InstallFileSet(s));

@@ -26,8 +26,8 @@ InstallTest::InstallTest() {
   std::filesystem::create_directories(prefix.Host("C:\\Program Files\\Gstarsoft\\GstarCAD 2024"));
   s.st.sCadDir = kCadDir;
   s.st.sAcadLocale = "enu";
-  s.form["LabelFolderLast"].caption = std::string(kProductDir).substr(0, std::string(kProductDir).size() - 1);
-  s.form["cbPonownie"].checked = true;  // a first installation: hidden and checked
+  s.st.plan.targetFolder = std::string(kProductDir).substr(0, std::string(kProductDir).size() - 1);
+  s.st.plan.reinstallAll = true;  // a first installation: "cbPonownie" hidden and checked
   Choose(kGstarCAD, 14);
 }
 
@@ -46,6 +46,7 @@ void InstallTest::Choose(int environment, int tag) {
     case kGstarCAD: s.st.GstarTag = tag; break;
     default: s.st.ZwTag = tag; break;
   }
+  s.st.plan.release = ChosenRelease(s.st);
 }
 
 void InstallTest::PrepareFileSet() {

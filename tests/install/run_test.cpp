@@ -150,7 +150,7 @@ TEST_F(RunTest, ALogThatCannotBeCreatedEndsTheInstaller) {
 
 TEST_F(RunTest, AutoCadLtInstallsItsFileSetAndRecordsTheInstallation) {
   Choose(kAutoCADLT, 7);
-  s.form["rbExtender"].checked = true;
+  s.st.plan.extender = true;
   ScopedWorkingDirectory cwd(MediumHost());
   RunInstallation(s);
   const auto log = LogWithoutShortcut();

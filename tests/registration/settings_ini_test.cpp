@@ -48,10 +48,7 @@ TEST_F(SettingsIniTest, KeysPerEnvironment) {
   };
   for (const IniCase& c : cases) {
     platform::DeleteFile(kIni);
-    s.st.AcadTag = s.st.LtTag = s.st.BricsTag = s.st.GstarTag = s.st.ZwTag = -1;
-    int* tags[] = {&s.st.AcadTag, &s.st.LtTag, &s.st.BricsTag, &s.st.GstarTag, &s.st.ZwTag};
-    *tags[c.environment] = c.tag;
-    WriteSettingsIni(s, c.environment, c.toolkit);
+    WriteSettingsIni(s, ReleaseOf(c.environment, c.tag), c.toolkit);
     EXPECT_EQ(prefix.ReadFile(kIni),
               std::string("[Tervo_K]\r\nAcadPath=C:\\CAD\\\r\nAcadLocale=plk\r\nPlatform=x64\r\n"
                           "CurrVer=17.25.04.2\r\n") +
@@ -68,8 +65,7 @@ TEST_F(SettingsIniTest, ExistingFileKeepsOtherSectionsAndStaleKeys) {
                    "; ustawienia\r\n[Uzytkownik]\r\nJezyk=PL\r\n\r\n"
                    "[TERVO_K]\r\nacadpath = C:\\Old\\\r\nAcadVer=2016\r\nCurrVer=17.24.01.1\r\n"
                    "Data=D:\\Dane\r\nCommon=D:\\Wspolne\r\n; koniec\r\n\r\n[Inne]\r\nx=1");
-  s.st.GstarTag = 14;
-  WriteSettingsIni(s, kGstarCAD, false);
+  WriteSettingsIni(s, ReleaseOf(kGstarCAD, 14), false);
   EXPECT_EQ(prefix.ReadFile(kIni),
             "; ustawienia\r\n[Uzytkownik]\r\nJezyk=PL\r\n\r\n"
             "[TERVO_K]\r\nacadpath =C:\\CAD\\\r\nAcadVer=2016\r\nCurrVer=17.25.04.2\r\n"
@@ -79,8 +75,7 @@ TEST_F(SettingsIniTest, ExistingFileKeepsOtherSectionsAndStaleKeys) {
 
 TEST_F(SettingsIniTest, FoldersInTheAnsiCodePage) {
   s.st.sCadDir = "C:\\Programy\\Gstar Łódź\\";
-  s.st.GstarTag = 4;
-  WriteSettingsIni(s, kGstarCAD, false);
+  WriteSettingsIni(s, ReleaseOf(kGstarCAD, 4), false);
   const std::string text = prefix.ReadFile(kIni);
   EXPECT_NE(text.find("AcadPath=C:\\Programy\\Gstar \xA3\xF3\x64\x9F\\\r\n"), std::string::npos)
       << text;
@@ -90,7 +85,7 @@ TEST_F(SettingsIniTest, WriteFailureIsRaisedAndTheFileKept) {
   prefix.WriteFile(kIni, "[Tervo_K]\r\nAcadPath=x\r\n");
   ASSERT_TRUE(platform::SetFileAttributes(kIni, platform::kAttrReadOnly));
   try {
-    WriteSettingsIni(s, kGstarCAD, false);
+    WriteSettingsIni(s, ReleaseOf(kGstarCAD, 14), false);
     ADD_FAILURE() << "no error for a read-only tvk.ini";
   } catch (const platform::IoError& e) {
     EXPECT_EQ(e.code(), platform::kErrorAccessDenied);
@@ -98,7 +93,7 @@ TEST_F(SettingsIniTest, WriteFailureIsRaisedAndTheFileKept) {
   EXPECT_EQ(prefix.ReadFile(kIni), "[Tervo_K]\r\nAcadPath=x\r\n");
 
   s.st.sProductDir = "C:\\Missing\\TervoK V17\\";
-  EXPECT_THROW(WriteSettingsIni(s, kGstarCAD, false), platform::IoError);
+  EXPECT_THROW(WriteSettingsIni(s, ReleaseOf(kGstarCAD, 14), false), platform::IoError);
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include "platform/files.h"
 #include "registration/registration.h"
-#include "registration/shortcut.h"
 #include "registration_fixture.h"
 #include "support/uninstall_log.h"
 #include "testkit/outside_readers.h"
@@ -35,7 +34,7 @@ TEST(ShortcutName, PerEnvironmentAndTag) {
       {kGstarCAD, 15, "Tervo_K V17 GstarCAD 2025 x64"},
       {kZwCAD, 0, "Tervo_K V17 ZwCAD 2017"},
   };
-  for (const auto& c : cases) EXPECT_EQ(ShortcutName(c.environment, c.tag), c.name);
+  for (const auto& c : cases) EXPECT_EQ(ReleaseOf(c.environment, c.tag).ShortcutName(), c.name);
 }
 
 class ShortcutTest : public RegistrationTest {
@@ -63,7 +62,7 @@ class ShortcutTest : public RegistrationTest {
 
 TEST_F(ShortcutTest, LinkLogRecordAndEntry) {
   ASSERT_FALSE(desktop.empty());
-  CreateDesktopShortcut(s, kGstarCAD, 14);
+  CreateDesktopShortcut(s, ReleaseOf(kGstarCAD, 14));
   const std::string lnk = desktop + "\\Tervo_K V17 GstarCAD 2024 x64.lnk";
   EXPECT_EQ(s.st.LnkName, lnk);
   // The prefix's own desktop, not the host's.
@@ -89,7 +88,7 @@ TEST_F(ShortcutTest, LinkLogRecordAndEntry) {
 
 TEST_F(ShortcutTest, NonAsciiProductFolder) {
   s.st.sProductDir = "C:\\Programy\\Biuro Łódź\\TervoK V17\\\\";
-  CreateDesktopShortcut(s, kBricsCAD, 16);
+  CreateDesktopShortcut(s, ReleaseOf(kBricsCAD, 16));
   const std::string listing =
       LnkinfoListing(prefix.Host(desktop + "\\Tervo_K V17 Bricscad V25.lnk"));
   EXPECT_EQ(ListingField(listing, "Local path"), "C:\\Programy\\Biuro Łódź\\TervoK V17\\TvkV17.exe")
@@ -100,11 +99,11 @@ TEST_F(ShortcutTest, NonAsciiProductFolder) {
 
 TEST_F(ShortcutTest, ReinstallationKeepsTheFirstEntry) {
   const std::string name = "Tervo_K V17 AutoCAD 2024";
-  CreateDesktopShortcut(s, kAutoCAD, 21);
+  CreateDesktopShortcut(s, ReleaseOf(kAutoCAD, 21));
   Set(kHklm, std::string(kUninstall) + "\\" + name, "DisplayVersion", "17.24.01.1");
   const std::string lnk = desktop + "\\" + name + ".lnk";
   prefix.WriteFile(lnk, "stale");
-  CreateDesktopShortcut(s, kAutoCAD, 21);
+  CreateDesktopShortcut(s, ReleaseOf(kAutoCAD, 21));
   EXPECT_EQ(ListingField(LnkinfoListing(prefix.Host(lnk)), "Local path"),
             "C:\\CAD\\TervoK V17\\TvkV17.exe");
   EXPECT_EQ(Log(), EncodeUninstallRecord(kLogShortcut, lnk) + EncodeUninstallRecord(kLogShortcut, lnk));
@@ -113,8 +112,8 @@ TEST_F(ShortcutTest, ReinstallationKeepsTheFirstEntry) {
 }
 
 TEST_F(ShortcutTest, SecondReleaseGetsItsOwnShortcutAndEntry) {
-  CreateDesktopShortcut(s, kGstarCAD, 13);
-  CreateDesktopShortcut(s, kGstarCAD, 14);
+  CreateDesktopShortcut(s, ReleaseOf(kGstarCAD, 13));
+  CreateDesktopShortcut(s, ReleaseOf(kGstarCAD, 14));
   for (const char* name : {"Tervo_K V17 GstarCAD 2023 x64", "Tervo_K V17 GstarCAD 2024 x64"}) {
     EXPECT_TRUE(platform::FileExists(desktop + "\\" + name + ".lnk")) << name;
     EXPECT_EQ(Entry(name, "DisplayName"), name);
@@ -125,7 +124,7 @@ TEST_F(ShortcutTest, SecondReleaseGetsItsOwnShortcutAndEntry) {
 TEST_F(ShortcutTest, WithoutDesktopFolderOnlyTheEntry) {
   reg().OpenOrCreate(kHkcu, kShellFolders).key->DeleteValue("Desktop");
   prefix.machine().OverrideEnv("Desktop", std::nullopt);
-  CreateDesktopShortcut(s, kGstarCAD, 14);
+  CreateDesktopShortcut(s, ReleaseOf(kGstarCAD, 14));
   EXPECT_EQ(s.st.LnkName, "");
   EXPECT_EQ(Log(), "");
   EXPECT_EQ(Entry("Tervo_K V17 GstarCAD 2024 x64", "Publisher"), "Velmark");
@@ -133,13 +132,13 @@ TEST_F(ShortcutTest, WithoutDesktopFolderOnlyTheEntry) {
 
 TEST_F(ShortcutTest, UninstallKeyMissingOrNotWritable) {
   reg().DeleteKeyTree(kHklm, kUninstall);
-  CreateDesktopShortcut(s, kGstarCAD, 14);
+  CreateDesktopShortcut(s, ReleaseOf(kGstarCAD, 14));
   EXPECT_FALSE(reg().KeyExists(kHklm, kUninstall));
 
   ASSERT_TRUE(reg().OpenOrCreate(kHklm, kUninstall));
   prefix.machine().faults().SetKeyFault(kHklm, kUninstall, platform::KeyFault::ReadOnly);
   try {
-    CreateDesktopShortcut(s, kGstarCAD, 14);
+    CreateDesktopShortcut(s, ReleaseOf(kGstarCAD, 14));
     ADD_FAILURE() << "no error without write access";
   } catch (const platform::RegistryError& e) {
     EXPECT_STREQ(e.what(), "Klucz informacji o instalacji nie może być stworzony lub otwarty.");

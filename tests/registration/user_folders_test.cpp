@@ -25,8 +25,7 @@ std::string FolderError(std::string_view folder) {
 class UserFoldersTest : public ::testing::Test {
  protected:
   UserFoldersTest() {
-    s.st.Srodowisko = kGstarCAD;
-    s.st.GstarTag = 12;
+    s.st.plan.release = ReleaseOf(kGstarCAD, 12);
     s.st.sCadDir = "C:\\Program Files\\Gstarsoft\\GstarCAD 2022\\";
     s.st.sAcadLocale = "enu";
   }
@@ -56,8 +55,7 @@ TEST_F(UserFoldersTest, ASecondInstallationAddsItsPathAndKeepsEverythingElse) {
   prefix.WriteFile(UserFolder() + "\\tvk.ini",
                    "; own notes\r\n[Tervo_K]\r\nPath_3_12=C:\\G2022\\\r\nAcadLocale=plk\r\nOwn=1\r\n"
                    "Version=17.24.10.1\r\n\r\n[Other]\r\nx=y\r\n");
-  s.st.Srodowisko = kAutoCAD;
-  s.st.AcadTag = 21;
+  s.st.plan.release = ReleaseOf(kAutoCAD, 21);
   s.st.sCadDir = "C:\\Program Files\\Autodesk\\AutoCAD 2024\\";
   s.st.sAcadLocale = "deu";
   ASSERT_TRUE(PrepareUserFolders(s));

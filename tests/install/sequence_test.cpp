@@ -1,0 +1,106 @@
+// The installation sequence of every CAD program, step by step: which steps
+// run, in which order, and where an abort request or a failed file set
+// ends the sequence. The run's own step runner is replaced by one that
+// records the steps, so a step added, dropped or moved in a program's
+// descriptor shows here.
+#include "install/sequences.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "testkit/fake_ui.h"
+
+namespace tvk::testing {
+namespace {
+
+std::string StepName(InstallStep step) {
+  switch (step) {
+    case InstallStep::RemoveOldLspFiles: return "RemoveOldLspFiles";
+    case InstallStep::FileSet: return "FileSet";
+    case InstallStep::AcadSupportPath: return "AcadSupportPath";
+    case InstallStep::AcadLoader: return "AcadLoader";
+    case InstallStep::AcadWorkspace: return "AcadWorkspace";
+    case InstallStep::BricsLoader: return "BricsLoader";
+    case InstallStep::GstarLoader: return "GstarLoader";
+    case InstallStep::GstarProfile: return "GstarProfile";
+    case InstallStep::GstarSupportPath: return "GstarSupportPath";
+  }
+  return "?";
+}
+
+using Steps = std::vector<std::string>;
+
+struct SequenceCase {
+  const char* name;
+  int environment;
+  int tag;
+  // The step during which the abort is requested, or that fails; "" for none.
+  const char* abortDuring;
+  const char* failing;
+  Steps expected;
+  bool done;
+};
+
+void PrintTo(const SequenceCase& c, std::ostream* os) { *os << c.name; }
+
+class SequenceTest : public ::testing::TestWithParam<SequenceCase> {
+ protected:
+  FakeUi ui;
+  Session s{ui};
+};
+
+TEST_P(SequenceTest, RunsTheProgramsStepsInOrder) {
+  const SequenceCase& c = GetParam();
+  const Release release = ReleaseOf(c.environment, c.tag);
+  s.form["lAkcja"].visible = false;
+  Steps ran;
+  const bool done = RunSequence(s, release.Sequence(), [&](Session& session, InstallStep step) {
+    ran.push_back(StepName(step));
+    if (ran.back() == c.abortDuring) session.RequestAbort();
+    return ran.back() != c.failing;
+  });
+  EXPECT_EQ(ran, c.expected);
+  EXPECT_EQ(done, c.done);
+  EXPECT_FALSE(s.form["lAkcja"].visible);  // the integration note is gone again
+}
+
+const Steps kAcad2015 = {"FileSet", "RemoveOldLspFiles", "AcadLoader", "AcadWorkspace"};
+const Steps kAcad2016 = {"FileSet", "RemoveOldLspFiles", "AcadSupportPath", "AcadLoader", "AcadWorkspace"};
+const Steps kGstar = {"RemoveOldLspFiles", "FileSet", "RemoveOldLspFiles",
+                      "GstarLoader", "GstarProfile", "GstarSupportPath"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, SequenceTest,
+    ::testing::Values(
+        SequenceCase{"AutoCAD2015WithoutSupportPath", kAutoCAD, 12, "", "", kAcad2015, true},
+        SequenceCase{"AutoCAD2016WithSupportPath", kAutoCAD, 13, "", "", kAcad2016, true},
+        SequenceCase{"AutoCAD2024", kAutoCAD, 21, "", "", kAcad2016, true},
+        SequenceCase{"AutoCADLTFileSetOnly", kAutoCADLT, 10, "", "", {"FileSet", "RemoveOldLspFiles"}, true},
+        SequenceCase{"BricscadLoaderWithoutProfileSteps", kBricsCAD, 15, "", "",
+                     {"FileSet", "RemoveOldLspFiles", "BricsLoader"}, true},
+        SequenceCase{"GstarCADRemovesOldModulesBeforeAndAfterTheFileSet", kGstarCAD, 14, "", "", kGstar, true},
+        SequenceCase{"ZwCADHasNoSequence", kZwCAD, 0, "", "", {}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The file steps have no abort check of their own (the file set checks
+// between its files); every integration step is preceded by one.
+INSTANTIATE_TEST_SUITE_P(
+    Endings, SequenceTest,
+    ::testing::Values(
+        SequenceCase{"GstarCADFailedFileSetEndsTheSequence", kGstarCAD, 14, "", "FileSet",
+                     {"RemoveOldLspFiles", "FileSet"}, false},
+        SequenceCase{"GstarCADAbortInTheFileSetSkipsTheIntegration", kGstarCAD, 14, "FileSet", "",
+                     {"RemoveOldLspFiles", "FileSet", "RemoveOldLspFiles"}, false},
+        SequenceCase{"GstarCADAbortInTheLoaderSkipsTheProfile", kGstarCAD, 14, "GstarLoader", "",
+                     {"RemoveOldLspFiles", "FileSet", "RemoveOldLspFiles", "GstarLoader"}, false},
+        SequenceCase{"AutoCADAbortInTheSupportPathSkipsTheLoader", kAutoCAD, 13, "AcadSupportPath", "",
+                     {"FileSet", "RemoveOldLspFiles", "AcadSupportPath"}, false},
+        SequenceCase{"AutoCADLTAbortInTheFileSetEndsUndone", kAutoCADLT, 10, "FileSet", "",
+                     {"FileSet", "RemoveOldLspFiles"}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tvk::testing
