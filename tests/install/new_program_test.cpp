@@ -1,0 +1,82 @@
+// A CAD program that is not in the product's table, described here alone,
+// installs through the same run as the five real ones: a new program is
+// one descriptor.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "install/install.h"
+#include "install/install_fixture.h"
+#include "platform/files.h"
+#include "support/helpers.h"
+#include "support/cad_program.h"
+
+namespace tvk::testing {
+namespace {
+
+constexpr SequenceStep kTestCadSequence[] = {
+    {InstallStep::FileSet},
+    {InstallStep::RemoveOldLspFiles},
+    {InstallStep::AcadLoader, true},  // a loader it shares with AutoCAD
+};
+
+int TestCadYear(int tag) { return tag + 2028; }
+
+const CadProgram kTestCad{
+    .environment = 5,
+    .name = "TestCAD",
+    .groupWord = "TestCAD ",
+    .environmentButton = "rbTestCad",
+    .executable = "testcad",
+    .chosenTag = &InstallerState::ZwTag,
+    .buttonPrefix = "rbTestCad",
+    .firstTag = 3,
+    .lastTag = 3,
+    .number = TestCadYear,
+    .mediumFolder = [](int) { return std::string("_acxZ17"); },
+    .libraryFolder = [](int) { return std::string("x64\\_dllZ"); },
+    .menuSubfolder = [](int) { return std::string("_ac"); },
+    .fasFolder = "_fasZ",
+    .fasFolderWithExtender = "_fasZ",
+    .settingsEntry = [](int tag, bool) -> std::optional<std::pair<std::string, std::string>> {
+      return std::pair{"TestCAD", std::to_string(TestCadYear(tag))};
+    },
+    .shortcutName = [](int tag) { return "Tervo_K V17 TestCAD " + std::to_string(TestCadYear(tag)); },
+    .loader = [](int) -> std::optional<LoaderFile> { return LoaderFile{"acaddoc.lsp", "(tvk_init)"}; },
+    .sequence = kTestCadSequence,
+};
+
+class NewProgramTest : public InstallTest {};
+
+TEST_F(NewProgramTest, InstallsThroughTheSameRun) {
+  MakeMedium();
+  s.st.plan.release = Release{&kTestCad, 3};
+  ScopedWorkingDirectory cwd(MediumHost());
+  RunInstallation(s);
+
+  ASSERT_TRUE(s.st.normalnyKoniec) << (ui.messages.empty() ? "" : ui.messages.back().text);
+  EXPECT_EQ(s.form["tcMain"].position, 7);
+  const std::string product = kProductDir;
+  const std::vector<LogRecord> log = Log();
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_EQ(log[0], (LogRecord{0, product}));
+  EXPECT_EQ(log[1], (LogRecord{10, product + MediumFileName("x64\\_acxZ17", 1)}));
+  EXPECT_EQ(log[3], (LogRecord{10, product + MediumFileName("x64\\_dllZ\\_dll.zxt", 1)}));
+  const std::string shortcut = ResolveFolder("Desktop") + "\\Tervo_K V17 TestCAD 2031.lnk";
+  EXPECT_EQ(log.back(), (LogRecord{1, shortcut}));
+  EXPECT_TRUE(platform::FileExists(shortcut));
+  for (const std::string& file : {std::string("acaddoc.lsp"), MediumFileName("_fasZ", 1)}) {
+    EXPECT_TRUE(platform::FileExists(product + file)) << file;
+  }
+  EXPECT_NE(prefix.ReadFile(product + "tvk.ini").find("\r\nTestCAD=2031\r\n"), std::string::npos);
+  EXPECT_NE(prefix.ReadFile(s.st.sTervoFolder + "\\tvk.ini").find("\r\nPath_5_3=" + std::string(kCadDir) + "\r\n"),
+            std::string::npos);
+  EXPECT_EQ(RegReadString(HKEY_LOCAL_MACHINE,
+                          "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tervo_K V17 TestCAD 2031",
+                          "DisplayName"),
+            "Tervo_K V17 TestCAD 2031");
+  EXPECT_FALSE(ui.terminated);
+}
+
+}  // namespace
+}  // namespace tvk::testing
