@@ -2,33 +2,18 @@
 
 #include "cad/cad.h"
 #include "install/file_set.h"
-#include "resources/strings/install.h"
 
 namespace tvk {
 namespace {
 
-// Between the file set and the CAD steps: the copy labels give way to a note.
-void ShowCadIntegrationNote(Session& s) {
-  s.form["LabelGEA"].visible = false;
-  Control& note = s.form["lAkcja"];
-  note.visible = true;
-  note.caption = std::string(text::kCadIntegrationNote);
-  s.form.Repaint("lAkcja");
-  for (const char* label : {"Label15", "Label16"}) {
-    s.form[label].caption.clear();
-    s.form.Repaint(label);
-  }
-}
-
-void HideCadIntegrationNote(Session& s) { s.form["lAkcja"].visible = false; }
-
 // Runs the CAD integration steps in order, each only while no abort was
-// requested; false when one was.
+// requested; false when one was. Their start is reported, and their end
+// when none raised.
 template <typename... Steps>
 bool RunCadSteps(Session& s, Steps&&... steps) {
-  ShowCadIntegrationNote(s);
+  s.progress().PhaseChanged(RunPhase::CadIntegration);
   const bool done = (... && (!s.AbortRequested() && (steps(), true)));
-  HideCadIntegrationNote(s);
+  s.progress().PhaseChanged(RunPhase::CadIntegrationDone);
   return done && !s.AbortRequested();
 }
 
