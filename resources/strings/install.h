@@ -13,11 +13,7 @@ inline constexpr std::string_view kNoPermission =
     "\"Instalacja programu.pdf\". Nastąpi zakończenie pracy instalatora.";
 inline constexpr std::string_view kCopyFailedAbort =  // string 65080
     "Błąd podczas kopiowania plików. Instalacja zostanie przerwana!";
-inline constexpr std::string_view kInstallSucceeded =
-    "Instalacja programu Tervo_K V17 została zakończona pomyślnie.";
 inline constexpr std::string_view kLogCannotCreate = "Nie można utworzyć pliku \"%s\": %s";
-inline constexpr std::string_view kCadIntegrationNote =
-    "Konfigurowanie programu CAD...";
 
 // One installation at a time on a machine: who holds the installation lock
 // (process id, environment, target folder) and the box shown while this
@@ -29,7 +25,6 @@ inline constexpr std::string_view kInstallationBusy =
     "gdy tamta się zakończy. Wybierz \"Anuluj\", aby zrezygnować.";
 
 // File set.
-inline constexpr std::string_view kCopyingFiles = "Kopiowanie plików...";  // string 65078
 inline constexpr std::string_view kCannotCreateFolder = "Wystąpił problem z utworzeniem folderu: \"";
 inline constexpr std::string_view kCannotCreateFolderTail = "\".\rInstalacja nie jest możliwa!";
 inline constexpr std::string_view kProblemCopyingFile = "Problem z kopiowaniem pliku ";  // string 65083
@@ -38,7 +33,6 @@ inline constexpr std::string_view kProblemCopyingToFolder = "Problem kopiowania 
 // Copy engine.
 inline constexpr std::string_view kFolderCopyError = " Błąd kopiowania pliku [";
 inline constexpr std::string_view kFolderCopyErrorTail = "]!";
-inline constexpr std::string_view kFileCopyErrorLabel = "Błąd kopiowania pliku [%s]!";  // string 65079
 inline constexpr std::string_view kNotPlainName =
     "Nazwa pliku nie jest pojedynczą nazwą (zawiera separator, dwukropek albo kropki na końcu).";
 inline constexpr std::string_view kLinkLeavesMedium =

@@ -68,6 +68,12 @@ inline constexpr std::string_view kFolderCaption = "Folder:";
 inline constexpr std::string_view kFileCaption = "Plik:";
 inline constexpr std::string_view kBCopyBrak = "Przerwij...";
 inline constexpr std::string_view kAskAbort = "Przerwać instalację programu?";
+// What the page shows of the run: its action while the file set is copied
+// and while the CAD is configured, and a file that could not be installed.
+inline constexpr std::string_view kCopyingFiles = "Kopiowanie plików...";  // string 65078
+inline constexpr std::string_view kCadIntegrationNote =
+    "Konfigurowanie programu CAD...";
+inline constexpr std::string_view kFileCopyErrorLabel = "Błąd kopiowania pliku [%s]!";  // string 65079
 
 // Page 5: version warning. String resource 65073: the installed version,
 // then this build's version.
@@ -88,6 +94,8 @@ inline constexpr std::string_view kNoWriteAccess =
 
 // Page 7: finish.
 inline constexpr std::string_view kBFinish = "Koniec";
+inline constexpr std::string_view kInstallSucceeded =
+    "Instalacja programu Tervo_K V17 została zakończona pomyślnie.";
 inline constexpr std::string_view kCbShowNews = "Pokaż historię ostatnich zmian w programie (PDF)";
 
 // Title bar and documents.

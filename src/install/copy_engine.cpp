@@ -1,6 +1,5 @@
 #include "install/copy_engine.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -33,15 +32,6 @@ std::string AbsoluteSource(std::string_view path) {
 std::string FolderOf(std::string_view path) {
   const auto cut = path.find_last_of('\\');
   return cut == std::string_view::npos ? std::string() : std::string(path.substr(0, cut));
-}
-
-std::string FileErrorLabel(std::string_view name) {
-  return FormatText(text::kFileCopyErrorLabel, {name});
-}
-
-void SetCaption(Session& s, std::string_view control, std::string_view caption) {
-  s.form[control].caption = std::string(caption);
-  s.form.Repaint(control);
 }
 
 // Copies the bytes of one open source into a new target and logs it. False
@@ -92,8 +82,8 @@ std::string LinkBoundary(const Session& s, const std::string& source) {
 // resolved once for all their files. On failure `reason` tells why.
 bool CopyOneFile(Session& s, const platform::ResolvedFolder& source, const platform::ResolvedFolder& target,
                  const std::string& name, std::int32_t kind, std::string& reason) {
-  SetCaption(s, "lPlik", platform::AsciiLower(name));
-  SetCaption(s, "lFoderOut", target.path());
+  s.progress().CopyingFile(name);
+  s.progress().CopyingInto(target.path());
   if (platform::LinkLeavesFolder(source.PathOf(name), LinkBoundary(s, source.path()))) {
     reason = std::string(text::kLinkLeavesMedium);
   } else {
@@ -111,7 +101,7 @@ bool CopyOneFile(Session& s, const platform::ResolvedFolder& source, const platf
       return true;
     }
   }
-  SetCaption(s, "lPlik", FileErrorLabel(name));
+  s.progress().FileFailed(name);
   return false;
 }
 
@@ -123,16 +113,14 @@ void RefuseCopy(Session& s, const std::string& file, const std::string& reason) 
 
 void AdvanceProgress(Session& s) {
   ++s.st.licznik;
-  Control& bar = s.form["Saczek"];
-  bar.position = std::min(s.st.licznik, bar.maximum);
+  s.progress().FilesCopied(s.st.licznik);
 }
 
 bool CopyFolderFiles(Session& s, std::string_view sourceFolder, std::string_view targetFolder,
                      std::int32_t kind) {
-  s.ui.ProcessMessages();
+  if (s.AbortRequested()) return false;
   const std::string source = JoinPath(sourceFolder, "");
   const std::string target = JoinPath(targetFolder, "");
-  if (s.st.CopyBreak) return false;
   bool result = false;
   std::string failed;
   std::string reason;
@@ -176,7 +164,7 @@ bool CopyFolderFiles(Session& s, std::string_view sourceFolder, std::string_view
 
 bool CopySingleFile(Session& s, std::string_view source, std::string_view target,
                     std::int32_t kind) {
-  SetCaption(s, "lFoderOut", FolderOf(target));
+  s.progress().CopyingInto(FolderOf(target));
   const std::string from = AbsoluteSource(source);
   if (!s.st.sSourceDir.empty() && platform::LinkLeavesFolder(from, s.st.sSourceDir)) {
     RefuseCopy(s, from, std::string(text::kLinkLeavesMedium));

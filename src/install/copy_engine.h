@@ -1,7 +1,7 @@
-// The copy engine of the installation run: puts files in place, shows them
-// on the progress page, counts them on the progress bar, logs each one in
-// "Uninstall.dat" and lets the window handle its messages between files so
-// the abort button works.
+// The copy engine of the installation run: puts files in place, reports
+// each one (folder, file, count) to the session's progress receiver, logs
+// each one in "Uninstall.dat" and asks the receiver before each file
+// whether the run must stop.
 #pragma once
 
 #include <cstdint>
@@ -36,8 +36,7 @@ void ClearReadOnly(std::string_view file);
 // Appends the record {kind, path} to the open "Uninstall.dat".
 void LogInstalledFile(Session& s, std::string_view path, std::int32_t kind);
 
-// Counts one more installed file and moves the progress bar (which never
-// goes past its maximum).
+// Counts one more installed file and reports the count.
 void AdvanceProgress(Session& s);
 
 }  // namespace tvk

@@ -71,7 +71,8 @@ bool MakeTargetFolders(Session& s) {
   return true;
 }
 
-void SetProgressRange(Session& s, const Medium& m) {
+// Counts the files the file set installs and reports the total.
+int SetProgressRange(Session& s, const Medium& m) {
   int total = 0;
   for (const std::string& folder :
        {m.release, m("_ini"), m("_exe"), m("_mnu"), m("_com"), m("_tmp"), m("_Szablony\\_aeb"),
@@ -81,11 +82,9 @@ void SetProgressRange(Session& s, const Medium& m) {
        {JoinPath(m.library, "_dll.zxt"), m("_ark\\_ark.zxt"), m("_dwg\\_dwg.zxt"),
         m("_hlpB\\_hlpB.zxt"), m("_hlpK\\_hlpK.zxt"), m("_wskazniki\\_wskazniki.zxt")})
     total += CountZipEntries(archive);
-  Control& bar = s.form["Saczek"];
-  bar.minimum = 0;
-  bar.maximum = total;
-  bar.position = 0;
+  s.progress().FilesToCopy(total);
   s.st.licznik = 0;
+  return total;
 }
 
 // One required step: a folder copy or an archive extraction, optionally
@@ -174,18 +173,13 @@ bool RunFurtherSteps(Session& s, const Medium& m) {
   return !s.AbortRequested();
 }
 
-// Empties the file labels and hides the bar and the note on every way out.
-class FileSetLabelsReset {
+// Reports the end of the file set on every way out, an escaping error too.
+class FilesDoneReport {
  public:
-  explicit FileSetLabelsReset(Session& s) : s_(s) {}
-  ~FileSetLabelsReset() {
-    s_.form["lPlik"].caption.clear();
-    s_.form["lFoderOut"].caption.clear();
-    s_.form["Saczek"].visible = false;
-    s_.form["lAkcja"].visible = false;
-  }
-  FileSetLabelsReset(const FileSetLabelsReset&) = delete;
-  FileSetLabelsReset& operator=(const FileSetLabelsReset&) = delete;
+  explicit FilesDoneReport(Session& s) : s_(s) {}
+  ~FilesDoneReport() { s_.progress().PhaseChanged(RunPhase::FilesDone); }
+  FilesDoneReport(const FilesDoneReport&) = delete;
+  FilesDoneReport& operator=(const FilesDoneReport&) = delete;
 
  private:
   Session& s_;
@@ -194,19 +188,18 @@ class FileSetLabelsReset {
 }  // namespace
 
 bool InstallFileSet(Session& s) {
-  FileSetLabelsReset reset(s);
-  s.ui.ProcessMessages();
-  s.form["lAkcja"].caption = std::string(text::kCopyingFiles);
-  s.form.Repaint("lAkcja");
-  s.form["lAkcja"].visible = true;
+  FilesDoneReport done(s);
+  // Lets the window paint the page before the copying starts; an abort
+  // request is honoured by the first folder copy.
+  s.AbortRequested();
+  s.progress().PhaseChanged(RunPhase::CopyingFiles);
   const Medium medium = ResolveMedium(s);
   SetTargetFolders(s.st);
   if (!MakeTargetFolders(s)) return false;
-  SetProgressRange(s, medium);
+  const int total = SetProgressRange(s, medium);
   if (!RunRequiredSteps(s, medium)) return false;
   if (!RunFurtherSteps(s, medium)) return false;
-  Control& bar = s.form["Saczek"];
-  bar.position = bar.maximum;
+  s.progress().FilesCopied(total);
   return true;
 }
 

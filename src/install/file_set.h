@@ -10,8 +10,9 @@
 namespace tvk {
 
 // Installs the file set; true when every target folder exists and every
-// required folder and archive was installed. On every way out (an escaping
-// error too) the file labels are emptied and the bar and note hidden.
+// required folder and archive was installed. Its progress goes to the
+// session's receiver, and on every way out (an escaping error too) the end
+// of the file set is reported.
 bool InstallFileSet(Session& s);
 
 // Whether a conditional step installs `source` (a medium folder) into

@@ -34,10 +34,6 @@ class LogCloser {
   InstallerState& st_;
 };
 
-void ShowCopyControls(Session& s, bool visible) {
-  for (const char* name : {"lFoderOut", "lPlik", "Saczek"}) s.form[name].visible = visible;
-}
-
 // Creates "Uninstall.dat". When it cannot be created the message names the
 // cause: missing rights (or a missing folder) as the permissions text, any
 // other failure (a full disk) with the system's own text.
@@ -79,10 +75,7 @@ bool FinishSuccessfully(Session& s) {
   RegFlushAll();
   if (s.AbortRequested()) return false;
   s.st.normalnyKoniec = true;
-  s.form["LabelFinish"].caption = std::string(text::kInstallSucceeded);
-  s.form["bHelp"].visible = false;
-  s.form["CloseButton"].visible = false;
-  s.form["tcMain"].position = 7;
+  s.progress().PhaseChanged(RunPhase::Finished);
   return true;
 }
 
@@ -93,28 +86,19 @@ void EndFailed(Session& s) {
 
 }  // namespace
 
-void BackToReadyPage(Session& s) {
-  s.form["tcMain"].position = 3;
-  s.form["bPrev"].visible = true;
-  s.form["bNext"].visible = true;
-  s.form["BtnPrev"].visible = s.form["bPrev"].visible;
-  s.form["BtnNext"].visible = s.form["bNext"].visible;
-}
-
 void RunInstallation(Session& s) {
   if (!PrepareUserFolders(s)) {
     s.Terminate();
     return;
   }
-  ShowCopyControls(s, false);
+  s.progress().PhaseChanged(RunPhase::Preparing);
   s.st.sProductDir = JoinPath(s.st.plan.targetFolder, "");
   s.st.sBlocksDir = JoinPath(s.st.sCommonDir, "bloki") + "\\";
   if (!BackupPreviousVersion(s)) {
-    BackToReadyPage(s);
+    s.progress().PhaseChanged(RunPhase::ReadyAgain);
     return;
   }
-  s.form["tcMain"].position = 4;
-  ShowCopyControls(s, true);
+  s.progress().PhaseChanged(RunPhase::Installing);
   // An abort request is honoured before every step of the run, not only
   // between the files of a folder.
   if (s.AbortRequested()) {
@@ -128,7 +112,7 @@ void RunInstallation(Session& s) {
     return;
   }
   AppendUninstallRecord(s.st, kLogProductDir, s.st.sProductDir);
-  s.form["LabelGEA"].visible = true;
+  s.progress().PhaseChanged(RunPhase::SequenceStarted);
   const Release& release = s.st.plan.release;
   bool ok = RunSequence(s, release.Sequence()) && !s.AbortRequested();
   if (ok) {
@@ -137,7 +121,7 @@ void RunInstallation(Session& s) {
     ok = !s.AbortRequested();
   }
   RegFlushAll();
-  s.form["Saczek"].visible = false;
+  s.progress().PhaseChanged(RunPhase::StepsDone);
   if (!ok || !FinishSuccessfully(s)) EndFailed(s);
 }
 

@@ -38,7 +38,7 @@ bool TakeInstallationLock(Session& s, platform::InstallLock& lock) {
   // installer waited, which lets the run go on as one never usable does.
   if (answer != MsgResult::Cancel) return true;
   lock.Release();
-  BackToReadyPage(s);
+  s.progress().PhaseChanged(RunPhase::ReadyAgain);
   return false;
 }
 

@@ -2,27 +2,8 @@
 
 #include "cad/cad.h"
 #include "install/file_set.h"
-#include "resources/strings/install.h"
 
 namespace tvk {
-namespace {
-
-// Between the file set and the CAD steps: the copy labels give way to a note.
-void ShowCadIntegrationNote(Session& s) {
-  s.form["LabelGEA"].visible = false;
-  Control& note = s.form["lAkcja"];
-  note.visible = true;
-  note.caption = std::string(text::kCadIntegrationNote);
-  s.form.Repaint("lAkcja");
-  for (const char* label : {"Label15", "Label16"}) {
-    s.form[label].caption.clear();
-    s.form.Repaint(label);
-  }
-}
-
-void HideCadIntegrationNote(Session& s) { s.form["lAkcja"].visible = false; }
-
-}  // namespace
 
 bool RunStep(Session& s, InstallStep step) {
   switch (step) {
@@ -45,12 +26,12 @@ bool RunSequence(Session& s, std::span<const SequenceStep> steps, const StepRunn
   for (; i < steps.size() && !steps[i].integration; ++i) {
     if (!run(s, steps[i].step)) return false;
   }
-  ShowCadIntegrationNote(s);
+  s.progress().PhaseChanged(RunPhase::CadIntegration);
   bool done = true;
   for (; i < steps.size() && done; ++i) {
     done = !s.AbortRequested() && run(s, steps[i].step);
   }
-  HideCadIntegrationNote(s);
+  s.progress().PhaseChanged(RunPhase::CadIntegrationDone);
   return done && !s.AbortRequested();
 }
 

@@ -99,8 +99,7 @@ void InstallRizADemos(Session& s, bool vozeRureru, bool rad2Evo) {
   };
   for (const auto& demo : demos) {
     if (!demo.wanted || !FindRizAApp(demo.shortName).empty()) continue;
-    s.form["lAkcja"].caption = std::string(demo.status);
-    s.form.Repaint("lAkcja");
+    s.progress().ActionChanged(demo.status);
     // The setups lie on the medium; looking for them there (not in the
     // process's current folder) finds them however the installer was started.
     RunAndWait(JoinPath(s.st.sSourceDir, demo.setup), "/SP- /SILENT /NOICONS /LANG=Polski");

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/form_progress.h"
 #include "shell/settings.h"
 #include "support/session.h"
 
@@ -140,6 +141,9 @@ class TfMain {
   void TakeChoicesIntoPlan();
 
   Session s_;
+  // The run's progress shown on the form; the session reports to it unless
+  // a front end sets a receiver of its own.
+  FormProgress progress_{s_};
   ShellSettings settings_;
   std::vector<std::string> args_;
   std::vector<std::pair<std::string, Handler>> handlers_;

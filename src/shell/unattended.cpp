@@ -10,6 +10,7 @@
 #include "support/text_format.h"
 #include "shell/unattended_changes.h"
 #include "shell/unattended_play.h"
+#include "shell/unattended_progress.h"
 #include "shell/unattended_report.h"
 #include "shell/unattended_signals.h"
 #include "shell/unattended_ui.h"
@@ -185,9 +186,11 @@ int Run::Execute() {
 
   const bool silent = line.silent && !line.verySilent;
   UnattendedView* view = silent ? run_.view : nullptr;
-  UnattendedUi ui({line.backup, silent && view == nullptr, !line.NoMessageBoxes()}, log_, err_, view);
+  UnattendedUi ui({line.backup, !line.NoMessageBoxes()}, log_, err_, view);
   TfMain main(ui);
   ui.Attach(main.session());
+  UnattendedProgress progress(main.session().progress(), silent && view == nullptr ? &err_ : nullptr);
+  main.session().SetProgress(&progress);
   ViewAttachment attachment(view, main);
   WizardPlayer player(main, ui, log_);
   if (auto code = player.PlayToReady(input)) return Finish(*code, player.reason());

@@ -98,23 +98,12 @@ void UnattendedUi::ProcessMessages() {
   if (session_ == nullptr) return;
   if (AbortSignalReceived() != 0 && !abortRequested_) {
     abortRequested_ = true;
-    session_->st.CopyBreak = true;
+    session_->RequestAbort();
     log_.Line(FormatText(text::kLogSignal, {std::to_string(AbortSignalReceived())}));
   }
-  if (answers_.progress) ReportProgress();
 }
 
 void UnattendedUi::Note(std::string_view line) { log_.Line(std::string(line)); }
-
-void UnattendedUi::ReportProgress() {
-  const Control& bar = session_->form["Saczek"];
-  const int range = bar.maximum - bar.minimum;
-  const int percent = range <= 0 ? 0 : (bar.position - bar.minimum) * 100 / range;
-  if (percent == lastPercent_) return;
-  lastPercent_ = percent;
-  err_ << FormatText(text::kProgressLine, {std::to_string(percent)}) << "\n";
-  err_.flush();
-}
 
 void UnattendedUi::Terminate() { terminated_ = true; }
 

@@ -21,7 +21,6 @@ namespace tvk {
 
 struct UnattendedAnswers {
   BackupAnswer backup = BackupAnswer::Yes;
-  bool progress = false;  // a progress line on standard error (/SILENT)
   bool showBoxes = false;  // message boxes shown in the view (no /SUPPRESSMSGBOXES)
 };
 
@@ -35,7 +34,7 @@ class UnattendedUi : public UserInterface {
   UnattendedUi(UnattendedAnswers answers, UnattendedLog& log, std::ostream& err,
                UnattendedView* view = nullptr);
 
-  // The session whose abort flag and progress bar the run uses.
+  // The session whose abort request a signal sets.
   void Attach(Session& session) { session_ = &session; }
   // The answer of the next folder dialog (a Windows path); used once.
   void SetFolderAnswer(std::string folder) { folder_ = std::move(folder); }
@@ -65,7 +64,6 @@ class UnattendedUi : public UserInterface {
 
  private:
   MsgResult AnswerFor(MsgButtons buttons) const;
-  void ReportProgress();
 
   UnattendedAnswers answers_;
   UnattendedLog& log_;
@@ -78,7 +76,6 @@ class UnattendedUi : public UserInterface {
   bool terminated_ = false;
   bool abortRequested_ = false;
   bool gaveUpWaiting_ = false;
-  int lastPercent_ = -1;
 };
 
 }  // namespace tvk

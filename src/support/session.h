@@ -1,8 +1,10 @@
 // What every handler and work step operates on: the installer state, the
-// main window's controls and the boundary to the user.
+// main window's controls, the boundary to the user and the receiver of the
+// run's progress.
 #pragma once
 
 #include "support/form.h"
+#include "support/run_progress.h"
 #include "support/state.h"
 #include "support/ui.h"
 
@@ -10,6 +12,9 @@ namespace tvk {
 
 struct Session {
   explicit Session(UserInterface& userInterface) : ui(userInterface) {}
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
   InstallerState st;
   Form form;
   UserInterface& ui;
@@ -23,11 +28,22 @@ struct Session {
   // front end does; the run stops before its next step or file.
   void RequestAbort() { st.CopyBreak = true; }
   // Lets pending messages run (where the abort button and signals arrive)
-  // and tells whether the run must stop.
-  bool AbortRequested() {
+  // and tells whether the abort request is set.
+  bool LetMessagesRun() {
     ui.ProcessMessages();
     return st.CopyBreak;
   }
+  // The run's question before each file and step, asked of its progress
+  // receiver: true when the run must stop.
+  bool AbortRequested() { return progress().AbortRequested(); }
+
+  // Where the run reports its progress. Until a front end sets its own,
+  // nothing is shown and the abort question only lets messages run.
+  RunProgress& progress() { return progress_ != nullptr ? *progress_ : quiet_; }
+  // `progress` must outlive its use by the session; nullptr restores the
+  // quiet receiver.
+  void SetProgress(RunProgress* progress) { progress_ = progress; }
+
   // A line for the run's log, where the front end keeps one.
   void Note(std::string_view line) { ui.Note(line); }
   // Ends the installer: no further step of the running handler may follow.
@@ -35,6 +51,26 @@ struct Session {
     terminated = true;
     ui.Terminate();
   }
+
+ private:
+  class QuietProgress final : public RunProgress {
+   public:
+    explicit QuietProgress(Session& s) : s_(s) {}
+    void PhaseChanged(RunPhase) override {}
+    void ActionChanged(std::string_view) override {}
+    void CopyingInto(std::string_view) override {}
+    void CopyingFile(std::string_view) override {}
+    void FileFailed(std::string_view) override {}
+    void FilesToCopy(int) override {}
+    void FilesCopied(int) override {}
+    bool AbortRequested() override { return s_.LetMessagesRun(); }
+
+   private:
+    Session& s_;
+  };
+
+  QuietProgress quiet_{*this};
+  RunProgress* progress_ = nullptr;
 };
 
 }  // namespace tvk

@@ -2,6 +2,9 @@
 // reinstallation over an earlier one and a newer installed version.
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+
 #include "setup_fixture.h"
 #include "testkit/outside_readers.h"
 
@@ -126,6 +129,19 @@ TEST_F(SetupTest, SilentShowsTheProgressOnly) {
                                 "nie są wyświetlane\nPostęp instalacji: 0%\n")) << r.err;
   EXPECT_TRUE(r.err.ends_with("Postęp instalacji: 100%\n")) << r.err;
   EXPECT_EQ(r.err.find("Odpowiedź"), std::string::npos) << r.err;
+  // A line only when the percentage changed: every line after the note
+  // tells a larger one than the line before.
+  std::istringstream lines(r.err.substr(r.err.find('\n') + 1));
+  const std::string head = "Postęp instalacji: ";
+  int previous = -1;
+  int count = 0;
+  for (std::string line; std::getline(lines, line); ++count) {
+    ASSERT_TRUE(line.starts_with(head) && line.ends_with("%")) << line;
+    const int percent = std::stoi(line.substr(head.size()));
+    EXPECT_GT(percent, previous) << r.err;
+    previous = percent;
+  }
+  EXPECT_GT(count, 10) << r.err;
 }
 
 TEST_F(SetupTest, HostFolderAsDirIsReachedThroughADrive) {

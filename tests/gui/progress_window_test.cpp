@@ -278,7 +278,7 @@ TEST(ProgressWindowTest, AppearsOnTheProgressPageAndMovesWithItsTitleBar) {
   gui::ProgressWindow window;
   UnattendedLog log;
   std::ostringstream err;
-  UnattendedUi ui({BackupAnswer::Yes, false, true}, log, err, &window);
+  UnattendedUi ui({BackupAnswer::Yes, true}, log, err, &window);
   TfMain main(ui, ShellSettings::Defaults());
   ui.Attach(main.session());
   window.Attach(main);

@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ArchiveTest, AnAbortedCopyKeepsTheTemporaryFolderUntilTheNextExtraction) {
   WriteZip(ArchiveHost(), {{"a.txt", "a"}, {"b.txt", "b"}});
   ui.onProcessMessages = [&](int) {
-    if (s.form["lPlik"].caption == "a.txt") s.st.CopyBreak = true;
+    if (progress.Last("file") == "a.txt") s.st.CopyBreak = true;
   };
   EXPECT_FALSE(ExtractArchive(s, kArchive, kTarget, 10));
   EXPECT_EQ(ui.texts(), std::vector<std::string>{ErrorBox()});

@@ -38,19 +38,16 @@ TEST_F(CopyEngineTest, CopiesTheFolderOwnFilesShowsCountsAndLogsThem) {
   prefix.WriteFile("C:\\src\\\xc5\xbb\xc3\x93\xc5\x81W.txt", "turtle");  // ŻÓŁW.txt
   prefix.WriteFile("C:\\dst\\ReadOnly.TXT", "old content of an earlier installation");
   ASSERT_TRUE(platform::SetFileAttributes("C:\\dst\\ReadOnly.TXT", platform::kAttrReadOnly));
-  std::vector<std::string> labels;
-  s.form.onRepaint = [&](const Control& c) {
-    if (c.name == "lPlik") labels.push_back(c.caption);
-    if (c.name == "lFoderOut") {
-      EXPECT_EQ(c.caption, "C:\\dst\\");
-    }
-  };
-  s.form["Saczek"].maximum = 100;
   s.st.licznik = 7;
 
   EXPECT_TRUE(CopyFolderFiles(s, kSource, kTarget, 12));
 
-  EXPECT_EQ(labels, (std::vector<std::string>{"hidden.dat", "readonly.txt", "\xc5\xbb\xc3\x93\xc5\x81w.txt"}));
+  // Each file is reported with its listed name and its folder before it is
+  // copied, and counted after.
+  EXPECT_EQ(progress.events, (std::vector<std::string>{
+                                 "file Hidden.DAT", "folder C:\\dst\\", "copied 8",
+                                 "file ReadOnly.TXT", "folder C:\\dst\\", "copied 9",
+                                 "file \xc5\xbb\xc3\x93\xc5\x81W.txt", "folder C:\\dst\\", "copied 10"}));
   EXPECT_EQ(prefix.ReadFile("C:\\dst\\Hidden.DAT"), "hidden");
   EXPECT_EQ(prefix.ReadFile("C:\\dst\\ReadOnly.TXT"), "new content");
   EXPECT_EQ(prefix.ReadFile("C:\\dst\\\xc5\xbb\xc3\x93\xc5\x81W.txt"), "turtle");
@@ -59,25 +56,26 @@ TEST_F(CopyEngineTest, CopiesTheFolderOwnFilesShowsCountsAndLogsThem) {
     EXPECT_EQ(platform::GetFileAttributes(f) & platform::kAttrReadOnly, 0u) << f;
   }
   EXPECT_EQ(s.st.licznik, 10);
-  EXPECT_EQ(s.form["Saczek"].position, 10);
   EXPECT_EQ(Log(), (std::vector<LogRecord>{{0, kProductDir},
                                            {12, "C:\\dst\\Hidden.DAT"},
                                            {12, "C:\\dst\\ReadOnly.TXT"},
                                            {12, "C:\\dst\\\xc5\xbb\xc3\x93\xc5\x81W.txt"}}));
   EXPECT_TRUE(ui.messages.empty());
-  // Messages are processed once for the folder and once before each file.
+  // The run is asked once for the folder and once before each file, and
+  // lets messages run each time.
+  EXPECT_EQ(progress.abortQuestions, 4);
   EXPECT_EQ(ui.processMessagesCalls, 4);
 }
 
-TEST_F(CopyEngineTest, AFolderWithoutFilesSucceedsAndTheBarNeverPassesItsMaximum) {
+TEST_F(CopyEngineTest, AFolderWithoutFilesSucceedsAndTheCountGoesOnPastTheTotal) {
   fs::create_directories(prefix.Host("C:\\src\\OnlyASubfolder"));
   EXPECT_TRUE(CopyFolderFiles(s, kSource, kTarget, 10));
+  EXPECT_TRUE(progress.events.empty());
   prefix.WriteFile("C:\\src\\a.txt", "a");
   prefix.WriteFile("C:\\src\\b.txt", "b");
-  s.form["Saczek"].maximum = 1;
   EXPECT_TRUE(CopyFolderFiles(s, kSource, kTarget, 10));
   EXPECT_EQ(s.st.licznik, 2);
-  EXPECT_EQ(s.form["Saczek"].position, 1);
+  EXPECT_EQ(progress.Of("copied"), (std::vector<std::string>{"1", "2"}));
 }
 
 TEST_F(CopyEngineTest, AMissingSourceFolderIsReportedWithItsPath) {
@@ -93,7 +91,7 @@ TEST_F(CopyEngineTest, AFailingWriteStopsTheFolderWithBothMessages) {
   prefix.machine().faults().SetWriteBudget(1000);
   EXPECT_FALSE(CopyFolderFiles(s, kSource, kTarget, 10));
   prefix.machine().faults().SetWriteBudget(std::nullopt);
-  EXPECT_EQ(s.form["lPlik"].caption, "B\xc5\x82\xc4\x85" "d kopiowania pliku [a.txt]!");
+  EXPECT_EQ(progress.events, (std::vector<std::string>{"file a.txt", "folder C:\\dst\\", "failed a.txt"}));
   EXPECT_EQ(Texts(), std::vector<std::string>{" B\xc5\x82\xc4\x85" "d kopiowania pliku [C:\\src\\a.txt]!\r"
                                               "Cannot write file \"C:\\dst\\a.txt\". Na dysku jest za ma\xc5\x82o miejsca."});
   EXPECT_FALSE(fs::exists(prefix.Host("C:\\dst\\b.txt")));
@@ -103,7 +101,7 @@ TEST_F(CopyEngineTest, AFailingWriteStopsTheFolderWithBothMessages) {
 TEST_F(CopyEngineTest, AbortFinishesTheCurrentFileAndStopsSilently) {
   for (const char* f : {"C:\\src\\1.txt", "C:\\src\\2.txt", "C:\\src\\3.txt"}) prefix.WriteFile(f, f);
   ui.onProcessMessages = [&](int) {
-    if (s.form["lPlik"].caption == "1.txt") s.st.CopyBreak = true;
+    if (progress.Last("file") == "1.txt") s.st.CopyBreak = true;
   };
   EXPECT_FALSE(CopyFolderFiles(s, kSource, kTarget, 10));
   EXPECT_TRUE(fs::exists(prefix.Host("C:\\dst\\1.txt")));
@@ -143,7 +141,7 @@ TEST_F(CopyEngineTest, AFolderCopyIsNewWhileASingleFileKeepsItsTimes) {
   ASSERT_TRUE(CopySingleFile(s, "C:\\src\\old.txt", "C:\\dst\\single.txt", 13));
   EXPECT_GT(fs::last_write_time(prefix.Host("C:\\dst\\old.txt")), old + std::chrono::hours(24 * 365 * 9));
   EXPECT_EQ(fs::last_write_time(prefix.Host("C:\\dst\\single.txt")), old);
-  EXPECT_EQ(s.form["lFoderOut"].caption, "C:\\dst");
+  EXPECT_EQ(progress.Last("folder"), "C:\\dst");
   EXPECT_EQ(Log().back(), (LogRecord{13, "C:\\dst\\single.txt"}));
 }
 

@@ -175,11 +175,14 @@ TEST_F(InstallTest, ASkippedArchiveStillCountsAndTheBarEndsFull) {
   // 10 folders: release 2, _ini 2, _exe 4, _mnu 2 + inf + 4 subfolders,
   // _com 2, _tmp 2, _aeb 2, _krp 2, Dokumentacja 2, _fasG 2; 6 archives of
   // 2 files, four of them with a version file.
-  EXPECT_EQ(s.form["Saczek"].maximum, 27 + 16);
-  EXPECT_EQ(s.form["Saczek"].position, s.form["Saczek"].maximum);
-  EXPECT_FALSE(s.form["Saczek"].visible);
-  EXPECT_FALSE(s.form["lAkcja"].visible);
-  EXPECT_EQ(s.form["lAkcja"].caption, "Kopiowanie plik\xc3\xb3w...");
+  EXPECT_EQ(progress.Of("total"), std::vector<std::string>{std::to_string(27 + 16)});
+  // The skipped archive's files were counted but not copied: the bar is
+  // filled at the end.
+  const std::vector<std::string> tail(progress.events.end() - 3, progress.events.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"copied " + std::to_string(s.st.licznik), "copied 43", "phase FilesDone"}));
+  EXPECT_EQ(s.st.licznik, 43 - 2);
+  EXPECT_EQ(progress.events.front(), "phase CopyingFiles");
+  EXPECT_EQ(progress.Of("phase"), (std::vector<std::string>{"CopyingFiles", "FilesDone"}));
 }
 
 TEST_F(InstallTest, AProductFolderThatCannotBeCreatedEndsTheSetWithItsOwnMessage) {
@@ -202,15 +205,13 @@ TEST_F(InstallTest, AProductFolderThatCannotBeCreatedEndsTheSetWithItsOwnMessage
   EXPECT_EQ(Log().size(), 1u);
 }
 
-TEST_F(InstallTest, AnEscapingErrorStillClearsTheProgressDisplay) {
+TEST_F(InstallTest, AnEscapingErrorStillReportsTheEndOfTheFileSet) {
   MakeMedium();
   PrepareFileSet();
   fs::create_directories(prefix.Host(std::string(kProductDir) + "acxG24_002.dat"));
   EXPECT_THROW(InstallFileSet(s), platform::IoError);
-  EXPECT_EQ(s.form["lPlik"].caption, "");
-  EXPECT_EQ(s.form["lFoderOut"].caption, "");
-  EXPECT_FALSE(s.form["Saczek"].visible);
-  EXPECT_FALSE(s.form["lAkcja"].visible);
+  EXPECT_EQ(progress.Of("phase"), (std::vector<std::string>{"CopyingFiles", "FilesDone"}));
+  EXPECT_EQ(progress.events.back(), "phase FilesDone");
 }
 
 TEST_F(InstallTest, RemovesOnlyObsoleteLispFilesOfTheProductFolderItself) {

@@ -1,6 +1,6 @@
 // A throwaway machine with a generated installation medium in C:\medium and
 // a wizard session that has chosen GstarCAD 2024 (Tag 14), ready for the
-// installation run.
+// installation run, whose progress is recorded.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include "support/session.h"
 #include "testkit/fake_ui.h"
 #include "testkit/medium.h"
+#include "testkit/recording_progress.h"
 #include "testkit/temp_prefix.h"
 
 namespace tvk::testing {
@@ -61,6 +62,7 @@ class InstallTest : public ::testing::Test {
   TempPrefix prefix;
   FakeUi ui;
   Session s{ui};
+  RecordingProgress progress{s};
 };
 
 // Decodes the records of an installation log.

@@ -21,10 +21,6 @@ constexpr const char* kOther = "proces 4242: AutoCAD, folder C:\\Program Files\\
 
 class RunLockTest : public InstallTest {
  protected:
-  void SetUp() override {
-    s.form["tcMain"].position = 3;
-    for (const char* nav : {"bPrev", "bNext", "BtnPrev", "BtnNext"}) s.form[nav].visible = false;
-  }
   std::string Ours() const {
     return "proces " + std::to_string(getpid()) +
            ": GstarCAD, folder C:\\Program Files\\Gstarsoft\\GstarCAD 2024\\TervoK V17";
@@ -76,8 +72,7 @@ TEST_F(RunLockTest, WaitsInABoxUntilTheOtherInstallationEnds) {
   EXPECT_EQ(ui.messages[0].text, Busy(kOther));
   EXPECT_EQ(ui.messages[0].type, MsgType::Information);
   EXPECT_EQ(LockFileText(), Ours() + "\n");
-  EXPECT_EQ(s.form["tcMain"].position, 3);
-  EXPECT_FALSE(s.form["bNext"].visible);
+  EXPECT_TRUE(progress.events.empty());
 }
 
 TEST_F(RunLockTest, GivingUpReturnsToTheReadyPageWithoutTheLock) {
@@ -87,8 +82,7 @@ TEST_F(RunLockTest, GivingUpReturnsToTheReadyPageWithoutTheLock) {
   EXPECT_FALSE(TakeInstallationLock(s, lock));
   EXPECT_FALSE(lock.held());
   EXPECT_EQ(ui.texts(), std::vector<std::string>{Busy("bez opisu")});
-  EXPECT_EQ(s.form["tcMain"].position, 3);
-  for (const char* nav : {"bPrev", "bNext", "BtnPrev", "BtnNext"}) EXPECT_TRUE(s.form[nav].visible) << nav;
+  EXPECT_EQ(progress.events, std::vector<std::string>{"phase ReadyAgain"});
   EXPECT_EQ(LockFileText(), "\n");
   EXPECT_TRUE(other.held());
 }

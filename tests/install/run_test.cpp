@@ -15,6 +15,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// What a run that installs reports, whichever environment it installs for.
+const std::vector<std::string> kInstalledPhases = {"Preparing",      "Installing",         "SequenceStarted",
+                                                   "CopyingFiles",   "FilesDone",          "CadIntegration",
+                                                   "CadIntegrationDone", "StepsDone",      "Finished"};
+
 const std::string kCopyFailed = "B\xc5\x82\xc4\x85" "d podczas kopiowania plik\xc3\xb3w. Instalacja zostanie przerwana!";
 
 class RunTest : public InstallTest {
@@ -91,17 +96,10 @@ TEST_F(RunTest, AFullGstarCadRunInstallsEverythingLogsItAndShowsTheFinishPage) {
                                     &s.st.sShapeIniDir, &s.st.sHelpK1Dir, &s.st.sIndicatorsDir, &s.st.sBlocksDir})
     EXPECT_TRUE(platform::DirectoryExists(*folder)) << *folder;
   EXPECT_EQ(s.st.licznik, static_cast<int>(expected.size()) - 1);
-  EXPECT_EQ(s.form["Saczek"].maximum, 38);
-  EXPECT_EQ(s.form["Saczek"].position, 38);
-  EXPECT_FALSE(s.form["Saczek"].visible);
-  EXPECT_FALSE(s.form["lAkcja"].visible);
-  EXPECT_FALSE(s.form["LabelGEA"].visible);
+  EXPECT_EQ(progress.Of("total"), std::vector<std::string>{"38"});
+  EXPECT_EQ(progress.Last("copied"), "38");
+  EXPECT_EQ(progress.Of("phase"), kInstalledPhases);
   EXPECT_TRUE(s.st.normalnyKoniec);
-  EXPECT_EQ(s.form["tcMain"].position, 7);
-  EXPECT_EQ(s.form["LabelFinish"].caption,
-            "Instalacja programu Tervo_K V17 zosta\xc5\x82" "a zako\xc5\x84" "czona pomy\xc5\x9blnie.");
-  EXPECT_FALSE(s.form["bHelp"].visible);
-  EXPECT_FALSE(s.form["CloseButton"].visible);
   EXPECT_FALSE(s.st.FUnistall.has_value());
   EXPECT_FALSE(ui.terminated);
   for (const auto& m : ui.messages) EXPECT_NE(m.type, MsgType::Error) << m.text;
@@ -110,7 +108,7 @@ TEST_F(RunTest, AFullGstarCadRunInstallsEverythingLogsItAndShowsTheFinishPage) {
 TEST_F(RunTest, AnAbortDuringAFolderEndsTheInstallerAfterTheCurrentFile) {
   ScopedWorkingDirectory cwd(MediumHost());
   ui.onProcessMessages = [&](int) {
-    if (s.form["lPlik"].caption == "acxg24_001.dat") s.st.CopyBreak = true;
+    if (progress.Last("file") == "acxG24_001.dat") s.st.CopyBreak = true;
   };
   RunInstallation(s);
   EXPECT_EQ(Log(), (std::vector<LogRecord>{{0, kProductDir}, {10, std::string(kProductDir) + "acxG24_001.dat"}}));
@@ -120,7 +118,9 @@ TEST_F(RunTest, AnAbortDuringAFolderEndsTheInstallerAfterTheCurrentFile) {
   EXPECT_TRUE(ui.terminated);
   EXPECT_TRUE(s.terminated);
   EXPECT_FALSE(s.st.normalnyKoniec);
-  EXPECT_EQ(s.form["tcMain"].position, 4);
+  // The progress page stays until the installer ends.
+  EXPECT_EQ(progress.Of("phase"), (std::vector<std::string>{"Preparing", "Installing", "SequenceStarted",
+                                                             "CopyingFiles", "FilesDone", "StepsDone"}));
   EXPECT_FALSE(s.st.FUnistall.has_value());
 }
 
@@ -131,9 +131,8 @@ TEST_F(RunTest, AnEarlierLogIsReplacedAndAnEscapingErrorClosesTheLog) {
   EXPECT_THROW(RunInstallation(s), platform::IoError);
   EXPECT_EQ(Log(), (std::vector<LogRecord>{{0, kProductDir}, {10, std::string(kProductDir) + "acxG24_001.dat"}}));
   EXPECT_FALSE(s.st.FUnistall.has_value());
-  EXPECT_EQ(s.form["tcMain"].position, 4);
-  EXPECT_EQ(s.form["lPlik"].caption, "");
-  EXPECT_FALSE(s.form["Saczek"].visible);
+  EXPECT_EQ(progress.Of("phase"),
+            (std::vector<std::string>{"Preparing", "Installing", "SequenceStarted", "CopyingFiles", "FilesDone"}));
 }
 
 TEST_F(RunTest, ALogThatCannotBeCreatedEndsTheInstaller) {
@@ -158,7 +157,8 @@ TEST_F(RunTest, AutoCadLtInstallsItsFileSetAndRecordsTheInstallation) {
   EXPECT_EQ(log[1], (LogRecord{10, std::string(kProductDir) + "acx12_001.dat"}));
   EXPECT_TRUE(platform::FileExists(std::string(kProductDir) + "fasLE_001.dat"));
   EXPECT_TRUE(s.st.normalnyKoniec);
-  EXPECT_EQ(s.form["tcMain"].position, 7);
+  // No CAD step, but the same stretches as every environment.
+  EXPECT_EQ(progress.Of("phase"), kInstalledPhases);
   EXPECT_FALSE(ui.terminated);
 }
 
@@ -168,6 +168,7 @@ TEST_F(RunTest, ZwCadHasNoSequenceAndEndsWithTheCopyFailure) {
   EXPECT_EQ(Texts(), std::vector<std::string>{kCopyFailed});
   EXPECT_TRUE(ui.terminated);
   EXPECT_EQ(Log(), (std::vector<LogRecord>{{0, kProductDir}}));
+  EXPECT_EQ(progress.Of("phase"), (std::vector<std::string>{"Preparing", "Installing", "SequenceStarted", "StepsDone"}));
 }
 
 // ---- The question about an existing installation ------------------------------
@@ -183,9 +184,6 @@ TEST_F(RunTest, CancelReturnsToTheReadyPageWithoutWritingAndALaterRunStartsAfres
   const std::string folder = std::string(kProductDir).substr(0, std::string(kProductDir).size() - 1);
   prefix.WriteFile(std::string(kProductDir) + "old.txt", "old");
   ASSERT_TRUE(RegWriteString(HKEY_LOCAL_MACHINE, "Software\\Velmark\\tvk17", "Ver", "17.24.10.1"));
-  s.form["bPrev"].visible = s.form["bNext"].visible = false;
-  s.form["BtnPrev"].visible = s.form["BtnNext"].visible = false;
-  s.form["tcMain"].position = 3;
   ui.answers.push_back(MsgResult::Cancel);
 
   RunInstallation(s);
@@ -194,15 +192,15 @@ TEST_F(RunTest, CancelReturnsToTheReadyPageWithoutWritingAndALaterRunStartsAfres
   EXPECT_EQ(ui.messages[0].type, MsgType::Warning);
   EXPECT_EQ(ui.messages[0].buttons, MsgButtons::YesNoCancel);
   EXPECT_EQ(ui.messages[0].text, Question("17.24.10.1", folder));
-  EXPECT_EQ(s.form["tcMain"].position, 3);
-  for (const char* b : {"bPrev", "bNext", "BtnPrev", "BtnNext"}) EXPECT_TRUE(s.form[b].visible) << b;
+  EXPECT_EQ(progress.Of("phase"), (std::vector<std::string>{"Preparing", "ReadyAgain"}));
   EXPECT_FALSE(platform::FileExists(std::string(kProductDir) + "Uninstall.dat"));
   EXPECT_FALSE(ui.terminated);
 
   ui.answers.push_back(MsgResult::No);
   ScopedWorkingDirectory cwd(MediumHost());
+  progress.events.clear();
   RunInstallation(s);
-  EXPECT_EQ(s.form["tcMain"].position, 7);
+  EXPECT_EQ(progress.Of("phase"), kInstalledPhases);
   EXPECT_EQ(prefix.ReadFile(std::string(kProductDir) + "old.txt"), "old");
   EXPECT_EQ(Log()[0], (LogRecord{0, kProductDir}));
 }
@@ -233,7 +231,7 @@ TEST_P(BackupTest, YesKeepsTheFolderUnderTheShortestFreeRunOfMarks) {
                                      GetParam().marks + "\".");
   EXPECT_EQ(prefix.ReadFile(copy + "\\old.txt"), "old");
   EXPECT_FALSE(platform::FileExists(std::string(kProductDir) + "old.txt"));
-  EXPECT_EQ(s.form["tcMain"].position, 7);
+  EXPECT_EQ(progress.Last("phase"), "Finished");
 }
 
 INSTANTIATE_TEST_SUITE_P(Marks, BackupTest,
@@ -254,7 +252,7 @@ TEST_F(RunTest, AFailedRenameSaysNoCopyWasMadeAndGoesBack) {
                                      platform::SystemErrorMessage(platform::kErrorAccessDenied) +
                                      "\rZamknij programy, kt\xc3\xb3re u\xc5\xbcywaj\xc4\x85 plik\xc3\xb3w z tego folderu, "
                                      "i spr\xc3\xb3" "buj ponownie.");
-  EXPECT_EQ(s.form["tcMain"].position, 3);
+  EXPECT_EQ(progress.Of("phase"), (std::vector<std::string>{"Preparing", "ReadyAgain"}));
   EXPECT_FALSE(ui.terminated);
   EXPECT_EQ(prefix.ReadFile(std::string(kProductDir) + "old.txt"), "old");
   EXPECT_FALSE(fs::exists(prefix.Host(folder + "_")));

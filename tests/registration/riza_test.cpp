@@ -11,6 +11,7 @@
 #include "registration/riza.h"
 #include "registration_fixture.h"
 #include "support/launcher.h"
+#include "testkit/recording_progress.h"
 
 namespace tvk::testing {
 namespace {
@@ -106,6 +107,7 @@ class DemoSetupTest : public RizATest {
   }
   std::filesystem::path bin, log;
   std::string oldPath;
+  RecordingProgress progress{s};
 };
 
 TEST_F(DemoSetupTest, BothSetupsRunInOrderEachToItsEnd) {
@@ -115,8 +117,8 @@ TEST_F(DemoSetupTest, BothSetupsRunInOrderEachToItsEnd) {
             "end VozeRureru_setup.exe\n"
             "begin Rad2Evo_setup.exe /SP- /SILENT /NOICONS /LANG=Polski\n"
             "end Rad2Evo_setup.exe\n");
-  EXPECT_EQ(s.form["lAkcja"].caption, "Instaluje program Rad2Evo...");
-  EXPECT_EQ(s.form["lAkcja"].repaints, 2u);
+  EXPECT_EQ(progress.events, (std::vector<std::string>{"action Instaluje program VozeRureru...",
+                                                       "action Instaluje program Rad2Evo..."}));
 }
 
 TEST_F(DemoSetupTest, InstalledOrUntickedDemosAreSkipped) {
@@ -125,7 +127,7 @@ TEST_F(DemoSetupTest, InstalledOrUntickedDemosAreSkipped) {
   InstallRizADemos(s, true, false);
   InstallRizADemos(s, false, false);
   EXPECT_EQ(Runs(), "");
-  EXPECT_EQ(s.form["lAkcja"].repaints, 0u);
+  EXPECT_TRUE(progress.events.empty());
   InstallRizADemos(s, true, true);
   EXPECT_EQ(Runs(),
             "begin Rad2Evo_setup.exe /SP- /SILENT /NOICONS /LANG=Polski\nend Rad2Evo_setup.exe\n");

@@ -120,7 +120,7 @@ TEST_P(PrzerwijTest, ClickedInTheViewDuringCopying) {
     clicked = true;
     main.Click("bCopyBrak");
   };
-  UnattendedUi ui({BackupAnswer::Yes, false, true}, log_, err_, &view);
+  UnattendedUi ui({BackupAnswer::Yes, true}, log_, err_, &view);
   TfMain main(ui);
   ui.Attach(main.session());
   view.Attach(main);

@@ -61,7 +61,7 @@ TEST_F(UnattendedUiTest, MessageBoxesGoToLogAndStandardErrorWithTheirAnswers) {
   };
   std::string expectedLog;
   for (const BoxCase& c : cases) {
-    UnattendedUi ui({c.backup, false}, log_, err_);
+    UnattendedUi ui({c.backup}, log_, err_);
     EXPECT_EQ(ui.MessageBox(c.type, "Pierwsza linia\rDruga linia", c.buttons), c.answer) << c.entry;
     EXPECT_EQ(ui.lastMessage(), "Pierwsza linia\rDruga linia");
     expectedLog += c.entry;
@@ -85,7 +85,7 @@ TEST_F(UnattendedUiTest, FolderDialogAnswersOnceAndDocumentsAreOnlyLogged) {
 
 TEST_F(UnattendedUiTest, SignalBecomesTheAbortRequestWhenMessagesRun) {
   for (int signal : {SIGTERM, SIGINT}) {
-    UnattendedUi ui({BackupAnswer::Yes, true}, log_, err_);
+    UnattendedUi ui({}, log_, err_);
     Session session(ui);
     ui.Attach(session);
     InstallAbortSignalHandlers();
@@ -111,22 +111,6 @@ TEST_F(UnattendedUiTest, SignalBecomesTheAbortRequestWhenMessagesRun) {
             "Otrzymano sygnał 2: przerwanie instalacji programu\n");
 }
 
-TEST_F(UnattendedUiTest, ProgressLineFollowsTheBarInSilentMode) {
-  UnattendedUi ui({BackupAnswer::Yes, true}, log_, err_);
-  Session session(ui);
-  ui.Attach(session);
-  Control& bar = session.form["Saczek"];
-  bar.minimum = 0;
-  bar.maximum = 8;
-  for (int position : {0, 0, 1, 4, 4, 8}) {
-    bar.position = position;
-    ui.ProcessMessages();
-  }
-  EXPECT_EQ(err_.str(),
-            "Postęp instalacji: 0%\nPostęp instalacji: 12%\nPostęp instalacji: 50%\n"
-            "Postęp instalacji: 100%\n");
-}
-
 struct ViewBoxCase {
   bool showBoxes;
   std::vector<std::string> shownInView;
@@ -148,7 +132,7 @@ TEST_F(UnattendedUiTest, ViewShowsMessageBoxesUnlessSuppressed) {
     testing::FakeView view;
     view.answers = {MsgResult::No};
     std::ostringstream err;
-    UnattendedUi ui({BackupAnswer::Yes, false, c.showBoxes}, log_, err, &view);
+    UnattendedUi ui({BackupAnswer::Yes, c.showBoxes}, log_, err, &view);
     EXPECT_EQ(ui.MessageBox(MsgType::Confirmation, "Przerwać?", MsgButtons::YesNo), c.answer);
     EXPECT_EQ(ui.lastMessage(), "Przerwać?");
     EXPECT_EQ(view.boxes, c.shownInView);
@@ -160,7 +144,7 @@ TEST_F(UnattendedUiTest, ViewShowsMessageBoxesUnlessSuppressed) {
 
 TEST_F(UnattendedUiTest, ViewRunsItsEventsWhenMessagesRunAndMovesWithTheTitleBar) {
   testing::FakeView view;
-  UnattendedUi ui({BackupAnswer::Yes, false, true}, log_, err_, &view);
+  UnattendedUi ui({BackupAnswer::Yes, true}, log_, err_, &view);
   ui.ProcessMessages();  // before the session exists too
   Session session(ui);
   ui.Attach(session);
