@@ -90,9 +90,12 @@ int RunEngine(const fs::path& prefixDir, const fs::path& medium) {
   s.st.plan.reinstallAll = true;
   fs::current_path(medium);
   const auto start = Clock::now();
+  // Recorded in the machine's journal, as an unattended run or a window
+  // with /LOG records it.
+  const tvk::platform::ChangeRecording recording(machine->journal());
   tvk::RunInstallation(s);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  std::printf("%.6f %d %ld\n", seconds, s.st.licznik, PeakResidentKb());
+  std::printf("%.6f %d %ld %zu\n", seconds, s.st.licznik, PeakResidentKb(), recording.changes().size());
   return s.st.normalnyKoniec ? 0 : 1;
 }
 
@@ -241,6 +244,7 @@ int main(int argc, char** argv) {
   const std::string self = fs::canonical("/proc/self/exe").string();
   std::vector<Run> results;
   int installed = 0;
+  std::size_t journalEntries = 0;
   long peakKb = -1;
   bool ok = true;
   for (int round = 0; round < runs; ++round) {
@@ -254,7 +258,7 @@ int main(int argc, char** argv) {
       if ((turn == 0) == engineFirst) {
         const ChildResult engine = Spawn({self, "--engine-child", (dir / "prefix").string(), medium.string()});
         long kb = -1;
-        std::sscanf(engine.output.c_str(), "%lf %d %ld", &r.engineWall, &installed, &kb);
+        std::sscanf(engine.output.c_str(), "%lf %d %ld %zu", &r.engineWall, &installed, &kb, &journalEntries);
         peakKb = std::max(peakKb, kb);
         r.engineCpu = engine.cpuSeconds;
         ok = ok && engine.status == 0;
@@ -285,7 +289,8 @@ int main(int argc, char** argv) {
   std::printf("coreutils: %8.2f s wall, %8.2f s CPU\n", coreWall, coreCpu);
   std::printf("ratio:     %8.2f wall, %8.2f CPU (goal: at most 1.10)\n", engineWall / coreWall,
               engineCpu / coreCpu);
-  std::printf("peak memory of the engine: %.1f MiB (goal: under 64 MiB)\n", static_cast<double>(peakKb) / 1024);
+  std::printf("peak memory of the engine: %.1f MiB (goal: under 64 MiB); %zu changes in its journal\n",
+              static_cast<double>(peakKb) / 1024, journalEntries);
   std::printf("load average after: %s%s\n", LoadAverage().c_str(), ok ? "" : " (a run failed)");
   if (!keep) fs::remove_all(dir);
   return ok ? 0 : 1;

@@ -10,10 +10,15 @@
 #include <cerrno>
 
 #include "platform/files_internal.h"
+#include "platform/machine.h"
 
 namespace tvk::platform {
 namespace fs = std::filesystem;
 namespace {
+
+void Note(ChangeKind kind, const fs::path& host) {
+  Machine::Current().journal().NoteFile(kind, host);
+}
 
 bool ParentIsFolder(const fs::path& host) {
   struct stat st;
@@ -72,6 +77,7 @@ bool CreateDirectory(std::string_view path) {
     return detail::Fail(errno == ENOENT ? kErrorPathNotFound : detail::Win32FromErrno(errno, r->host));
   }
   detail::NoteCreated(r->host);
+  Note(ChangeKind::FolderCreated, r->host);
   return true;
 }
 
@@ -107,7 +113,10 @@ bool CreateDirectoryTree(std::string_view path) {
         close(fd);
         return false;
       }
-      if (mkdirat(fd, part.c_str(), 0777) == 0) detail::NoteCreated(host);
+      if (mkdirat(fd, part.c_str(), 0777) == 0) {
+        detail::NoteCreated(host);
+        Note(ChangeKind::FolderCreated, host);
+      }
       next = openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     }
     const int err = errno;
@@ -130,6 +139,7 @@ bool RemoveDirectory(std::string_view path) {
   detail::ForgetFolder(st);
   if (rmdir(r->host.c_str()) != 0) return detail::Fail(detail::Win32FromErrno(errno, r->host));
   detail::NoteRemoved(r->host);
+  Note(ChangeKind::Removed, r->host);
   return true;
 }
 
@@ -145,6 +155,7 @@ bool DeleteFile(std::string_view path) {
   if (detail::ChangeForbidden(*r)) return false;
   if (unlink(r->host.c_str()) != 0) return detail::Fail(detail::Win32FromErrno(errno, r->host));
   detail::NoteRemoved(r->host);
+  Note(ChangeKind::Removed, r->host);
   return true;
 }
 
@@ -168,6 +179,7 @@ bool MoveFile(std::string_view from, std::string_view to) {
   if (detail::ChangeForbidden(*src) || detail::ChangeForbidden(*dst)) return false;
   if (rename(src->host.c_str(), target.c_str()) == 0) {
     detail::NoteRenamed(src->host, target);
+    Machine::Current().journal().NoteMove(src->host, target);
     return true;
   }
   if (errno == EXDEV && !S_ISDIR(srcSt.st_mode)) {
@@ -179,6 +191,7 @@ bool MoveFile(std::string_view from, std::string_view to) {
       return detail::Fail(code);
     }
     detail::NoteRemoved(src->host);
+    Note(ChangeKind::Removed, src->host);
     return true;
   }
   return detail::Fail(detail::Win32FromErrno(errno, target));
@@ -198,6 +211,7 @@ bool DeleteTree(std::string_view path) {
   if (!S_ISDIR(st.st_mode)) {  // a file or a link: only the entry itself goes
     if (unlink(r->host.c_str()) != 0) return detail::Fail(detail::Win32FromErrno(errno, r->host));
     detail::NoteRemoved(r->host);
+    Note(ChangeKind::Removed, r->host);
     return true;
   }
   const int fd = open(r->host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
@@ -209,6 +223,7 @@ bool DeleteTree(std::string_view path) {
     return false;
   }
   detail::NoteRemoved(r->host);
+  Note(ChangeKind::Removed, r->host);
   return true;
 }
 

@@ -217,6 +217,7 @@ bool CopyFile(std::string_view from, std::string_view to, bool failIfExists) {
     fchmod(temp.fd(), tempSt.st_mode & 07777 & ~(S_IWUSR | S_IWGRP | S_IWOTH));
   }
   if (const int err = temp.Commit(dst->host)) return detail::Fail(detail::Win32FromErrno(err, dst->host));
+  Machine::Current().journal().NoteFile(ChangeKind::FileWritten, dst->host);
   return true;
 }
 
@@ -283,6 +284,7 @@ bool WriteFileAtomic(std::string_view path, std::string_view bytes) {
     if (n > 0) fsetxattr(temp.fd(), kDosAttrib, text, static_cast<std::size_t>(n), 0);
   }
   if (const int err = temp.Commit(r->host)) return detail::Fail(detail::Win32FromErrno(err, r->host));
+  Machine::Current().journal().NoteFile(ChangeKind::FileWritten, r->host);
   return true;
 }
 

@@ -69,6 +69,13 @@ int OpenForWriting(const detail::Resolved& r, std::string_view path, int flags) 
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   if (existed && (flags & O_TRUNC)) fremovexattr(fd, kDosAttrib);
   if (!existed) detail::NoteCreated(r.host);
+  ChangeJournal& journal = Machine::Current().journal();
+  if (journal.recording()) {
+    // Through a link, the file written is the one the link leads to.
+    std::error_code ec;
+    const std::filesystem::path written = existed && !plain ? std::filesystem::canonical(r.host, ec) : r.host;
+    journal.NoteFile(ChangeKind::FileWritten, ec ? r.host : written);
+  }
   return fd;
 }
 

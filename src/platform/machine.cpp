@@ -52,7 +52,8 @@ void InstallStopHook(FaultModel& faults) {
 Machine::Machine(fs::path dir)
     : dir_(std::move(dir)),
       faults_(std::make_shared<FaultModel>()),
-      registry_(std::make_unique<Registry>(dir_.string(), faults_)) {}
+      journal_(std::make_shared<ChangeJournal>()),
+      registry_(std::make_unique<Registry>(dir_.string(), faults_, journal_)) {}
 
 std::shared_ptr<Machine> Machine::Open(const fs::path& dir) {
   if (dir.empty()) throw MachineError("The machine prefix folder is not named");

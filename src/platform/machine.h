@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/change_journal.h"
 #include "platform/faults.h"
 #include "platform/registry.h"
 
@@ -43,6 +44,9 @@ class Machine {
   const std::filesystem::path& dir() const { return dir_; }
   Registry& registry() { return *registry_; }
   FaultModel& faults() { return *faults_; }
+  // What the program changes on this machine's files and registry, while
+  // a ChangeRecording of it lives.
+  ChangeJournal& journal() { return *journal_; }
 
   // Environment overrides for tests: a value here wins over what the prefix's
   // registry gives; an empty optional hides the variable.
@@ -54,6 +58,7 @@ class Machine {
  private:
   std::filesystem::path dir_;
   std::shared_ptr<FaultModel> faults_;
+  std::shared_ptr<ChangeJournal> journal_;
   std::unique_ptr<Registry> registry_;
   std::map<std::string, std::optional<std::string>> envOverrides_;  // keys upper-cased
 };

@@ -114,11 +114,27 @@ void Registry::Impl::Flush(RegRoot root) {
   slot.unflushed = false;
 }
 
-Registry::Registry(std::string prefixDir, std::shared_ptr<FaultModel> faults)
+std::string Registry::Impl::StoredPath(RegRoot root, const std::string& canonical) {
+  std::string stored;
+  const hive::Key* key = &Load(root).root;
+  for (const auto& name : hive::SplitKeyPath(canonical)) {
+    key = key->FindSubkey(name);
+    if (!key) return canonical;
+    if (!stored.empty()) stored += '\\';
+    stored += hive::Utf16To8(key->name);
+  }
+  return stored;
+}
+
+Registry::Registry(std::string prefixDir, std::shared_ptr<FaultModel> faults,
+                   std::shared_ptr<ChangeJournal> journal)
     : impl_(std::make_unique<Impl>()) {
   impl_->prefixDir = std::move(prefixDir);
   impl_->faults = faults ? std::move(faults) : std::make_shared<FaultModel>();
+  impl_->journal = journal ? std::move(journal) : std::make_shared<ChangeJournal>();
 }
+
+ChangeJournal& Registry::journal() { return *impl_->journal; }
 
 Registry::~Registry() {
   try {
@@ -146,21 +162,26 @@ RegOpenResult Registry::OpenOrCreate(RegRoot root, std::string_view key) {
   CheckNames(names, key);
   const bool exists = impl_->Find(root, path) != nullptr;
   if (!impl_->KeyWritable(root, path)) return {RegOpen::AccessDenied, std::nullopt};
+  std::vector<std::string> createdKeys;  // noted once the hive is saved
   if (!exists) impl_->Modify(root, [&](hive::Hive& hive) {
     const std::uint64_t now = hive::FileTimeNow();
     hive::Key* node = &hive.root;
-    bool createdAny = false;
+    std::string stored;
+    createdKeys.clear();
     for (const auto& name : names) {
       bool created = false;
       hive::Key* parent = node;
       node = parent->AddSubkey(name, now, &created);
-      if (created && !createdAny) {
-        createdAny = true;
-        parent->modified = now;  // a new sub-key changes its parent
-      }
+      if (!stored.empty()) stored += '\\';
+      stored += hive::Utf16To8(node->name);
+      if (created && createdKeys.empty()) parent->modified = now;  // a new sub-key changes its parent
+      if (created) createdKeys.push_back(stored);
     }
-    return createdAny;
+    return !createdKeys.empty();
   });
+  for (std::string& created : createdKeys) {
+    impl_->journal->Note(KeyChange(ChangeKind::KeyCreated, root, std::move(created)));
+  }
   return {RegOpen::Ok, RegKey(this, root, std::move(path), true)};
 }
 
@@ -173,6 +194,7 @@ bool Registry::DeleteKeyTree(RegRoot root, std::string_view key) {
   // refused delete leaves nothing half removed.
   if (!impl_->HiveWritable(root) || impl_->Faults().KeyFaultAtOrBelow(root, path)) return false;
   bool deleted = false;
+  const std::string stored = impl_->journal->recording() ? impl_->StoredPath(root, path) : std::string();
   impl_->Modify(root, [&](hive::Hive&) {
     hive::Key* parent = impl_->Find(root, parentPath);
     if (!parent || !parent->TakeSubkey(hive::SplitKeyPath(path).back())) return false;
@@ -180,6 +202,7 @@ bool Registry::DeleteKeyTree(RegRoot root, std::string_view key) {
     deleted = true;
     return true;
   });
+  if (deleted) impl_->journal->Note(KeyChange(ChangeKind::KeyDeleted, root, stored));
   return deleted;
 }
 

@@ -109,13 +109,16 @@ struct RegOpenResult {
 };
 
 class FaultModel;
+class ChangeJournal;
 
 // The two hives of one prefix. Hives are read on first use and again when
 // their file changed; a hive that does not parse raises RegistryError and
 // is never written. Pending flushes are done when the Registry ends.
 class Registry {
  public:
-  Registry(std::string prefixDir, std::shared_ptr<FaultModel> faults);
+  // Changes are noted in `journal` (a journal of its own when null).
+  Registry(std::string prefixDir, std::shared_ptr<FaultModel> faults,
+           std::shared_ptr<ChangeJournal> journal = nullptr);
   ~Registry();
   Registry(const Registry&) = delete;
   Registry& operator=(const Registry&) = delete;
@@ -128,6 +131,9 @@ class Registry {
   RegOpenResult OpenOrCreate(RegRoot root, std::string_view key);
   // Deletes a key and everything below it; false when missing or denied.
   bool DeleteKeyTree(RegRoot root, std::string_view key);
+
+  // Where the keys created and the values written and removed are noted.
+  ChangeJournal& journal();
 
   // Whether a write to this hive would be allowed.
   bool HiveWritable(RegRoot root);

@@ -8,12 +8,24 @@
 #include <optional>
 #include <string>
 
+#include "platform/change_journal.h"
 #include "platform/faults.h"
 #include "platform/hive.h"
 #include "platform/hive_file.h"
 #include "platform/registry.h"
 
 namespace tvk::platform {
+
+// The journal's entry for a key created or deleted, or for its value
+// `name` written or removed (the caller adds a written value's data).
+inline Change KeyChange(ChangeKind kind, RegRoot root, std::string path, std::string name = {}) {
+  Change change;
+  change.kind = kind;
+  change.root = root;
+  change.path = std::move(path);
+  change.name = std::move(name);
+  return change;
+}
 
 struct Registry::Impl {
   // One hive in memory and the file it stands for.
@@ -25,6 +37,7 @@ struct Registry::Impl {
 
   std::string prefixDir;
   std::shared_ptr<FaultModel> faults;
+  std::shared_ptr<ChangeJournal> journal;
   Slot hives[2];
   // The piece of hive text being saved; its memory serves every save.
   std::string saveBuffer;
@@ -53,6 +66,9 @@ struct Registry::Impl {
   // at next use) and RegistryError is raised; a running wineserver fails the
   // write with the message that a Wine program runs on the prefix.
   void Modify(RegRoot root, const std::function<bool(hive::Hive&)>& change);
+  // The path of the key at `canonical` with each name as the hive stores
+  // it, for the journal; `canonical` itself where a key is missing.
+  std::string StoredPath(RegRoot root, const std::string& canonical);
   // fsync of every hive saved since its last flush.
   void Flush(RegRoot root);
 };

@@ -83,6 +83,23 @@ hive::Key& KeyToChange(Registry::Impl& impl, RegRoot root, const std::string& pa
   return *key;
 }
 
+// The journal's entry of a value written: the key's and the value's
+// names as the hive holds them after the write.
+Change WrittenValue(Registry::Impl& impl, RegRoot root, const std::string& path, const hive::Value& value) {
+  const hive::Key* key = impl.Find(root, path);
+  const hive::StoredValue* stored = key ? key->FindValue(value.name) : nullptr;
+  Change change = KeyChange(ChangeKind::ValueWritten, root, impl.StoredPath(root, path),
+                            hive::Utf16To8(stored ? stored->name : std::u16string_view(value.name)));
+  change.type = static_cast<RegType>(value.type);
+  if (change.type == RegType::Sz || change.type == RegType::ExpandSz) {
+    change.text = hive::Utf16To8(hive::FromStringData(value.data));
+  } else if (change.type == RegType::Dword && value.data.size() == 4) {
+    const auto* b = reinterpret_cast<const unsigned char*>(value.data.data());
+    change.number = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+  }
+  return change;
+}
+
 void PutValue(Registry::Impl& impl, RegRoot root, const std::string& path, bool opened, const hive::Value& value) {
   CheckWritable(impl, root, path, opened);
   impl.Modify(root, [&](hive::Hive&) {
@@ -91,6 +108,7 @@ void PutValue(Registry::Impl& impl, RegRoot root, const std::string& path, bool 
     key.modified = hive::FileTimeNow();
     return true;
   });
+  if (impl.journal->recording()) impl.journal->Note(WrittenValue(impl, root, path, value));
 }
 
 }  // namespace
@@ -114,12 +132,19 @@ void RegKey::WriteDword(std::string_view name, std::uint32_t value) {
 void RegKey::DeleteValue(std::string_view name) {
   CheckWritable(*reg_->impl_, root_, path_, writable_);
   const std::u16string wanted = hive::Utf8To16(name);
+  std::optional<hive::Value> removed;
   reg_->impl_->Modify(root_, [&](hive::Hive&) {
     hive::Key& key = KeyToChange(*reg_->impl_, root_, path_);
-    if (!key.RemoveValue(wanted)) return false;
+    removed = key.RemoveValue(wanted);
+    if (!removed) return false;
     key.modified = hive::FileTimeNow();
     return true;
   });
+  ChangeJournal& journal = *reg_->impl_->journal;
+  if (removed && journal.recording()) {
+    journal.Note(KeyChange(ChangeKind::ValueDeleted, root_, reg_->impl_->StoredPath(root_, path_),
+                           hive::Utf16To8(removed->name)));
+  }
 }
 
 void RegKey::Flush() const { reg_->Flush(root_); }

@@ -8,7 +8,6 @@
 #include "platform/machine.h"
 #include "resources/strings/unattended.h"
 #include "support/text_format.h"
-#include "shell/unattended_changes.h"
 #include "shell/unattended_play.h"
 #include "shell/unattended_progress.h"
 #include "shell/unattended_report.h"
@@ -144,19 +143,12 @@ std::optional<int> Run::PrepareInput(PlayInput& input) {
 }
 
 int Run::InstallAndReport(TfMain& main, WizardPlayer& player) {
-  std::vector<fs::path> roots = {machine_->dir() / "drive_c"};
-  if (!main.st().sCadDir.empty()) {
-    try {
-      roots.push_back(platform::HostPath(main.st().sCadDir));
-    } catch (const std::exception&) {
-      // A folder without a host form holds nothing to compare.
-    }
-  }
   const std::string target = JoinPath(main.st().plan.targetFolder, "");
-  const ChangeSnapshot before = TakeSnapshot(*machine_, roots);
+  // The report lists what the installation itself wrote, as the machine's
+  // journal records it, and nothing another program wrote meanwhile.
+  const platform::ChangeRecording recording(machine_->journal());
   const int code = player.Install();
-  const ChangeSnapshot after = TakeSnapshot(*machine_, roots);
-  const RunRecord record = CollectRunRecord(main.st(), target, before, after);
+  const RunRecord record = CollectRunRecord(main.st(), target, recording.changes());
   LogRunRecord(log_, record);
   const std::string outcome =
       player.reason().empty() ? std::string(text::kOutcomeInstalled) : player.reason();
@@ -213,7 +205,7 @@ int RunUnattended(const UnattendedRun& run) {
     return unattended.Execute();
   } catch (const std::exception& e) {
     // The wizard's handlers catch their own errors; this is the boundary
-    // for the front end's steps around them (snapshots, the report).
+    // for the front end's steps around them (the report).
     return unattended.Fail(e.what());
   }
 }

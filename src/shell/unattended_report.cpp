@@ -36,26 +36,93 @@ std::string BackupFolderOf(const std::string& host, const std::string& productHo
   return host.substr(0, i);
 }
 
-// "Uninstall.dat" holds each path in the ANSI code page, where a character
-// the code page lacks became '?'. Such a record names the written file whose
-// ANSI form it is; the report shows that file's real name.
-class RealNames {
- public:
-  explicit RealNames(const std::vector<std::string>& writtenHosts) {
-    for (const std::string& host : writtenHosts) {
-      const std::optional<std::string> windows = platform::WindowsPath(host);
-      if (!windows) continue;
-      const std::string ansiForm = platform::FromAnsi(platform::ToAnsi(*windows));
-      if (ansiForm != *windows) byAnsiForm_.emplace(ansiForm, *windows);
+using platform::Change;
+using platform::ChangeKind;
+
+const std::string& KeyOf(const std::string& entry) { return entry; }
+template <typename Value>
+const std::string& KeyOf(const std::pair<const std::string, Value>& entry) { return entry.first; }
+
+// Drops `path` and everything below it (`separator` between names) from a
+// sorted set or map.
+template <typename Sorted>
+void EraseTree(Sorted& entries, const std::string& path, std::string_view separator) {
+  entries.erase(path);
+  const std::string below = path + std::string(separator);
+  const auto first = entries.lower_bound(below);
+  auto last = first;
+  while (last != entries.end() && KeyOf(*last).starts_with(below)) ++last;
+  entries.erase(first, last);
+}
+
+// The host paths of the files the run wrote that are still where it wrote
+// them (a removed folder takes its files along, a renamed one moves them),
+// and the folders it renamed into backup copies of the product folder.
+struct WrittenFiles {
+  std::set<std::string> files;  // sorted as the report lists them
+  std::set<std::string> backupHosts;
+};
+
+// Moves the entries at `from` and below it to `to`; false when there were none.
+bool MoveTree(std::set<std::string>& files, const std::string& from, const std::string& to) {
+  std::vector<std::string> moved;
+  if (files.erase(from) != 0) moved.push_back(to);
+  const std::string below = from + "/";
+  for (auto it = files.lower_bound(below); it != files.end() && it->starts_with(below);) {
+    moved.push_back(to + it->substr(from.size()));
+    it = files.erase(it);
+  }
+  files.insert(moved.begin(), moved.end());
+  return !moved.empty();
+}
+
+WrittenFiles FilesLeft(std::span<const Change> changes, const std::string& productHost) {
+  WrittenFiles left;
+  for (const Change& c : changes) {
+    if (c.kind == ChangeKind::FileWritten) {
+      left.files.insert(c.path);
+    } else if (c.kind == ChangeKind::Removed) {
+      EraseTree(left.files, c.path, "/");
+    } else if (c.kind == ChangeKind::Moved) {
+      const bool movedWritten = MoveTree(left.files, c.path, c.target);
+      // A backup copy is named as such; any other renamed entry counts as
+      // written where it is now.
+      if (!BackupFolderOf(c.target + "/", productHost).empty()) {
+        left.backupHosts.insert(c.target);
+      } else if (!movedWritten) {
+        left.files.insert(c.target);
+      }
     }
   }
-  void Mend(LoggedFile& f) const {
-    if (const auto it = byAnsiForm_.find(f.path); it != byAnsiForm_.end()) f.path = it->second;
-  }
+  return left;
+}
 
- private:
-  std::map<std::string, std::string> byAnsiForm_;
-};
+std::string ShownValue(const Change& c) {
+  if (c.type == platform::RegType::Sz || c.type == platform::RegType::ExpandSz) return "\"" + c.text + "\"";
+  if (c.type == platform::RegType::Dword) return "dword:" + std::to_string(c.number);
+  return "(" + std::to_string(static_cast<unsigned>(c.type)) + ")";
+}
+
+// "ROOT\key: name = value" of each value the run wrote and did not remove
+// again, with its last value, sorted by "ROOT\key: name".
+std::vector<std::string> ValuesLeft(std::span<const Change> changes) {
+  std::map<std::string, std::string> values;
+  for (const Change& c : changes) {
+    const std::string key = std::string(platform::RootName(c.root)) + "\\" + c.path;
+    if (c.kind == ChangeKind::ValueWritten) {
+      values[key + ": " + (c.name.empty() ? "@" : c.name)] = ShownValue(c);
+    } else if (c.kind == ChangeKind::ValueDeleted) {
+      values.erase(key + ": " + (c.name.empty() ? "@" : c.name));
+    } else if (c.kind == ChangeKind::KeyDeleted) {
+      EraseTree(values, key, ": ");
+      EraseTree(values, key, "\\");
+    }
+  }
+  std::vector<std::string> shown;
+  shown.reserve(values.size());
+  for (const auto& [name, value] : values) shown.push_back(name + " = " + value);
+  return shown;
+}
 
 }  // namespace
 
@@ -72,30 +139,23 @@ std::vector<LoggedFile> DecodeUninstallLog(std::string_view bytes) {
 }
 
 RunRecord CollectRunRecord(const InstallerState& st, const std::string& target,
-                           const ChangeSnapshot& before, const ChangeSnapshot& after) {
+                           std::span<const platform::Change> changes) {
   RunRecord record;
   record.target = target;
-  const std::string logHost = HostOf(JoinPath(target, kUninstallLogName));
-  const Changes changes = Compare(before, after);
   std::set<std::string> installedHosts;
-  for (const std::string& path : changes.files) {
-    if (path != logHost) continue;
-    if (auto bytes = platform::ReadFileBytes(JoinPath(target, kUninstallLogName))) {
-      const RealNames realNames(changes.files);
-      for (LoggedFile f : DecodeUninstallLog(*bytes)) {
-        if (f.kind < kLogFile10 || f.kind > kLogFile13) continue;
-        realNames.Mend(f);
-        record.installed.push_back(f);
-        installedHosts.insert(HostOf(f.path));
-      }
-    }
+  for (const Change& c : changes) {
+    if (c.kind != ChangeKind::LogRecord || c.number < kLogFile10 || c.number > kLogFile13) continue;
+    record.installed.push_back({static_cast<int>(c.number), c.text});
+    installedHosts.insert(HostOf(c.text));
   }
   std::string productHost = HostOf(target);
   while (productHost.size() > 1 && productHost.back() == '/') productHost.pop_back();
+  const WrittenFiles left = FilesLeft(changes, productHost);
   std::set<std::string> backups;
-  for (const std::string& path : changes.files) {
+  for (const std::string& host : left.backupHosts) backups.insert(WindowsOrHost(host));
+  for (const std::string& path : left.files) {
     if (installedHosts.count(path) != 0) continue;
-    // Files moved into a backup copy are named by the copy's folder alone.
+    // Files in a backup copy are named by the copy's folder alone.
     if (std::string backup = BackupFolderOf(path, productHost); !backup.empty()) {
       backups.insert(WindowsOrHost(backup));
       continue;
@@ -103,7 +163,7 @@ RunRecord CollectRunRecord(const InstallerState& st, const std::string& target,
     record.writtenFiles.push_back(WindowsOrHost(path));
   }
   record.backups.assign(backups.begin(), backups.end());
-  record.writtenValues = changes.values;
+  record.writtenValues = ValuesLeft(changes);
   record.shortcut = st.LnkName;
   return record;
 }

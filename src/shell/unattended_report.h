@@ -1,15 +1,16 @@
-// What an unattended run installed and wrote: the files of the installation
-// log "Uninstall.dat", the other files and registry values the run changed,
-// the backup copy and the shortcut; written to the run's log and printed as
-// a short report.
+// What an unattended run installed and wrote, as the machine's change
+// journal recorded it: the files of the installation log "Uninstall.dat",
+// the other files and registry values the run wrote, the backup copy and
+// the shortcut; written to the run's log and printed as a short report.
 #pragma once
 
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "shell/unattended_changes.h"
+#include "platform/change_journal.h"
 #include "shell/unattended_log.h"
 #include "support/state.h"
 
@@ -27,17 +28,20 @@ std::vector<LoggedFile> DecodeUninstallLog(std::string_view bytes);
 
 struct RunRecord {
   std::string target;                     // the product folder
-  std::vector<LoggedFile> installed;      // kinds 10 to 13
-  std::vector<std::string> writtenFiles;  // Windows paths
-  std::vector<std::string> writtenValues;
+  std::vector<LoggedFile> installed;      // kinds 10 to 13, in the log's order
+  std::vector<std::string> writtenFiles;  // Windows paths, sorted by host path
+  std::vector<std::string> writtenValues; // "ROOT\key: name = value", sorted
   std::vector<std::string> backups;       // backup copies made by the run
   std::string shortcut;
 };
 
-// Reads the log of the run (only when this run wrote it) and sorts the
-// changes into installed files, backup copies and other written files.
+// Sorts what the run changed (the journal's entries of its run, in order)
+// into installed files (the records it appended to the installation log),
+// backup copies (the product folder renamed) and the other files and values
+// written. What the run wrote and later removed is not listed; a value
+// written more than once is listed once, with its last value.
 RunRecord CollectRunRecord(const InstallerState& st, const std::string& target,
-                           const ChangeSnapshot& before, const ChangeSnapshot& after);
+                           std::span<const platform::Change> changes);
 
 void LogRunRecord(UnattendedLog& log, const RunRecord& record);
 void PrintReport(std::ostream& out, const RunRecord& record, int exitCode,

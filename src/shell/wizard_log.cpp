@@ -1,8 +1,5 @@
 #include "shell/wizard_log.h"
 
-#include <exception>
-
-#include "platform/files.h"
 #include "platform/machine.h"
 #include "resources/strings/unattended.h"
 #include "resources/strings/wizard.h"
@@ -44,28 +41,19 @@ void WizardLog::Attach(TfMain& main) {
 }
 
 void WizardLog::RunStarting() {
-  if (!log_.open()) return;
-  // What the run may write: the prefix's drive C and the CAD folder.
-  platform::Machine& machine = platform::Machine::Current();
-  roots_ = {machine.dir() / "drive_c"};
-  try {
-    if (!main_->st().sCadDir.empty()) roots_.push_back(platform::HostPath(main_->st().sCadDir));
-  } catch (const std::exception&) {
-    // A folder without a host form holds nothing to compare.
-  }
+  if (!log_.open() || recording_) return;
   target_ = JoinPath(main_->st().plan.targetFolder, "");
-  before_ = TakeSnapshot(machine, roots_);
+  recording_.emplace(platform::Machine::Current().journal());
 }
 
 void WizardLog::AfterEvent() {
   NotePage();
-  if (before_ && !main_->installing()) RecordRun();
+  if (recording_ && !main_->installing()) RecordRun();
 }
 
 void WizardLog::RecordRun() {
-  const ChangeSnapshot after = TakeSnapshot(platform::Machine::Current(), roots_);
-  LogRunRecord(log_, CollectRunRecord(main_->st(), target_, *before_, after));
-  before_.reset();
+  LogRunRecord(log_, CollectRunRecord(main_->st(), target_, recording_->changes()));
+  recording_.reset();
 }
 
 std::string WizardLog::Reason(int exitCode) {
@@ -84,7 +72,7 @@ void WizardLog::End(int exitCode) {
   if (ended_) return;
   ended_ = true;
   if (main_ != nullptr) NotePage();
-  if (before_) RecordRun();
+  if (recording_) RecordRun();
   log_.Line(FormatText(text::kLogOutcome, {Reason(exitCode), std::to_string(exitCode)}));
 }
 

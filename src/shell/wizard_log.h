@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/change_journal.h"
 #include "shell/tfmain.h"
-#include "shell/unattended_changes.h"
 #include "shell/unattended_log.h"
 
 namespace tvk {
@@ -25,8 +25,8 @@ class WizardLog {
   // The first entries: the command line, the machine prefix and the medium.
   void Start(const std::vector<std::string>& args, const std::filesystem::path& prefixDir,
              const std::string& mediumWindows);
-  // From now on the entries describe this wizard; the installation run it
-  // starts is compared with the machine as it was before.
+  // From now on the entries describe this wizard; what the installation
+  // run it starts writes is recorded in the machine's journal.
   void Attach(TfMain& main);
 
   // The page, when it is not the one logged last.
@@ -41,17 +41,16 @@ class WizardLog {
 
  private:
   std::string Reason(int exitCode);
-  // The picture of the machine before the run.
+  // Starts recording what the run changes.
   void RunStarting();
-  // Compares the files and values with the picture before the run.
+  // Logs what the run changed and ends the recording.
   void RecordRun();
 
   UnattendedLog& log_;
   TfMain* main_ = nullptr;
   int loggedPage_ = -1;
   std::string lastMessage_;
-  std::optional<ChangeSnapshot> before_;
-  std::vector<std::filesystem::path> roots_;
+  std::optional<platform::ChangeRecording> recording_;
   std::string target_;
   bool ended_ = false;
 };

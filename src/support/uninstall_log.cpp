@@ -1,6 +1,7 @@
 #include "support/uninstall_log.h"
 
 #include "platform/codepage.h"
+#include "platform/machine.h"
 
 namespace tvk {
 
@@ -32,6 +33,15 @@ void AppendUninstallRecord(InstallerState& st, std::int32_t kind, std::string_vi
       // The write's own error is the one to report.
     }
     throw;
+  }
+  platform::ChangeJournal& journal = platform::Machine::Current().journal();
+  if (journal.recording()) {
+    platform::Change record;
+    record.kind = platform::ChangeKind::LogRecord;
+    record.path = log.path();
+    record.text = std::string(path);
+    record.number = kind;
+    journal.Note(std::move(record));
   }
 }
 

@@ -28,7 +28,8 @@ inline constexpr std::string_view kUninstallLogName = "Uninstall.dat";
 std::string EncodeUninstallRecord(std::int32_t kind, std::string_view path);
 // Appends a record to the open log; raises platform::IoError when the log
 // is not open or the write fails (a full disk), after cutting the file back
-// to its last whole record.
+// to its last whole record. A record written is noted in the machine's
+// change journal with the path as given (UTF-8, before the conversion).
 void AppendUninstallRecord(InstallerState& st, std::int32_t kind, std::string_view path);
 
 }  // namespace tvk

@@ -1,0 +1,178 @@
+// The machine's change journal: what the file layer and the registry note
+// while a recording lives, in order, and what they leave out.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/change_journal.h"
+#include "platform/files.h"
+#include "platform/machine.h"
+#include "testkit/journal_entries.h"
+#include "testkit/temp_prefix.h"
+
+namespace tvk::platform {
+
+namespace {
+
+using tvk::testing::FileEntry;
+using tvk::testing::KeyEntry;
+using tvk::testing::ValueEntry;
+
+class ChangeJournalTest : public ::testing::Test {
+ protected:
+  ChangeJournal& journal() { return prefix_.machine().journal(); }
+  std::string Host(std::string_view windows) { return prefix_.Host(windows).string(); }
+  static Change Entry(ChangeKind kind, std::string host) { return FileEntry(kind, std::move(host)); }
+  static Change Text(std::string key, std::string name, std::string text) {
+    return ValueEntry(RegRoot::LocalMachine, std::move(key), std::move(name), RegType::Sz, std::move(text));
+  }
+  static std::vector<Change> Listed(const ChangeRecording& recording) {
+    return tvk::testing::Listed(recording.changes());
+  }
+  RegKey Open(RegRoot root, std::string_view key) { return *prefix_.machine().registry().OpenOrCreate(root, key).key; }
+
+  tvk::testing::TempPrefix prefix_;
+};
+
+struct Expected {
+  Expected(ChangeKind k, const char* p, const char* t = "") : kind(k), path(p), target(t) {}
+  ChangeKind kind;
+  const char* path;  // Windows paths
+  const char* target;
+};
+
+struct FileRow {
+  const char* label;
+  std::function<bool()> op;  // true when it did (or refused) what the row expects
+  std::vector<Expected> expected;
+};
+
+// Each file operation notes its change once it succeeded; a refused one
+// notes nothing.
+TEST_F(ChangeJournalTest, FileOperationsNoteWhatTheyChanged) {
+  prefix_.WriteFile("C:\\Dane\\stary.txt", "stary");
+  prefix_.WriteFile("C:\\Dane\\drugi.txt", "drugi");
+  prefix_.WriteFile("C:\\Dane\\Drzewo\\a\\b.txt", "b");
+  prefix_.WriteFile("C:\\Chroniony\\x.txt", "x");
+  prefix_.machine().faults().SetFolderReadOnly("C:\\Chroniony");
+  using K = ChangeKind;
+  const std::vector<FileRow> rows = {
+      {"folder", [] { return CreateDirectory("C:\\Dane\\Nowy"); }, {{K::FolderCreated, "C:\\Dane\\Nowy"}}},
+      {"folder that exists", [] { return !CreateDirectory("c:\\dane"); }, {}},
+      {"folder tree, each level made",
+       [] { return CreateDirectoryTree("C:\\Dane\\T1\\T2"); },
+       {{K::FolderCreated, "C:\\Dane\\T1"}, {K::FolderCreated, "C:\\Dane\\T1\\T2"}}},
+      {"new file",
+       [] {
+         platform::File f = platform::File::CreateAlways("C:\\Dane\\nowy.txt");
+         f.Write("abc");
+         return true;
+       },
+       {{K::FileWritten, "C:\\Dane\\nowy.txt"}}},
+      {"file replaced, found without regard to case",
+       [] { return WriteFileAtomic("c:\\DANE\\Stary.txt", "nowy"); },
+       {{K::FileWritten, "C:\\Dane\\stary.txt"}}},
+      {"copy", [] { return CopyFile("C:\\Dane\\drugi.txt", "C:\\Dane\\kopia.txt", false); },
+       {{K::FileWritten, "C:\\Dane\\kopia.txt"}}},
+      {"copy refused over an existing file",
+       [] { return !CopyFile("C:\\Dane\\drugi.txt", "C:\\Dane\\kopia.txt", true); }, {}},
+      {"rename", [] { return MoveFile("C:\\Dane\\kopia.txt", "C:\\Dane\\przeniesiona.txt"); },
+       {{K::Moved, "C:\\Dane\\kopia.txt", "C:\\Dane\\przeniesiona.txt"}}},
+      {"delete", [] { return DeleteFile("C:\\Dane\\przeniesiona.txt"); },
+       {{K::Removed, "C:\\Dane\\przeniesiona.txt"}}},
+      {"empty folder removed", [] { return RemoveDirectory("C:\\Dane\\Nowy"); }, {{K::Removed, "C:\\Dane\\Nowy"}}},
+      {"tree removed as one", [] { return DeleteTree("C:\\Dane\\Drzewo"); }, {{K::Removed, "C:\\Dane\\Drzewo"}}},
+      {"protected folder",
+       [] { return !WriteFileAtomic("C:\\Chroniony\\x.txt", "y") && !DeleteFile("C:\\Chroniony\\x.txt"); },
+       {}},
+  };
+  for (const FileRow& row : rows) {
+    SCOPED_TRACE(row.label);
+    const ChangeRecording recording(journal());
+    ASSERT_TRUE(row.op());
+    std::vector<Change> expected;
+    for (const Expected& e : row.expected) {
+      expected.push_back(Entry(e.kind, Host(e.path)));
+      if (*e.target != '\0') expected.back().target = Host(e.target);
+    }
+    EXPECT_EQ(Listed(recording), expected);
+  }
+}
+
+TEST_F(ChangeJournalTest, AFileWrittenThroughALinkIsNamedByTheFileItReached) {
+  prefix_.WriteFile("C:\\Dane\\cel.txt", "cel");
+  std::filesystem::create_symlink(prefix_.Host("C:\\Dane\\cel.txt"), prefix_.Host("C:\\Dane\\link.txt"));
+  const ChangeRecording recording(journal());
+  platform::File::CreateAlways("C:\\Dane\\link.txt").Write("a");
+  ASSERT_TRUE(WriteFileAtomic("C:\\Dane\\link.txt", "b"));
+  const Change reached = Entry(ChangeKind::FileWritten, Host("C:\\Dane\\cel.txt"));
+  EXPECT_EQ(Listed(recording), (std::vector<Change>{reached, reached}));
+}
+
+TEST_F(ChangeJournalTest, RegistryNotesKeysCreatedAndValuesInTheSpellingTheHiveKeeps) {
+  using R = RegRoot;
+  Open(R::LocalMachine, "Software\\Velmark").WriteString("Firma", "stara");
+  const ChangeRecording recording(journal());
+  RegKey key = Open(R::LocalMachine, "SOFTWARE\\velmark\\Tvk17\\Sub");
+  key.WriteString("Dir", "C:\\Ą\\");
+  key.WriteDword("Count", 7);
+  key.WriteExpandString("Path", "%TEMP%");
+  RegKey velmark = Open(R::LocalMachine, "software\\VELMARK");
+  velmark.WriteString("FIRMA", "nowa");
+  velmark.DeleteValue("firma");
+  velmark.DeleteValue("Brak");  // nothing to remove: nothing noted
+  Open(R::CurrentUser, "Software\\Velmark").WriteString("", "domyślna");
+  ASSERT_TRUE(prefix_.machine().registry().DeleteKeyTree(R::LocalMachine, "software\\velmark\\tvk17"));
+
+  const std::vector<Change> expected = {
+      KeyEntry(ChangeKind::KeyCreated, R::LocalMachine, "Software\\Velmark\\Tvk17"),
+      KeyEntry(ChangeKind::KeyCreated, R::LocalMachine, "Software\\Velmark\\Tvk17\\Sub"),
+      Text("Software\\Velmark\\Tvk17\\Sub", "Dir", "C:\\Ą\\"),
+      ValueEntry(R::LocalMachine, "Software\\Velmark\\Tvk17\\Sub", "Count", RegType::Dword, "", 7),
+      ValueEntry(R::LocalMachine, "Software\\Velmark\\Tvk17\\Sub", "Path", RegType::ExpandSz, "%TEMP%"),
+      Text("Software\\Velmark", "Firma", "nowa"),
+      KeyEntry(ChangeKind::ValueDeleted, R::LocalMachine, "Software\\Velmark", "Firma"),
+      KeyEntry(ChangeKind::KeyCreated, R::CurrentUser, "Software\\Velmark"),
+      ValueEntry(R::CurrentUser, "Software\\Velmark", "", RegType::Sz, "domyślna"),
+      KeyEntry(ChangeKind::KeyDeleted, R::LocalMachine, "Software\\Velmark\\Tvk17"),
+  };
+  EXPECT_EQ(Listed(recording), expected);
+}
+
+TEST_F(ChangeJournalTest, ARefusedRegistryWriteNotesNothing) {
+  RegKey key = Open(RegRoot::LocalMachine, "Software\\Velmark");
+  prefix_.machine().faults().SetHiveReadOnly(RegRoot::LocalMachine);
+  const ChangeRecording recording(journal());
+  EXPECT_THROW(key.WriteString("Dir", "x"), RegistryError);
+  EXPECT_EQ(prefix_.machine().registry().OpenOrCreate(RegRoot::LocalMachine, "Software\\Nowy").status,
+            RegOpen::AccessDenied);
+  EXPECT_EQ(Listed(recording), std::vector<Change>{});
+}
+
+// Nothing is kept without a recording, nothing outlives the last one, and
+// a recording inside another sees only what happened since it began.
+TEST_F(ChangeJournalTest, RecordingsNestAndKeepNothingAfterTheLastEnds) {
+  ASSERT_TRUE(CreateDirectory("C:\\Przed"));
+  EXPECT_FALSE(journal().recording());
+  {
+    const ChangeRecording outer(journal());
+    ASSERT_TRUE(CreateDirectory("C:\\Zewn"));
+    {
+      const ChangeRecording inner(journal());
+      ASSERT_TRUE(CreateDirectory("C:\\Wewn"));
+      EXPECT_EQ(Listed(inner), (std::vector<Change>{Entry(ChangeKind::FolderCreated, Host("C:\\Wewn"))}));
+    }
+    EXPECT_EQ(Listed(outer), (std::vector<Change>{Entry(ChangeKind::FolderCreated, Host("C:\\Zewn")),
+                                                    Entry(ChangeKind::FolderCreated, Host("C:\\Wewn"))}));
+  }
+  EXPECT_FALSE(journal().recording());
+  ASSERT_TRUE(CreateDirectory("C:\\Miedzy"));
+  const ChangeRecording later(journal());
+  ASSERT_TRUE(CreateDirectory("C:\\Po"));
+  EXPECT_EQ(Listed(later), (std::vector<Change>{Entry(ChangeKind::FolderCreated, Host("C:\\Po"))}));
+}
+
+}  // namespace
+}  // namespace tvk::platform
