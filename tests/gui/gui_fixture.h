@@ -20,7 +20,7 @@
 
 #include <gtest/gtest.h>
 
-#include "discovery/cad_machine.h"
+#include "testkit/cad_machine.h"
 #include "testkit/medium.h"
 #include "gui/folder_dialog.h"
 #include "gui/look.h"
