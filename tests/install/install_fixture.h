@@ -11,19 +11,14 @@
 #include <utility>
 #include <vector>
 
-#include "support/session.h"
-#include "testkit/fake_ui.h"
 #include "testkit/medium.h"
-#include "testkit/temp_prefix.h"
+#include "testkit/session_fixture.h"
+#include "testkit/uninstall_records.h"
 
 namespace tvk::testing {
 
-struct LogRecord {
-  std::int32_t kind;
-  std::string path;
-  bool operator==(const LogRecord&) const = default;
-};
-void PrintTo(const LogRecord& r, std::ostream* os);
+// A record of "Uninstall.dat" as the product's decoder reads it back.
+using LogRecord = UninstallRecord;
 
 // Changes the process's working directory for the lifetime of the object.
 class ScopedWorkingDirectory {
@@ -37,7 +32,7 @@ class ScopedWorkingDirectory {
   std::filesystem::path previous_;
 };
 
-class InstallTest : public ::testing::Test {
+class InstallTest : public SessionTest {
  protected:
   InstallTest();
 
@@ -57,13 +52,6 @@ class InstallTest : public ::testing::Test {
   // Host path of the medium.
   std::filesystem::path MediumHost() const { return prefix.Host("C:\\medium"); }
   std::vector<std::string> Texts() const { return ui.texts(); }
-
-  TempPrefix prefix;
-  FakeUi ui;
-  Session s{ui};
 };
-
-// Decodes the records of an installation log.
-std::vector<LogRecord> DecodeLog(std::string_view bytes);
 
 }  // namespace tvk::testing

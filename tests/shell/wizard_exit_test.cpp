@@ -9,6 +9,7 @@
 #include "shell/unattended.h"
 #include "shell/wizard_exit.h"
 #include "shell/wizard_fixture.h"
+#include "support/uninstall_log.h"
 #include "testkit/medium.h"
 
 namespace tvk {
@@ -116,8 +117,8 @@ class CloseDuringRunTest : public WizardTest {
   int InstalledFiles() {
     const auto bytes = platform::ReadFileBytes(st().sProductDir + "Uninstall.dat").value_or("");
     int files = 0;
-    for (std::size_t at = 0; at + 260 <= bytes.size(); at += 260) {
-      if (static_cast<unsigned char>(bytes[at]) >= 10) ++files;
+    for (const UninstallRecord& r : DecodeUninstallLog(bytes)) {
+      if (r.kind >= kLogFile10) ++files;
     }
     return files;
   }
