@@ -126,18 +126,6 @@ std::vector<std::string> ValuesLeft(std::span<const Change> changes) {
 
 }  // namespace
 
-std::vector<LoggedFile> DecodeUninstallLog(std::string_view bytes) {
-  std::vector<LoggedFile> records;
-  for (std::size_t at = 0; at + kUninstallRecordSize <= bytes.size(); at += kUninstallRecordSize) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
-    const std::uint32_t raw = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-    const std::size_t length = p[4];
-    records.push_back({static_cast<int>(static_cast<std::int32_t>(raw)),
-                       platform::FromAnsi(bytes.substr(at + 5, length))});
-  }
-  return records;
-}
-
 RunRecord CollectRunRecord(const InstallerState& st, const std::string& target,
                            std::span<const platform::Change> changes) {
   RunRecord record;

@@ -13,18 +13,12 @@
 #include "platform/change_journal.h"
 #include "shell/unattended_log.h"
 #include "support/state.h"
+#include "support/uninstall_log.h"
 
 namespace tvk {
 
-struct LoggedFile {
-  int kind = 0;
-  std::string path;  // UTF-8
-  bool operator==(const LoggedFile&) const = default;
-};
-
-// The records of an installation log, in order; an incomplete trailing
-// record is ignored.
-std::vector<LoggedFile> DecodeUninstallLog(std::string_view bytes);
+// An installed file as the installation log records it (DecodeUninstallLog).
+using LoggedFile = UninstallRecord;
 
 struct RunRecord {
   std::string target;                     // the product folder

@@ -16,6 +16,21 @@ std::string EncodeUninstallRecord(std::int32_t kind, std::string_view path) {
   return rec;
 }
 
+std::vector<UninstallRecord> DecodeUninstallLog(std::string_view bytes, UninstallText text) {
+  std::vector<UninstallRecord> records;
+  for (std::size_t at = 0; bytes.size() - at >= kUninstallRecordSize; at += kUninstallRecordSize) {
+    const std::string_view rec = bytes.substr(at, kUninstallRecordSize);
+    std::uint32_t k = 0;
+    for (int i = 0; i < 4; ++i) k |= std::uint32_t{static_cast<unsigned char>(rec[static_cast<std::size_t>(i)])} << (8 * i);
+    // The length byte is at most 255, so the text always lies inside the
+    // record's 255 text bytes.
+    const std::string_view stored = rec.substr(5, static_cast<unsigned char>(rec[4]));
+    records.push_back({static_cast<std::int32_t>(k),
+                       text == UninstallText::Utf8 ? platform::FromAnsi(stored) : std::string(stored)});
+  }
+  return records;
+}
+
 void AppendUninstallRecord(InstallerState& st, std::int32_t kind, std::string_view path) {
   if (!st.FUnistall || !st.FUnistall->is_open())
     throw platform::IoError(platform::kErrorAccessDenied,

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/state.h"
 
@@ -26,6 +27,24 @@ inline constexpr std::string_view kUninstallLogName = "Uninstall.dat";
 // The record's bytes; the path (UTF-8) is converted to the ANSI code page
 // and cut to 255 bytes.
 std::string EncodeUninstallRecord(std::int32_t kind, std::string_view path);
+// One record read back from a log.
+struct UninstallRecord {
+  std::int32_t kind = 0;
+  std::string path;  // UTF-8, or the stored ANSI bytes (UninstallText::Stored)
+  bool operator==(const UninstallRecord&) const = default;
+};
+
+// How a decoded record gives its path: converted from the ANSI code page to
+// UTF-8, as the installer knows it, or as the bytes the record stores.
+enum class UninstallText { Utf8, Stored };
+
+// The records of a log's bytes, in order: what EncodeUninstallRecord wrote
+// (the path as the code page holds it, cut as it was stored). Only whole
+// records count, as the uninstaller reads them: bytes after the last whole
+// record are not a record. A text length is never read past its record.
+std::vector<UninstallRecord> DecodeUninstallLog(std::string_view bytes,
+                                                UninstallText text = UninstallText::Utf8);
+
 // Appends a record to the open log; raises platform::IoError when the log
 // is not open or the write fails (a full disk), after cutting the file back
 // to its last whole record. A record written is noted in the machine's

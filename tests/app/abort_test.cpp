@@ -61,7 +61,7 @@ TEST_P(AbortAtStepTest, SignalEndsTheRunWithFive) {
   const std::string bytes = ReadWindowsFile(std::string(kGstarProduct) + "\\Uninstall.dat");
   EXPECT_EQ(bytes.size() % 260, 0u);
   int installed = 0;
-  for (const auto& [kind, path] : DecodeLog(bytes)) {
+  for (const auto& [kind, path] : DecodeUninstallLog(bytes)) {
     if (kind < 10) continue;
     ++installed;
     EXPECT_TRUE(Exists(path)) << path;

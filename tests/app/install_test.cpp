@@ -86,9 +86,9 @@ TEST_P(InstallTest, InstallsAndRecordsTheInstallation) {
 
   // The installation log: the product folder first, every installed file
   // present, the shortcut recorded; the run's log lists the same files.
-  const auto records = DecodeLog(ReadWindowsFile(product + "Uninstall.dat"));
+  const auto records = DecodeUninstallLog(ReadWindowsFile(product + "Uninstall.dat"));
   ASSERT_GE(records.size(), 3u);
-  EXPECT_EQ(records.front(), (std::pair<int, std::string>{0, product}));
+  EXPECT_EQ(records.front(), (UninstallRecord{0, product}));
   int installed = 0;
   for (const auto& [kind, path] : records) {
     if (kind == 1) {

@@ -69,9 +69,9 @@ class InstallationLockTest : public SetupTest {
   // with its content, the uninstall entry, the loader and settings file.
   void ExpectInstalled(const Installation& i, const SetupResult& r) {
     const std::string product = Product(i);
-    const auto records = DecodeLog(ReadWindowsFile(product + "Uninstall.dat"));
+    const auto records = DecodeUninstallLog(ReadWindowsFile(product + "Uninstall.dat"));
     ASSERT_GE(records.size(), 30u) << i.entry;
-    EXPECT_EQ(records.front(), (std::pair<int, std::string>{0, product}));
+    EXPECT_EQ(records.front(), (UninstallRecord{0, product}));
     for (const auto& [kind, path] : records) {
       if (kind < 10) continue;
       EXPECT_TRUE(Exists(path)) << path;

@@ -27,6 +27,7 @@
 #include "platform/registry.h"
 #include "testkit/sample.h"
 #include "testkit/temp_prefix.h"
+#include "testkit/uninstall_records.h"
 
 extern char** environ;
 
@@ -39,17 +40,6 @@ inline std::string ReadHostFile(const fs::path& file) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-// The records of an installation log "Uninstall.dat": kind and path.
-inline std::vector<std::pair<int, std::string>> DecodeLog(std::string_view bytes) {
-  std::vector<std::pair<int, std::string>> records;
-  for (std::size_t at = 0; at + 260 <= bytes.size(); at += 260) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
-    const int kind = static_cast<int>(p[0] | (p[1] << 8) | (p[2] << 16) | (p[3] << 24));
-    records.emplace_back(kind, platform::FromAnsi(bytes.substr(at + 5, p[4])));
-  }
-  return records;
 }
 
 struct SetupResult {

@@ -76,9 +76,7 @@ class UnicodeNamesSetupTest : public SetupTest {
   // The raw text bytes of the records of an "Uninstall.dat".
   static std::vector<std::string> RecordBytes(const std::string& log) {
     std::vector<std::string> out;
-    for (std::size_t at = 0; at + 260 <= log.size(); at += 260) {
-      out.push_back(log.substr(at + 5, static_cast<unsigned char>(log[at + 4])));
-    }
+    for (const UninstallRecord& r : DecodeUninstallLog(log, UninstallText::Stored)) out.push_back(r.path);
     return out;
   }
 };

@@ -8,9 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include "support/session.h"
-#include "testkit/fake_ui.h"
-#include "testkit/temp_prefix.h"
+#include "testkit/session_fixture.h"
 
 namespace tvk::testing {
 
@@ -20,17 +18,13 @@ inline std::string CadFixture(const std::string& name) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class CadTest : public ::testing::Test {
+class CadTest : public SessionTest {
  protected:
   static constexpr const char* kProductDir = "C:\\CAD\\TervoK V17\\";
 
-  CadTest() : s(ui) {
+  CadTest() {
     s.st.sProductDir = kProductDir;
   }
-
-  TempPrefix prefix;
-  FakeUi ui;
-  Session s;
 };
 
 }  // namespace tvk::testing

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "testkit/case_names.h"
 #include "testkit/temp_prefix.h"
 
 namespace tvk {
 namespace {
 
 struct SplitCase {
+  const char* name;
   const char* text;
   char delimiter;
   TLista items;
@@ -22,20 +24,21 @@ TEST_P(SplitListTest, GivesTheItems) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SplitListTest,
     ::testing::Values(
-        SplitCase{"", ';', {""}},
-        SplitCase{"C:\\a", ';', {"C:\\a"}},
-        SplitCase{" C:\\a ; C:\\b ;C:\\c\t", ';', {"C:\\a", "C:\\b", "C:\\c"}},
-        SplitCase{"a;;b", ';', {"a", "", "b"}},
-        SplitCase{"a;", ';', {"a", ""}},
+        SplitCase{"Empty", "", ';', {""}},
+        SplitCase{"OneItem", "C:\\a", ';', {"C:\\a"}},
+        SplitCase{"ItemsTrimmed", " C:\\a ; C:\\b ;C:\\c\t", ';', {"C:\\a", "C:\\b", "C:\\c"}},
+        SplitCase{"EmptyItemBetween", "a;;b", ';', {"a", "", "b"}},
+        SplitCase{"EmptyItemAtEnd", "a;", ';', {"a", ""}},
         // A quoted first item keeps its delimiter; exactly one more item
         // leaves an empty item between.
-        SplitCase{"\"x;y\";z", ';', {"x;y", "", "z"}},
-        SplitCase{"\"x;y\";z;w", ';', {"x;y", "z", "w"}},
-        SplitCase{"\" x \";z;w", ';', {" x ", "z", "w"}},
+        SplitCase{"QuotedFirstAndOneMore", "\"x;y\";z", ';', {"x;y", "", "z"}},
+        SplitCase{"QuotedFirstAndTwoMore", "\"x;y\";z;w", ';', {"x;y", "z", "w"}},
+        SplitCase{"QuotedFirstKeepsBlanks", "\" x \";z;w", ';', {" x ", "z", "w"}},
         // A lone quote is an ordinary character.
-        SplitCase{"\"x;y", ';', {"\"x", "y"}},
-        SplitCase{"  a   b  ", ' ', {"a", "b"}},
-        SplitCase{"a b c", ' ', {"a", "b", "c"}}));
+        SplitCase{"LoneQuote", "\"x;y", ';', {"\"x", "y"}},
+        SplitCase{"BlanksAsDelimiter", "  a   b  ", ' ', {"a", "b"}},
+        SplitCase{"SingleBlanks", "a b c", ' ', {"a", "b", "c"}}),
+    testing::ByCaseName());
 
 class ExpandListTest : public ::testing::Test {
  protected:

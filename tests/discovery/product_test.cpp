@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "discovery/cad_machine.h"
+#include "testkit/cad_machine.h"
 #include "platform/faults.h"
 #include "support/helpers.h"
 

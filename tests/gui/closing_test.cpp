@@ -14,6 +14,7 @@
 #include "platform/machine.h"
 #include "shell/unattended.h"
 #include "shell/wizard_log.h"
+#include "support/uninstall_log.h"
 
 namespace tvk::testing {
 namespace {
@@ -49,8 +50,8 @@ class ClosingTest : public WizardWindowTest {
   int InstalledFiles() {
     const std::string bytes = platform::ReadFileBytes(std::string(kProduct) + "\\Uninstall.dat").value_or("");
     int files = 0;
-    for (std::size_t at = 0; at + 260 <= bytes.size(); at += 260) {
-      if (static_cast<unsigned char>(bytes[at]) >= 10) ++files;
+    for (const UninstallRecord& r : DecodeUninstallLog(bytes)) {
+      if (r.kind >= kLogFile10) ++files;
     }
     return files;
   }

@@ -39,22 +39,10 @@ std::string OnePagePdf() {
   return pdf;
 }
 
-struct SeenBox {
-  QMessageBox::Icon icon = QMessageBox::NoIcon;
-  QString title, text;
-  QStringList buttons;
-};
-
 // Records the next message box and presses the button with `press` as its
 // caption (empty: Escape).
 void AnswerNextBox(SeenBox& seen, const QString& press) {
-  WhenModalOpens([&seen, press](QWidget* modal) {
-    auto* box = qobject_cast<QMessageBox*>(modal);
-    ASSERT_NE(box, nullptr);
-    seen.icon = box->icon();
-    seen.title = box->windowTitle();
-    seen.text = box->text();
-    for (QAbstractButton* b : box->buttons()) seen.buttons << b->text();
+  WhenBoxOpens(seen, [press](QMessageBox* box) {
     if (press.isEmpty()) {
       QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
       QCoreApplication::sendEvent(box, &escape);

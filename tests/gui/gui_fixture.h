@@ -8,6 +8,7 @@
 #include <QLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -20,7 +21,7 @@
 
 #include <gtest/gtest.h>
 
-#include "discovery/cad_machine.h"
+#include "testkit/cad_machine.h"
 #include "testkit/medium.h"
 #include "gui/folder_dialog.h"
 #include "gui/look.h"
@@ -53,6 +54,27 @@ inline void WhenModalOpens(std::function<void(QWidget*)> body) {
     } else {
       WhenModalOpens(std::move(body));
     }
+  });
+}
+
+// What a message box showed: its icon, title, text and button captions.
+struct SeenBox {
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QString title, text;
+  QStringList buttons;
+};
+
+// Records the next modal dialog, which must be a message box, into `seen`,
+// then runs `then` with it.
+inline void WhenBoxOpens(SeenBox& seen, std::function<void(QMessageBox*)> then) {
+  WhenModalOpens([&seen, then = std::move(then)](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    seen.icon = box->icon();
+    seen.title = box->windowTitle();
+    seen.text = box->text();
+    for (QAbstractButton* b : box->buttons()) seen.buttons << b->text();
+    then(box);
   });
 }
 

@@ -15,6 +15,15 @@ namespace {
 class KeyboardTest : public WizardWindowTest {
  protected:
   void Press(std::string_view name) { QTest::mouseClick(W(name), Qt::LeftButton); }
+  // GstarCAD 2024 on the machine, the window opened with GstarCAD chosen
+  // and led by mouse clicks to the owner page.
+  void OpenOnOwnerPage() {
+    SetUpGstar2024();
+    Open({"3"});
+    Press("BtnNext");
+    Press("rbGstar2024");
+    Press("BtnNext");
+  }
   // Focuses a control as Tab or a click would and presses a key on it.
   void KeyOn(std::string_view name, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     W(name)->setFocus(Qt::TabFocusReason);
@@ -70,11 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(KeyboardTest, ReturnOnPrzegladajOpensTheFolderDialog) {
-  SetUpGstar2024();
-  Open({"3"});
-  Press("BtnNext");
-  Press("rbGstar2024");
-  Press("BtnNext");
+  OpenOnOwnerPage();
   ASSERT_EQ(Page(), kPageOwner);
   QString title;
   WhenModalOpens([&](QWidget* modal) {
@@ -141,11 +146,7 @@ TEST_F(KeyboardTest, AltF4AsksTheCloseQuestion) {
 
 // Tab on the owner page: the owner field, "Przeglądaj...", then the footer.
 TEST_F(KeyboardTest, TabFollowsTheTabOrder) {
-  SetUpGstar2024();
-  Open({"3"});
-  Press("BtnNext");
-  Press("rbGstar2024");
-  Press("BtnNext");
+  OpenOnOwnerPage();
   ASSERT_EQ(Page(), kPageOwner);
   Type("eFirma", "Biuro");
   ASSERT_TRUE(Shown("BtnNext"));

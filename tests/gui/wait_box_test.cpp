@@ -14,37 +14,18 @@ namespace {
 
 using Outcome = platform::InstallLock::Outcome;
 
-struct SeenWaitBox {
-  QMessageBox::Icon icon = QMessageBox::NoIcon;
-  QString title, text;
-  QStringList buttons;
-};
-
-// Records the next box, then runs `then` with it.
-void WhenWaitBoxOpens(SeenWaitBox& seen, std::function<void(QMessageBox*)> then) {
-  WhenModalOpens([&seen, then](QWidget* modal) {
-    auto* box = qobject_cast<QMessageBox*>(modal);
-    ASSERT_NE(box, nullptr);
-    seen.icon = box->icon();
-    seen.title = box->windowTitle();
-    seen.text = box->text();
-    for (QAbstractButton* b : box->buttons()) seen.buttons << b->text();
-    then(box);
-  });
-}
-
 TEST_F(WizardWindowTest, AWaitBoxClosesByItselfWhenTheWaitEndsAndAnulujGivesUp) {
   Open();
   bool waiting = true;
-  SeenWaitBox seen;
-  WhenWaitBoxOpens(seen, [&](QMessageBox*) { waiting = false; });
+  SeenBox seen;
+  WhenBoxOpens(seen, [&](QMessageBox*) { waiting = false; });
   EXPECT_EQ(w().WaitBox(MsgType::Information, "Czekam\rna koniec", [&] { return waiting; }), MsgResult::Ok);
   EXPECT_EQ(seen.icon, QMessageBox::Information);
   EXPECT_EQ(seen.title, "Informacja");
   EXPECT_EQ(seen.text, "Czekam\nna koniec");
   EXPECT_EQ(seen.buttons, QStringList{"Anuluj"});
 
-  WhenWaitBoxOpens(seen, [](QMessageBox* box) { box->buttons().front()->click(); });
+  WhenBoxOpens(seen, [](QMessageBox* box) { box->buttons().front()->click(); });
   EXPECT_EQ(w().WaitBox(MsgType::Information, "Czekam", [] { return true; }), MsgResult::Cancel);
 
   // Nothing to wait for: no box at all.
@@ -65,10 +46,10 @@ TEST_F(WaitForInstallationTest, NextOnTheReadyPageWaitsForAnotherInstallationThe
   ASSERT_EQ(lock.TryTake(cad_.prefix().dir(), other, holder), Outcome::Taken);
   const std::filesystem::path product =
       cad_.prefix().Host("C:\\Program Files\\Gstarsoft\\GstarCAD 2024\\TervoK V17");
-  SeenWaitBox seen;
+  SeenBox seen;
   bool untouchedWhileWaiting = false;
   int pageWhileWaiting = -1;
-  WhenWaitBoxOpens(seen, [&](QMessageBox*) {
+  WhenBoxOpens(seen, [&](QMessageBox*) {
     untouchedWhileWaiting = !std::filesystem::exists(product);
     pageWhileWaiting = Page();
     lock.Release();  // the other installation ends
@@ -92,8 +73,8 @@ TEST_F(WaitForInstallationTest, GivingUpTheWaitReturnsToTheReadyPage) {
   platform::InstallLock lock;
   std::string holder;
   ASSERT_EQ(lock.TryTake(cad_.prefix().dir(), "proces 4242", holder), Outcome::Taken);
-  SeenWaitBox seen;
-  WhenWaitBoxOpens(seen, [](QMessageBox* box) { box->buttons().front()->click(); });
+  SeenBox seen;
+  WhenBoxOpens(seen, [](QMessageBox* box) { box->buttons().front()->click(); });
   StartInstallation();
 
   EXPECT_EQ(seen.buttons, QStringList{"Anuluj"});

@@ -1,16 +1,11 @@
 #include "install/install_fixture.h"
 
-#include <ostream>
-
-#include "platform/codepage.h"
 #include "platform/files.h"
 #include "registration/registration.h"
 #include "support/helpers.h"
 #include "support/uninstall_log.h"
 
 namespace tvk::testing {
-
-void PrintTo(const LogRecord& r, std::ostream* os) { *os << "{" << r.kind << ", " << r.path << "}"; }
 
 ScopedWorkingDirectory::ScopedWorkingDirectory(const std::filesystem::path& dir)
     : previous_(std::filesystem::current_path()) {
@@ -58,19 +53,10 @@ void InstallTest::PrepareFileSet() {
   AppendUninstallRecord(s.st, kLogProductDir, kProductDir);
 }
 
-std::vector<LogRecord> DecodeLog(std::string_view bytes) {
-  std::vector<LogRecord> records;
-  EXPECT_EQ(bytes.size() % kUninstallRecordSize, 0u);
-  for (std::size_t at = 0; at + kUninstallRecordSize <= bytes.size(); at += kUninstallRecordSize) {
-    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data() + at);
-    const std::int32_t kind = static_cast<std::int32_t>(b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24);
-    records.push_back({kind, platform::FromAnsi(bytes.substr(at + 5, b[4]))});
-  }
-  return records;
-}
-
 std::vector<LogRecord> InstallTest::Log() const {
-  return DecodeLog(prefix.ReadFile(std::string(kProductDir) + "Uninstall.dat"));
+  const std::string bytes = prefix.ReadFile(std::string(kProductDir) + "Uninstall.dat");
+  EXPECT_EQ(bytes.size() % kUninstallRecordSize, 0u) << "a torn record";
+  return DecodeUninstallLog(bytes);
 }
 
 }  // namespace tvk::testing

@@ -11,20 +11,15 @@
 #include <utility>
 #include <vector>
 
-#include "support/session.h"
-#include "testkit/fake_ui.h"
 #include "testkit/medium.h"
 #include "testkit/recording_progress.h"
-#include "testkit/temp_prefix.h"
+#include "testkit/session_fixture.h"
+#include "testkit/uninstall_records.h"
 
 namespace tvk::testing {
 
-struct LogRecord {
-  std::int32_t kind;
-  std::string path;
-  bool operator==(const LogRecord&) const = default;
-};
-void PrintTo(const LogRecord& r, std::ostream* os);
+// A record of "Uninstall.dat" as the product's decoder reads it back.
+using LogRecord = UninstallRecord;
 
 // Changes the process's working directory for the lifetime of the object.
 class ScopedWorkingDirectory {
@@ -38,7 +33,7 @@ class ScopedWorkingDirectory {
   std::filesystem::path previous_;
 };
 
-class InstallTest : public ::testing::Test {
+class InstallTest : public SessionTest {
  protected:
   InstallTest();
 
@@ -59,13 +54,7 @@ class InstallTest : public ::testing::Test {
   std::filesystem::path MediumHost() const { return prefix.Host("C:\\medium"); }
   std::vector<std::string> Texts() const { return ui.texts(); }
 
-  TempPrefix prefix;
-  FakeUi ui;
-  Session s{ui};
   RecordingProgress progress{s};
 };
-
-// Decodes the records of an installation log.
-std::vector<LogRecord> DecodeLog(std::string_view bytes);
 
 }  // namespace tvk::testing

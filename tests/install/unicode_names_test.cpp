@@ -56,9 +56,8 @@ class UnicodeNamesTest : public InstallTest, public ::testing::WithParamInterfac
   std::vector<std::string> RecordedBytes() const {
     const std::string bytes = prefix.ReadFile(std::string(kProductDir) + "Uninstall.dat");
     std::vector<std::string> out;
-    for (std::size_t at = 260; at + 260 <= bytes.size(); at += 260) {
-      out.push_back(bytes.substr(at + 5, static_cast<unsigned char>(bytes[at + 4])));
-    }
+    for (const UninstallRecord& r : DecodeUninstallLog(bytes, UninstallText::Stored)) out.push_back(r.path);
+    out.erase(out.begin());
     return out;
   }
 

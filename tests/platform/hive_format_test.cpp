@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/hive.h"
+#include "testkit/case_names.h"
 
 namespace tvk::platform::hive {
 namespace {
@@ -77,9 +78,15 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"\"a\"=hex(1):61,00", 1, Bytes({'a', 0}), ""},
         ValueCase{"\"a\"=hex(1):61,00,00", 1, Bytes({'a', 0, 0}), ""},
         ValueCase{"\"a\"=hex(4):01,00", 4, Bytes({1, 0}), ""},
-        ValueCase{"\"a\"=hex(6):5c,00,52,00", 6, Utf16(u"\\R", false), ""}));
+        ValueCase{"\"a\"=hex(6):5c,00,52,00", 6, Utf16(u"\\R", false), ""}),
+    // Each case is named after the line it reads ('@' is the default value).
+    [](const auto& info) {
+      const std::string& line = info.param.line;
+      return tvk::testing::CaseName(line.starts_with('@') ? "default" + line.substr(1) : line);
+    });
 
 struct EscapeCase {
+  const char* name;
   std::string escaped;  // as read inside quotes
   std::u16string text;
   std::string written;  // canonical ("" = same)
@@ -103,24 +110,25 @@ TEST_P(HiveEscapes, ValueNameAndDataRoundTrip) {
 INSTANTIATE_TEST_SUITE_P(
     AllEscapes, HiveEscapes,
     ::testing::Values(
-        EscapeCase{"a\\\\b", u"a\\b", ""},
-        EscapeCase{"say \\\"hi\\\"", u"say \"hi\"", ""},
-        EscapeCase{"\\a\\b\\t\\n\\v\\f\\r\\e", u"\a\b\t\n\v\f\r\x1b", ""},
-        EscapeCase{"x\\0y", std::u16string(u"x\0y", 3), ""},
-        EscapeCase{"\\0017", u"\x01" u"7", ""},
-        EscapeCase{"\\001x", u"\x01x", "\\1x"},
-        EscapeCase{"\\37\\177", u"\x1f\x7f", "\\37\x7f"},
-        EscapeCase{"caf\\xe9", u"caf\u00e9", ""},
-        EscapeCase{"\\x00e9a", u"\u00e9a", ""},
-        EscapeCase{"\\xe9g", u"\u00e9g", ""},
-        EscapeCase{"\\xE9", u"\u00e9", "\\xe9"},
-        EscapeCase{"\\xd83d\\xde00", u"\U0001F600", ""},
-        EscapeCase{"Za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87", u"Za\u017c\u00f3\u0142\u0107",
+        EscapeCase{"Backslash", "a\\\\b", u"a\\b", ""},
+        EscapeCase{"Quotes", "say \\\"hi\\\"", u"say \"hi\"", ""},
+        EscapeCase{"ControlLetters", "\\a\\b\\t\\n\\v\\f\\r\\e", u"\a\b\t\n\v\f\r\x1b", ""},
+        EscapeCase{"Nul", "x\\0y", std::u16string(u"x\0y", 3), ""},
+        EscapeCase{"OctalStopsAtThreeDigits", "\\0017", u"\x01" u"7", ""},
+        EscapeCase{"OctalWithLeadingZeros", "\\001x", u"\x01x", "\\1x"},
+        EscapeCase{"OctalBelowAndAtDelete", "\\37\\177", u"\x1f\x7f", "\\37\x7f"},
+        EscapeCase{"HexLatin1", "caf\\xe9", u"caf\u00e9", ""},
+        EscapeCase{"HexFourDigits", "\\x00e9a", u"\u00e9a", ""},
+        EscapeCase{"HexStopsAtNonHex", "\\xe9g", u"\u00e9g", ""},
+        EscapeCase{"HexUpperCase", "\\xE9", u"\u00e9", "\\xe9"},
+        EscapeCase{"HexSurrogatePair", "\\xd83d\\xde00", u"\U0001F600", ""},
+        EscapeCase{"Utf8Polish", "Za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87", u"Za\u017c\u00f3\u0142\u0107",
                    "Za\\x17c\\xf3\\x142\\x107"},
-        EscapeCase{"\xf0\x9f\x98\x80!", u"\U0001F600!", "\\xd83d\\xde00!"},
-        EscapeCase{"bad\xff\xc3", u"bad", "bad"},
-        EscapeCase{"\\q\\[\\]", u"q[]", "q[]"},
-        EscapeCase{"\\xg", u"xg", "xg"}));
+        EscapeCase{"Utf8Emoji", "\xf0\x9f\x98\x80!", u"\U0001F600!", "\\xd83d\\xde00!"},
+        EscapeCase{"InvalidUtf8Dropped", "bad\xff\xc3", u"bad", "bad"},
+        EscapeCase{"UnknownEscapesDropBackslash", "\\q\\[\\]", u"q[]", "q[]"},
+        EscapeCase{"HexWithoutDigits", "\\xg", u"xg", "xg"}),
+    tvk::testing::ByCaseName());
 
 TEST(HiveKeys, KeyPathEscapesAndElements) {
   const std::string text = kHead +
@@ -455,6 +463,7 @@ std::string Path(int depth) {
 }
 
 struct BadCase {
+  const char* name;
   std::string text;
   int line;
 };
@@ -473,27 +482,28 @@ TEST_P(HiveRefuses, TextThatIsNotAHive) {
 INSTANTIATE_TEST_SUITE_P(
     Bad, HiveRefuses,
     ::testing::Values(
-        BadCase{"", 0},
-        BadCase{"\xef\xbb\xbfWINE REGISTRY Version 2\n", 1},
-        BadCase{"WINE REGISTRY Version 1\n", 1},
-        BadCase{"REGEDIT4\n", 1},
-        BadCase{kHead + "\"v\"=\"before any key\"\n", 5},
-        BadCase{kHead + kKeyLine + "garbage\n", 8},
-        BadCase{kHead + kKeyLine + "\"v\"=\"unterminated\n", 8},
-        BadCase{kHead + kKeyLine + "\"v\"=\"unterminated", 8},
-        BadCase{kHead + kKeyLine + "\"v\"=dword:0000", 8},
-        BadCase{kHead + kKeyLine + "\"v\"=hex:01,0", 8},
-        BadCase{kHead + "\n[Key] 17000", 6},
-        BadCase{"WINE REGISTRY Version 2", 1},
-        BadCase{kHead + kKeyLine + "\"v\"=str(3):\"x\"\n", 8},
-        BadCase{kHead + kKeyLine + "\"v\"=hex:0100\n", 8},
-        BadCase{kHead + kKeyLine + "\"v\"=hex:01,zz\n", 8},
-        BadCase{kHead + kKeyLine + "\"v\"=hex:01,\\\n", 8},
-        BadCase{kHead + kKeyLine + "\"v\"=dword:\n", 8},
-        BadCase{kHead + kKeyLine + "\"v\"\"x\"\n", 8},
-        BadCase{kHead + "\n[Unclosed\n", 6},
-        BadCase{kHead + kKeyLine + "\n[" + Path(513) + "] 1\n", 9},
-        BadCase{kHead + "\n[" + Path(300) + "] 1\n\n[" + Path(300) + "\\\\k\\\\" + Path(300) + "] 1\n", 8}));
+        BadCase{"Empty", "", 0},
+        BadCase{"ByteOrderMark", "\xef\xbb\xbfWINE REGISTRY Version 2\n", 1},
+        BadCase{"OtherVersion", "WINE REGISTRY Version 1\n", 1},
+        BadCase{"RegeditText", "REGEDIT4\n", 1},
+        BadCase{"ValueBeforeAnyKey", kHead + "\"v\"=\"before any key\"\n", 5},
+        BadCase{"Garbage", kHead + kKeyLine + "garbage\n", 8},
+        BadCase{"UnterminatedString", kHead + kKeyLine + "\"v\"=\"unterminated\n", 8},
+        BadCase{"UnterminatedStringAtEnd", kHead + kKeyLine + "\"v\"=\"unterminated", 8},
+        BadCase{"ShortDword", kHead + kKeyLine + "\"v\"=dword:0000", 8},
+        BadCase{"OneDigitHexByteAtEnd", kHead + kKeyLine + "\"v\"=hex:01,0", 8},
+        BadCase{"KeyLineWithoutLineEnd", kHead + "\n[Key] 17000", 6},
+        BadCase{"HeaderWithoutLineEnd", "WINE REGISTRY Version 2", 1},
+        BadCase{"StringOfOtherType", kHead + kKeyLine + "\"v\"=str(3):\"x\"\n", 8},
+        BadCase{"HexWithoutCommas", kHead + kKeyLine + "\"v\"=hex:0100\n", 8},
+        BadCase{"HexNotHex", kHead + kKeyLine + "\"v\"=hex:01,zz\n", 8},
+        BadCase{"ContinuationAtEnd", kHead + kKeyLine + "\"v\"=hex:01,\\\n", 8},
+        BadCase{"DwordWithoutDigits", kHead + kKeyLine + "\"v\"=dword:\n", 8},
+        BadCase{"NoEqualsSign", kHead + kKeyLine + "\"v\"\"x\"\n", 8},
+        BadCase{"UnclosedKey", kHead + "\n[Unclosed\n", 6},
+        BadCase{"KeyPathTooLong", kHead + kKeyLine + "\n[" + Path(513) + "] 1\n", 9},
+        BadCase{"NestedKeyPathTooLong", kHead + "\n[" + Path(300) + "] 1\n\n[" + Path(300) + "\\\\k\\\\" + Path(300) + "] 1\n", 8}),
+    tvk::testing::ByCaseName());
 
 // Names ending in NUL keep it through a save: "X" and "X\0" are two
 // values (and two keys) as they are to Wine's reader, and neither is lost

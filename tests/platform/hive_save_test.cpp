@@ -27,6 +27,7 @@
 #include "platform/registry_lock.h"
 #include "resources/strings/registry.h"
 #include "hive_testing.h"
+#include "testkit/case_names.h"
 
 namespace tvk::platform {
 namespace {
@@ -356,11 +357,16 @@ TEST_F(HiveSave, KeepsModeAndFollowsSymlink) {
   EXPECT_NE(dir_.Read("real/user.reg").find("\"c\"=\"d\"\n"), std::string::npos);
 }
 
-class UnparsableHive : public ::testing::TestWithParam<std::string> {};
+struct UnparsableCase {
+  const char* name;
+  std::string text;
+};
+
+class UnparsableHive : public ::testing::TestWithParam<UnparsableCase> {};
 
 TEST_P(UnparsableHive, IsRefusedAndNeverWritten) {
   ScratchDir dir;
-  dir.Write("system.reg", GetParam());
+  dir.Write("system.reg", GetParam().text);
   dir.Write("user.reg", kUser);
   Registry reg(dir.str(), std::make_shared<FaultModel>());
   const std::string prefix = std::string(text::kHiveInvalid) + dir.str() + "/system.reg, line ";
@@ -373,7 +379,7 @@ TEST_P(UnparsableHive, IsRefusedAndNeverWritten) {
     }
   }
   EXPECT_THROW(reg.KeyExists(RegRoot::LocalMachine, "Software"), RegistryError);
-  EXPECT_EQ(dir.Read("system.reg"), GetParam());
+  EXPECT_EQ(dir.Read("system.reg"), GetParam().text);
   // The other hive is unaffected.
   reg.OpenOrCreate(RegRoot::CurrentUser, "Software\\Tervo").key->WriteString("x", "y");
   EXPECT_EQ(reg.OpenReadOnly(RegRoot::CurrentUser, "Software\\Tervo").key->ReadString("x"), "y");
@@ -381,10 +387,12 @@ TEST_P(UnparsableHive, IsRefusedAndNeverWritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, UnparsableHive,
-    ::testing::Values("\xef\xbb\xbfWINE REGISTRY Version 2\n", "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software]\n",
-                      "WINE REGISTRY Version 2\n\n[Software] 1\n\"a\"=hex:01,\\\n",
-                      "WINE REGISTRY Version 2\n\n[Software] 1\n\"a\"=\"open\n",
-                      "WINE REGISTRY Version 2\n\n[Software] 1\nnot a registry line\n"));
+    ::testing::Values(UnparsableCase{"ByteOrderMark", "\xef\xbb\xbfWINE REGISTRY Version 2\n"},
+                      UnparsableCase{"RegeditText", "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software]\n"},
+                      UnparsableCase{"ContinuationAtEnd", "WINE REGISTRY Version 2\n\n[Software] 1\n\"a\"=hex:01,\\\n"},
+                      UnparsableCase{"UnterminatedString", "WINE REGISTRY Version 2\n\n[Software] 1\n\"a\"=\"open\n"},
+                      UnparsableCase{"NotARegistryLine", "WINE REGISTRY Version 2\n\n[Software] 1\nnot a registry line\n"}),
+    tvk::testing::ByCaseName());
 
 // A wineserver that runs on the prefix holds a write lock on its `lock`
 // file; a child process plays the server here.

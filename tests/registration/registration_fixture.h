@@ -8,17 +8,15 @@
 #include <string>
 
 #include "platform/machine.h"
-#include "support/session.h"
-#include "testkit/fake_ui.h"
-#include "testkit/temp_prefix.h"
+#include "testkit/session_fixture.h"
 
 namespace tvk::testing {
 
-class RegistrationTest : public ::testing::Test {
+class RegistrationTest : public SessionTest {
  protected:
   static constexpr const char* kProductDir = "C:\\CAD\\TervoK V17\\";
 
-  RegistrationTest() : s(ui) { s.st.sProductDir = kProductDir; }
+  RegistrationTest() { s.st.sProductDir = kProductDir; }
 
   platform::Registry& reg() { return prefix.machine().registry(); }
   void Set(platform::RegRoot root, const std::string& key, const std::string& name,
@@ -33,10 +31,6 @@ class RegistrationTest : public ::testing::Test {
     if (!opened) return std::nullopt;
     return opened.key->ReadString(name);
   }
-
-  TempPrefix prefix;
-  FakeUi ui;
-  Session s;
 };
 
 }  // namespace tvk::testing

@@ -7,9 +7,7 @@
 #include "platform/files.h"
 #include "registration/registration.h"
 #include "support/helpers.h"
-#include "support/session.h"
-#include "testkit/fake_ui.h"
-#include "testkit/temp_prefix.h"
+#include "testkit/session_fixture.h"
 
 namespace tvk::testing {
 namespace {
@@ -22,7 +20,7 @@ std::string FolderError(std::string_view folder) {
   return "B\xc5\x82\xc4\x85" "d utworzenia folderu: \r\"" + std::string(folder) + "\"\r" + kWillEnd;
 }
 
-class UserFoldersTest : public ::testing::Test {
+class UserFoldersTest : public SessionTest {
  protected:
   UserFoldersTest() {
     s.st.plan.release = ReleaseOf(kGstarCAD, 12);
@@ -31,10 +29,6 @@ class UserFoldersTest : public ::testing::Test {
   }
   std::string UserFolder() const { return JoinPath(ResolveFolder("AppData"), "Velmark\\TervoK"); }
   std::string Ini() const { return prefix.ReadFile(UserFolder() + "\\tvk.ini"); }
-
-  TempPrefix prefix;
-  FakeUi ui;
-  Session s{ui};
 };
 
 TEST_F(UserFoldersTest, CreatesTheThreeFoldersAndWritesTheUserSettings) {

@@ -134,6 +134,29 @@ struct DirectionCase {
   std::vector<std::pair<int, int>> to;    // pixels in ColorTo
 };
 
+// The direction's name in the code, which names its case.
+const char* DirectionName(TDirection d) {
+  switch (d) {
+    case TDirection::TopToBottom: return "TopToBottom";
+    case TDirection::BottomToTop: return "BottomToTop";
+    case TDirection::LeftToRight: return "LeftToRight";
+    case TDirection::RightToLeft: return "RightToLeft";
+    case TDirection::EdgesToCenter: return "EdgesToCenter";
+    case TDirection::CenterToEdges: return "CenterToEdges";
+    case TDirection::HCenterToEdges: return "HCenterToEdges";
+    case TDirection::EdgesToHCenter: return "EdgesToHCenter";
+    case TDirection::VCenterToEdges: return "VCenterToEdges";
+    case TDirection::EdgesToVCenter: return "EdgesToVCenter";
+    case TDirection::TopLeft: return "TopLeft";
+    case TDirection::BottomLeft: return "BottomLeft";
+    case TDirection::TopRight: return "TopRight";
+    case TDirection::BottomRight: return "BottomRight";
+    case TDirection::EllipticIn: return "EllipticIn";
+    case TDirection::EllipticOut: return "EllipticOut";
+  }
+  return "Unknown";
+}
+
 class GradientDirectionTest : public ::testing::TestWithParam<DirectionCase> {};
 
 TEST_P(GradientDirectionTest, PutsTheColoursWhereTheDirectionSays) {
@@ -167,7 +190,8 @@ INSTANTIATE_TEST_SUITE_P(
         DirectionCase{TDirection::TopRight, {{99, 0}}, {{0, 59}, {0, 0}, {99, 59}}},
         DirectionCase{TDirection::BottomRight, {{99, 59}}, {{0, 0}, {99, 0}, {0, 59}}},
         DirectionCase{TDirection::EllipticIn, {{0, 0}, {99, 59}}, {{50, 30}}},
-        DirectionCase{TDirection::EllipticOut, {{50, 30}}, {{0, 0}, {99, 59}}}));
+        DirectionCase{TDirection::EllipticOut, {{50, 30}}, {{0, 0}, {99, 59}}}),
+    [](const auto& info) { return std::string(DirectionName(info.param.direction)); });
 
 TEST(GradientPanelTest, OneBandIsTheStartColourThenTheFinalFill) {
   TGradientPanel p;

@@ -22,6 +22,7 @@
 #include "shell/unattended_ui.h"
 #include "testkit/sample.h"
 #include "testkit/temp_prefix.h"
+#include "testkit/uninstall_records.h"
 
 namespace tvk {
 namespace {
@@ -37,16 +38,11 @@ bool EndsWith(std::string_view text, std::string_view tail) {
 
 // The records of the product folder's "Uninstall.dat" (kind, path); fails
 // the test when the file does not hold whole records.
-std::vector<std::pair<int, std::string>> WholeRecords() {
+std::vector<UninstallRecord> WholeRecords() {
   const auto bytes = platform::ReadFileBytes(kProduct + "Uninstall.dat");
   if (!bytes) return {};
-  EXPECT_EQ(bytes->size() % 260, 0u) << "a torn record";
-  std::vector<std::pair<int, std::string>> records;
-  for (std::size_t at = 0; at + 260 <= bytes->size(); at += 260) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes->data() + at);
-    records.emplace_back(p[0] | (p[1] << 8), bytes->substr(at + 5, p[4]));
-  }
-  return records;
+  EXPECT_EQ(bytes->size() % kUninstallRecordSize, 0u) << "a torn record";
+  return DecodeUninstallLog(*bytes);
 }
 
 // One GstarCAD 2024 installation on a fresh sample machine from a small
@@ -130,7 +126,7 @@ TEST_P(DiskFullTest, FailsNamingTheFullDiskWithAWholeLog) {
   EXPECT_NE(err_.str().find(kDiskFull), std::string::npos) << err_.str();
   const auto records = WholeRecords();
   ASSERT_FALSE(records.empty());
-  EXPECT_EQ(records.front(), (std::pair<int, std::string>{0, kProduct}));
+  EXPECT_EQ(records.front(), (UninstallRecord{0, kProduct}));
   ExpectLoggedFilesPresent();
 }
 

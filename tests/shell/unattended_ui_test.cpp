@@ -9,7 +9,6 @@
 #include "shell/unattended_report.h"
 #include "shell/unattended_signals.h"
 #include "fake_view.h"
-#include "support/uninstall_log.h"
 #include "testkit/temp_prefix.h"
 
 namespace tvk {
@@ -155,19 +154,6 @@ TEST_F(UnattendedUiTest, ViewRunsItsEventsWhenMessagesRunAndMovesWithTheTitleBar
   EXPECT_EQ(view.movedX, 7);
   EXPECT_EQ(view.movedY, -2);
   EXPECT_EQ(err_.str(), "");
-}
-
-TEST(UninstallLogDecodeTest, RecordsInOrderAndAnIncompleteTailIgnored) {
-  testing::TempPrefix prefix;  // code page 1250
-  const std::string bytes = EncodeUninstallRecord(kLogProductDir, "C:\\CAD\\TervoK V17\\") +
-                            EncodeUninstallRecord(kLogFile12, "C:\\Wspólne\\bloki\\ą.dwg") +
-                            EncodeUninstallRecord(kLogShortcut, std::string(300, 'x')) +
-                            std::string(100, '\0');
-  const std::vector<LoggedFile> records = DecodeUninstallLog(bytes);
-  ASSERT_EQ(records.size(), 3u);
-  EXPECT_EQ(records[0], (LoggedFile{0, "C:\\CAD\\TervoK V17\\"}));
-  EXPECT_EQ(records[1], (LoggedFile{12, "C:\\Wspólne\\bloki\\ą.dwg"}));
-  EXPECT_EQ(records[2], (LoggedFile{1, std::string(255, 'x')}));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "shell/unattended.h"
 #include "shell/wizard_exit.h"
 #include "shell/wizard_fixture.h"
+#include "support/uninstall_log.h"
 #include "testkit/medium.h"
 
 namespace tvk {
@@ -16,9 +17,11 @@ namespace {
 
 using testing::WizardTest;
 
+class WizardExitTest;
+
 struct ClosedOn {
   const char* name;
-  std::function<void(WizardTest&)> reach;  // leads the wizard to the page
+  std::function<void(WizardExitTest&)> reach;  // leads the wizard to the page
   int page;
   int code;
   friend void PrintTo(const ClosedOn& c, std::ostream* os) { *os << c.name; }
@@ -44,13 +47,12 @@ TEST_P(WizardExitTest, ClosingEndsWithTheCodeOfThePage) {
 }
 
 const ClosedOn kClosedOn[] = {
-    {"EnvironmentPage", [](WizardTest& t) { static_cast<WizardExitTest&>(t).StartWith({}); }, kPageSrodowisko,
+    {"EnvironmentPage", [](WizardExitTest& w) { w.StartWith({}); }, kPageSrodowisko,
      kExitCancelled},
-    {"OwnerPageWithTheCadFound", [](WizardTest& t) { static_cast<WizardExitTest&>(t).ToOwner(); }, kPageOwner,
+    {"OwnerPageWithTheCadFound", [](WizardExitTest& w) { w.ToOwner(); }, kPageOwner,
      kExitCancelled},
     {"OwnerPageWithoutTheCadProgram",
-     [](WizardTest& t) {
-       auto& w = static_cast<WizardExitTest&>(t);
+     [](WizardExitTest& w) {
        w.machine().InstallGstar2024();
        platform::DeleteFile("C:\\Program Files\\Gstarsoft\\GstarCAD 2024\\gcad.exe");
        w.StartWith({"3"});
@@ -60,23 +62,20 @@ const ClosedOn kClosedOn[] = {
      },
      kPageOwner, kExitNotReady},
     {"ReleasePageWithNoReleaseFound",
-     [](WizardTest& t) {
-       auto& w = static_cast<WizardExitTest&>(t);
+     [](WizardExitTest& w) {
        w.StartWith({"3"});
        w.main().Click("bNext");
      },
      kPageWersja, kExitNotReady},
     {"ReleasePageWithAReleaseFound",
-     [](WizardTest& t) {
-       auto& w = static_cast<WizardExitTest&>(t);
+     [](WizardExitTest& w) {
        w.machine().InstallGstar2024();
        w.StartWith({"3"});
        w.main().Click("bNext");
      },
      kPageWersja, kExitCancelled},
     {"NewerVersionWarning",
-     [](WizardTest& t) {
-       auto& w = static_cast<WizardExitTest&>(t);
+     [](WizardExitTest& w) {
        w.StartWith({"3"});
        w.main().st().jestTervo = true;
        w.main().st().sIstVer = "17.26.01.1";
@@ -84,15 +83,13 @@ const ClosedOn kClosedOn[] = {
      },
      kPageWarning, kExitNotReady},
     {"MissingRights",
-     [](WizardTest& t) {
-       auto& w = static_cast<WizardExitTest&>(t);
+     [](WizardExitTest& w) {
        platform::Machine::Current().faults().SetHiveReadOnly(platform::RegRoot::LocalMachine);
        w.StartWith({"3"});
      },
      kPageUprawnienia, kExitNotReady},
     {"FinishPage",
-     [](WizardTest& t) {
-       auto& w = static_cast<WizardExitTest&>(t);
+     [](WizardExitTest& w) {
        w.StartWith({});
        w.main().ShowPage(kPageFinish);
      },
@@ -116,8 +113,8 @@ class CloseDuringRunTest : public WizardTest {
   int InstalledFiles() {
     const auto bytes = platform::ReadFileBytes(st().sProductDir + "Uninstall.dat").value_or("");
     int files = 0;
-    for (std::size_t at = 0; at + 260 <= bytes.size(); at += 260) {
-      if (static_cast<unsigned char>(bytes[at]) >= 10) ++files;
+    for (const UninstallRecord& r : DecodeUninstallLog(bytes)) {
+      if (r.kind >= kLogFile10) ++files;
     }
     return files;
   }

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "discovery/cad_machine.h"
+#include "testkit/cad_machine.h"
 #include "shell/tfmain.h"
 #include "testkit/fake_ui.h"
 

@@ -1,5 +1,5 @@
 // A throwaway machine with CAD registrations and an installation medium,
-// built by the discovery and wizard tests.
+// used by the discovery, wizard and window tests.
 #pragma once
 
 #include <filesystem>
