@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/fd.h"
 #include "platform/files.h"
 #include "platform/files_internal.h"
 #include "platform/machine.h"
@@ -21,25 +22,6 @@ namespace {
 
 constexpr std::size_t kChunk = 8u << 20;  // bytes per copy step
 constexpr const char* kDosAttrib = "user.DOSATTRIB";
-
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  void Reset(int fd) {
-    if (fd_ >= 0) close(fd_);
-    fd_ = fd;
-  }
-  int get() const { return fd_; }
-  int Release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
 
 // A new temporary file in the folder of `target`; removed on destruction
 // unless committed.
@@ -88,20 +70,6 @@ class TempFile {
   int error_ = 0;
 };
 
-// Writes all of `size` bytes; errno-style result.
-int WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return 0;
-}
-
 }  // namespace
 
 namespace detail {
@@ -134,7 +102,7 @@ std::uint32_t CopyData(int in, int out, std::uint64_t size, const fs::path& host
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return Win32FromErrno(errno, host);
       if (n == 0) return kErrorSuccess;
-      if (const int err = WriteAll(out, buffer.data(), static_cast<std::size_t>(n))) {
+      if (const int err = WriteAll(out, std::string_view(buffer.data(), static_cast<std::size_t>(n)))) {
         return Win32FromErrno(err, host);
       }
       left -= static_cast<std::uint64_t>(n);
@@ -272,7 +240,7 @@ bool WriteFileAtomic(std::string_view path, std::string_view bytes) {
   if (Machine::Current().faults().TakeWriteBudget(bytes.size()) < bytes.size()) {
     return detail::Fail(kErrorDiskFull);
   }
-  if (const int err = WriteAll(temp.fd(), bytes.data(), bytes.size())) {
+  if (const int err = WriteAll(temp.fd(), bytes)) {
     return detail::Fail(detail::Win32FromErrno(err, r->host));
   }
   if (fsync(temp.fd()) != 0) return detail::Fail(detail::Win32FromErrno(errno, r->host));

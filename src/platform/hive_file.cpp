@@ -17,6 +17,7 @@
 #include <set>
 
 #include "platform/faults.h"
+#include "platform/fd.h"
 #include "platform/registry.h"
 #include "resources/strings/registry.h"
 
@@ -27,33 +28,13 @@ namespace {
   throw RegistryError(std::string(prefix) + path + ": " + std::strerror(err));
 }
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() { if (fd_ >= 0) ::close(fd_); }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  Fd(Fd&& other) noexcept : fd_(other.Release()) {}
-  Fd& operator=(Fd&&) = delete;
-  int get() const { return fd_; }
-  int Release() { int fd = fd_; fd_ = -1; return fd; }
-
- private:
-  int fd_;
-};
-
 // Writes everything or fails with errno set; the fault model may cut the
 // write short as a full disk would.
-bool WriteAll(int fd, std::string_view bytes, FaultModel& faults) {
-  std::uint64_t allowed = faults.TakeWriteBudget(bytes.size());
-  std::size_t done = 0;
-  while (done < allowed) {
-    ssize_t n = ::write(fd, bytes.data() + done, allowed - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
+bool WriteAllWithin(int fd, std::string_view bytes, FaultModel& faults) {
+  const std::uint64_t allowed = faults.TakeWriteBudget(bytes.size());
+  if (const int err = WriteAll(fd, bytes.substr(0, static_cast<std::size_t>(allowed)))) {
+    errno = err;
+    return false;
   }
   if (allowed < bytes.size()) {
     errno = ENOSPC;
@@ -251,7 +232,7 @@ FileStamp ReplaceHiveFile(const std::string& path, const std::function<void(cons
   try {
     produce([&](std::string_view piece) {
       if (!ok) return;
-      if (!WriteAll(fd.get(), piece, faults)) {
+      if (!WriteAllWithin(fd.get(), piece, faults)) {
         ok = false;
         err = errno;
       }
