@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/files_internal.h"
 #include "platform/machine.h"
+#include "platform/replace_file.h"
 
 namespace tvk::platform {
 namespace fs = std::filesystem;
@@ -43,22 +44,14 @@ class TempFile {
   TempFile& operator=(const TempFile&) = delete;
   int fd() const { return fd_.get(); }
   int error() const { return error_; }
-  // Closes the file and renames it over `target`; errno on failure.
-  int Commit(const fs::path& target) {
-    const int fd = fd_.Release();
-    if (close(fd) != 0) {
-      const int err = errno;
-      if (unlink(path_.c_str()) == 0) detail::NoteRemoved(path_);
-      committed_ = true;
-      return err;
-    }
-    if (rename(path_.c_str(), target.c_str()) != 0) {
-      const int err = errno;
-      if (unlink(path_.c_str()) == 0) detail::NoteRemoved(path_);
-      committed_ = true;
-      return err;
-    }
+  // Puts the file in place of `target` (see ReplaceWithTemp); errno on
+  // failure, when the file is gone and `target` untouched.
+  int Commit(const fs::path& target, Durability durability) {
     committed_ = true;
+    if (const int err = ReplaceWithTemp(fd_, path_.string(), target.string(), durability)) {
+      detail::NoteRemoved(path_);
+      return err;
+    }
     detail::NoteRenamed(path_, target);
     return 0;
   }
@@ -184,7 +177,7 @@ bool CopyFile(std::string_view from, std::string_view to, bool failIfExists) {
   if (detail::ModeReadOnly(srcSt.st_mode) && fstat(temp.fd(), &tempSt) == 0) {
     fchmod(temp.fd(), tempSt.st_mode & 07777 & ~(S_IWUSR | S_IWGRP | S_IWOTH));
   }
-  if (const int err = temp.Commit(dst->host)) return detail::Fail(detail::Win32FromErrno(err, dst->host));
+  if (const int err = temp.Commit(dst->host, Durability::Deferred)) return detail::Fail(detail::Win32FromErrno(err, dst->host));
   return true;
 }
 
@@ -243,14 +236,13 @@ bool WriteFileAtomic(std::string_view path, std::string_view bytes) {
   if (const int err = WriteAll(temp.fd(), bytes)) {
     return detail::Fail(detail::Win32FromErrno(err, r->host));
   }
-  if (fsync(temp.fd()) != 0) return detail::Fail(detail::Win32FromErrno(errno, r->host));
   if (exists) {
     fchmod(temp.fd(), st.st_mode & 07777);
     char text[64];
     const ssize_t n = getxattr(r->host.c_str(), kDosAttrib, text, sizeof text);
     if (n > 0) fsetxattr(temp.fd(), kDosAttrib, text, static_cast<std::size_t>(n), 0);
   }
-  if (const int err = temp.Commit(r->host)) return detail::Fail(detail::Win32FromErrno(err, r->host));
+  if (const int err = temp.Commit(r->host, Durability::Now)) return detail::Fail(detail::Win32FromErrno(err, r->host));
   return true;
 }
 

@@ -18,6 +18,7 @@
 
 #include "platform/faults.h"
 #include "platform/fd.h"
+#include "platform/replace_file.h"
 #include "platform/registry.h"
 #include "resources/strings/registry.h"
 
@@ -152,13 +153,6 @@ Fd CreateLockedTemp(const std::string& target, std::atomic<unsigned>& counter, s
   return Fd(-1);
 }
 
-// fsync of the folder, so that a rename in it is durable; errno on failure.
-int FlushFolder(const std::string& dir) {
-  Fd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dirFd.get() < 0) return errno;
-  return ::fsync(dirFd.get()) == 0 ? 0 : errno;
-}
-
 }  // namespace
 
 FileStamp StampOf(const std::string& path) {
@@ -247,34 +241,16 @@ FileStamp ReplaceHiveFile(const std::string& path, const std::function<void(cons
       [[maybe_unused]] int r = ::fchown(fd.get(), old.st_uid, old.st_gid);
     }
   }
-  if (ok && durability == Durability::Now && ::fsync(fd.get()) != 0) {
-    ok = false;
-    err = errno;
+  if (!ok) {
+    fd.Reset();
+    ::unlink(temp.c_str());
+    Raise(text::kHiveNotSaved, path, err);
   }
   // The stamp is taken from the file itself: a rename keeps its inode,
   // size and modification time, and another writer replacing the hive
   // right after the rename cannot lend it its own.
   struct stat written{};
-  if (ok && ::fstat(fd.get(), &written) != 0) {
-    ok = false;
-    err = errno;
-  }
-  if (::close(fd.Release()) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) {
-    ::unlink(temp.c_str());
-    Raise(text::kHiveNotSaved, path, err);
-  }
-  if (durability == Durability::Now) {
-    // The rename itself is made durable with the folder.
-    FlushFolder(dir);
-  }
+  if (const int e = ReplaceWithTemp(fd, temp, target, durability, &written)) Raise(text::kHiveNotSaved, path, e);
   RemoveLeftovers(dir, target);
   return StampFromStat(written);
 }
