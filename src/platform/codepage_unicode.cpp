@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "platform/codepage.h"
+#include "platform/utf8.h"
 
 namespace tvk::platform {
 namespace {
@@ -11,42 +12,10 @@ constexpr char32_t kReplacement = 0xFFFD;
 // Decodes one code point (WTF-8: encoded surrogates are accepted) and
 // advances `i`; an invalid byte gives U+FFFD and advances by one.
 char32_t DecodeUtf8(std::string_view s, std::size_t& i) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  if (b0 < 0x80) {
-    ++i;
-    return b0;
-  }
-  int len = 0;
   char32_t cp = 0;
-  char32_t min = 0;
-  if ((b0 & 0xE0) == 0xC0) {
-    len = 2, cp = b0 & 0x1F, min = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    len = 3, cp = b0 & 0x0F, min = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    len = 4, cp = b0 & 0x07, min = 0x10000;
-  } else {
-    ++i;
-    return kReplacement;
-  }
-  if (i + static_cast<std::size_t>(len) > s.size()) {
-    ++i;
-    return kReplacement;
-  }
-  for (int k = 1; k < len; ++k) {
-    const auto b = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-    if ((b & 0xC0) != 0x80) {
-      ++i;
-      return kReplacement;
-    }
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF) {
-    ++i;
-    return kReplacement;
-  }
-  i += static_cast<std::size_t>(len);
-  return cp;
+  const std::size_t len = platform::DecodeUtf8(s.data() + i, s.data() + s.size(), cp);
+  i += len == 0 ? 1 : len;
+  return len == 0 ? kReplacement : cp;
 }
 
 void AppendUtf8(std::string& out, char32_t cp) {
