@@ -1,6 +1,7 @@
 // UTF-8 <-> UTF-16 and the case rules Windows applies to names.
 #include <cstdint>
 
+#include "platform/casefold.h"
 #include "platform/codepage.h"
 #include "platform/utf8.h"
 
@@ -34,27 +35,6 @@ void AppendUtf8(std::string& out, char32_t cp) {
     out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
     out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
   }
-}
-
-// Lower case of one UTF-16 unit for the scripts that file and key names
-// use (Latin, Greek, Cyrillic); other units are their own lower case.
-char16_t FoldUnit(char16_t c) {
-  if (c < 0x80) return (c >= 'A' && c <= 'Z') ? static_cast<char16_t>(c + 32) : c;
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<char16_t>(c + 32);
-  if (c == 0x178) return 0xFF;
-  if (c >= 0x100 && c <= 0x17F) {
-    // Latin Extended-A pairs upper/lower: even/odd, except the ranges where
-    // the pairs are odd/even.
-    const bool oddUpper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
-    if (c == 0x130 || c == 0x131 || c == 0x138 || c == 0x149 || c == 0x17F) return c;
-    if (oddUpper) return (c % 2 == 1) ? static_cast<char16_t>(c + 1) : c;
-    return (c % 2 == 0) ? static_cast<char16_t>(c + 1) : c;
-  }
-  if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return static_cast<char16_t>(c + 32);
-  if (c >= 0x410 && c <= 0x42F) return static_cast<char16_t>(c + 32);
-  if (c >= 0x400 && c <= 0x40F) return static_cast<char16_t>(c + 80);
-  if (c >= 0xFF21 && c <= 0xFF3A) return static_cast<char16_t>(c + 32);
-  return c;
 }
 
 }  // namespace
@@ -117,7 +97,7 @@ bool SameTextNoCase(std::string_view a, std::string_view b) {
     const auto ca = static_cast<unsigned char>(a[i]);
     const auto cb = static_cast<unsigned char>(b[j]);
     if (ca < 0x80 && cb < 0x80) {  // fast path for ASCII
-      if (FoldUnit(ca) != FoldUnit(cb)) return false;
+      if (LowerUnit(ca) != LowerUnit(cb)) return false;
       ++i, ++j;
       continue;
     }
@@ -125,7 +105,7 @@ bool SameTextNoCase(std::string_view a, std::string_view b) {
     const char32_t pb = DecodeUtf8(b, j);
     if (pa == pb) continue;
     if (pa >= 0x10000 || pb >= 0x10000) return false;
-    if (FoldUnit(static_cast<char16_t>(pa)) != FoldUnit(static_cast<char16_t>(pb))) return false;
+    if (LowerUnit(static_cast<char16_t>(pa)) != LowerUnit(static_cast<char16_t>(pb))) return false;
   }
   return i == a.size() && j == b.size();
 }
@@ -137,12 +117,12 @@ std::u32string FoldNoCase(std::string_view text) {
   while (i < text.size()) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {
-      out.push_back(FoldUnit(c));
+      out.push_back(LowerUnit(c));
       ++i;
       continue;
     }
     const char32_t p = DecodeUtf8(text, i);
-    out.push_back(p >= 0x10000 ? p : FoldUnit(static_cast<char16_t>(p)));
+    out.push_back(p >= 0x10000 ? p : LowerUnit(static_cast<char16_t>(p)));
   }
   return out;
 }
@@ -152,8 +132,8 @@ int CompareNoCase(std::string_view a, std::string_view b) {
   const std::u16string ub = Utf8ToUtf16(b);
   const std::size_t n = ua.size() < ub.size() ? ua.size() : ub.size();
   for (std::size_t k = 0; k < n; ++k) {
-    const char16_t fa = FoldUnit(ua[k]);
-    const char16_t fb = FoldUnit(ub[k]);
+    const char16_t fa = LowerUnit(ua[k]);
+    const char16_t fb = LowerUnit(ub[k]);
     if (fa != fb) return fa < fb ? -1 : 1;
   }
   if (ua.size() == ub.size()) return 0;

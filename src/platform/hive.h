@@ -168,7 +168,6 @@ struct Hive {
 // Wine's name order: UTF-16 units compared after lowercasing, the shorter
 // name first when one is a prefix of the other. <0, 0, >0.
 int CompareNames(std::u16string_view a, std::u16string_view b);
-char16_t LowerUnit(char16_t c);
 
 // Parses a hive text. `now` (FILETIME) is the time of keys whose line
 // carries none. Raises HiveParseError for text that is not a hive or holds
