@@ -141,8 +141,6 @@ Key* Key::TakeSubkey(std::u16string_view n) {
   return key;
 }
 
-void Key::InsertSubkey(Key* key) { Insert(subkeys, LowerBound(subkeys, key->name, KeyName), key); }
-
 const StoredValue* Key::FindValue(std::u16string_view n) const {
   const std::size_t at = LowerBound(values, n, ValueName);
   if (at < values.size() && CompareNames(values[at].name, n) == 0) return &values[at];
