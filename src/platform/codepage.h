@@ -25,8 +25,8 @@ std::string Utf16ToUtf8(std::u16string_view utf16);
 // Letters A to Z (only) to lower case / upper case; everything else kept.
 std::string AsciiLower(std::string_view text);
 std::string AsciiUpper(std::string_view text);
-// Case-insensitive comparison of UTF-8 texts as Windows compares names
-// (Unicode simple case folding per UTF-16 unit).
+// Case-insensitive comparison of UTF-8 texts as Wine compares names: each
+// UTF-16 unit lowered with the table the registry uses (casefold.h).
 bool SameTextNoCase(std::string_view a, std::string_view b);
 // Order of names without regard to case (the same folding, per UTF-16
 // unit; the shorter name first on a common prefix): <0, 0 or >0.

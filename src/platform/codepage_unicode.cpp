@@ -1,7 +1,9 @@
 // UTF-8 <-> UTF-16 and the case rules Windows applies to names.
 #include <cstdint>
 
+#include "platform/casefold.h"
 #include "platform/codepage.h"
+#include "platform/utf8.h"
 
 namespace tvk::platform {
 namespace {
@@ -11,42 +13,10 @@ constexpr char32_t kReplacement = 0xFFFD;
 // Decodes one code point (WTF-8: encoded surrogates are accepted) and
 // advances `i`; an invalid byte gives U+FFFD and advances by one.
 char32_t DecodeUtf8(std::string_view s, std::size_t& i) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  if (b0 < 0x80) {
-    ++i;
-    return b0;
-  }
-  int len = 0;
   char32_t cp = 0;
-  char32_t min = 0;
-  if ((b0 & 0xE0) == 0xC0) {
-    len = 2, cp = b0 & 0x1F, min = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    len = 3, cp = b0 & 0x0F, min = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    len = 4, cp = b0 & 0x07, min = 0x10000;
-  } else {
-    ++i;
-    return kReplacement;
-  }
-  if (i + static_cast<std::size_t>(len) > s.size()) {
-    ++i;
-    return kReplacement;
-  }
-  for (int k = 1; k < len; ++k) {
-    const auto b = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-    if ((b & 0xC0) != 0x80) {
-      ++i;
-      return kReplacement;
-    }
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF) {
-    ++i;
-    return kReplacement;
-  }
-  i += static_cast<std::size_t>(len);
-  return cp;
+  const std::size_t len = platform::DecodeUtf8(s.data() + i, s.data() + s.size(), cp);
+  i += len == 0 ? 1 : len;
+  return len == 0 ? kReplacement : cp;
 }
 
 void AppendUtf8(std::string& out, char32_t cp) {
@@ -65,27 +35,6 @@ void AppendUtf8(std::string& out, char32_t cp) {
     out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
     out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
   }
-}
-
-// Lower case of one UTF-16 unit for the scripts that file and key names
-// use (Latin, Greek, Cyrillic); other units are their own lower case.
-char16_t FoldUnit(char16_t c) {
-  if (c < 0x80) return (c >= 'A' && c <= 'Z') ? static_cast<char16_t>(c + 32) : c;
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<char16_t>(c + 32);
-  if (c == 0x178) return 0xFF;
-  if (c >= 0x100 && c <= 0x17F) {
-    // Latin Extended-A pairs upper/lower: even/odd, except the ranges where
-    // the pairs are odd/even.
-    const bool oddUpper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
-    if (c == 0x130 || c == 0x131 || c == 0x138 || c == 0x149 || c == 0x17F) return c;
-    if (oddUpper) return (c % 2 == 1) ? static_cast<char16_t>(c + 1) : c;
-    return (c % 2 == 0) ? static_cast<char16_t>(c + 1) : c;
-  }
-  if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return static_cast<char16_t>(c + 32);
-  if (c >= 0x410 && c <= 0x42F) return static_cast<char16_t>(c + 32);
-  if (c >= 0x400 && c <= 0x40F) return static_cast<char16_t>(c + 80);
-  if (c >= 0xFF21 && c <= 0xFF3A) return static_cast<char16_t>(c + 32);
-  return c;
 }
 
 }  // namespace
@@ -148,7 +97,7 @@ bool SameTextNoCase(std::string_view a, std::string_view b) {
     const auto ca = static_cast<unsigned char>(a[i]);
     const auto cb = static_cast<unsigned char>(b[j]);
     if (ca < 0x80 && cb < 0x80) {  // fast path for ASCII
-      if (FoldUnit(ca) != FoldUnit(cb)) return false;
+      if (LowerUnit(ca) != LowerUnit(cb)) return false;
       ++i, ++j;
       continue;
     }
@@ -156,7 +105,7 @@ bool SameTextNoCase(std::string_view a, std::string_view b) {
     const char32_t pb = DecodeUtf8(b, j);
     if (pa == pb) continue;
     if (pa >= 0x10000 || pb >= 0x10000) return false;
-    if (FoldUnit(static_cast<char16_t>(pa)) != FoldUnit(static_cast<char16_t>(pb))) return false;
+    if (LowerUnit(static_cast<char16_t>(pa)) != LowerUnit(static_cast<char16_t>(pb))) return false;
   }
   return i == a.size() && j == b.size();
 }
@@ -168,12 +117,12 @@ std::u32string FoldNoCase(std::string_view text) {
   while (i < text.size()) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {
-      out.push_back(FoldUnit(c));
+      out.push_back(LowerUnit(c));
       ++i;
       continue;
     }
     const char32_t p = DecodeUtf8(text, i);
-    out.push_back(p >= 0x10000 ? p : FoldUnit(static_cast<char16_t>(p)));
+    out.push_back(p >= 0x10000 ? p : LowerUnit(static_cast<char16_t>(p)));
   }
   return out;
 }
@@ -183,8 +132,8 @@ int CompareNoCase(std::string_view a, std::string_view b) {
   const std::u16string ub = Utf8ToUtf16(b);
   const std::size_t n = ua.size() < ub.size() ? ua.size() : ub.size();
   for (std::size_t k = 0; k < n; ++k) {
-    const char16_t fa = FoldUnit(ua[k]);
-    const char16_t fb = FoldUnit(ub[k]);
+    const char16_t fa = LowerUnit(ua[k]);
+    const char16_t fb = LowerUnit(ub[k]);
     if (fa != fb) return fa < fb ? -1 : 1;
   }
   if (ua.size() == ub.size()) return 0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/casefold.h"
 #include "platform/hive.h"
 
 namespace tvk::platform {
@@ -17,7 +18,7 @@ std::u16string FolderKey(std::string_view path) {
   std::string slashes(path);
   std::replace(slashes.begin(), slashes.end(), '/', '\\');
   std::u16string key = hive::Utf8To16(hive::CanonicalKeyPath(slashes));
-  for (char16_t& c : key) c = hive::LowerUnit(c);
+  for (char16_t& c : key) c = LowerUnit(c);
   return key;
 }
 

@@ -214,7 +214,8 @@ class File {
 // Whole-file helpers. ReadFileBytes: nullopt when it cannot be read.
 std::optional<std::string> ReadFileBytes(std::string_view path);
 // Replaces the file atomically (temporary file in the same folder, flush,
-// rename). A symbolic link is kept: the file it leads to is replaced.
+// rename, flush of the folder: durable when it returns). A symbolic link is
+// kept: the file it leads to is replaced.
 // False with LastError on failure; the old file is then unchanged.
 bool WriteFileAtomic(std::string_view path, std::string_view bytes);
 

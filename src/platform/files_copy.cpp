@@ -11,9 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "platform/fd.h"
 #include "platform/files.h"
 #include "platform/files_internal.h"
 #include "platform/machine.h"
+#include "platform/replace_file.h"
 
 namespace tvk::platform {
 namespace fs = std::filesystem;
@@ -21,25 +23,6 @@ namespace {
 
 constexpr std::size_t kChunk = 8u << 20;  // bytes per copy step
 constexpr const char* kDosAttrib = "user.DOSATTRIB";
-
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  void Reset(int fd) {
-    if (fd_ >= 0) close(fd_);
-    fd_ = fd;
-  }
-  int get() const { return fd_; }
-  int Release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
 
 // A new temporary file in the folder of `target`; removed on destruction
 // unless committed.
@@ -61,22 +44,14 @@ class TempFile {
   TempFile& operator=(const TempFile&) = delete;
   int fd() const { return fd_.get(); }
   int error() const { return error_; }
-  // Closes the file and renames it over `target`; errno on failure.
-  int Commit(const fs::path& target) {
-    const int fd = fd_.Release();
-    if (close(fd) != 0) {
-      const int err = errno;
-      if (unlink(path_.c_str()) == 0) detail::NoteRemoved(path_);
-      committed_ = true;
-      return err;
-    }
-    if (rename(path_.c_str(), target.c_str()) != 0) {
-      const int err = errno;
-      if (unlink(path_.c_str()) == 0) detail::NoteRemoved(path_);
-      committed_ = true;
-      return err;
-    }
+  // Puts the file in place of `target` (see ReplaceWithTemp); errno on
+  // failure, when the file is gone and `target` untouched.
+  int Commit(const fs::path& target, Durability durability) {
     committed_ = true;
+    if (const int err = ReplaceWithTemp(fd_, path_.string(), target.string(), durability)) {
+      detail::NoteRemoved(path_);
+      return err;
+    }
     detail::NoteRenamed(path_, target);
     return 0;
   }
@@ -87,20 +62,6 @@ class TempFile {
   bool committed_ = false;
   int error_ = 0;
 };
-
-// Writes all of `size` bytes; errno-style result.
-int WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return 0;
-}
 
 }  // namespace
 
@@ -134,7 +95,7 @@ std::uint32_t CopyData(int in, int out, std::uint64_t size, const fs::path& host
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return Win32FromErrno(errno, host);
       if (n == 0) return kErrorSuccess;
-      if (const int err = WriteAll(out, buffer.data(), static_cast<std::size_t>(n))) {
+      if (const int err = WriteAll(out, std::string_view(buffer.data(), static_cast<std::size_t>(n)))) {
         return Win32FromErrno(err, host);
       }
       left -= static_cast<std::uint64_t>(n);
@@ -216,7 +177,7 @@ bool CopyFile(std::string_view from, std::string_view to, bool failIfExists) {
   if (detail::ModeReadOnly(srcSt.st_mode) && fstat(temp.fd(), &tempSt) == 0) {
     fchmod(temp.fd(), tempSt.st_mode & 07777 & ~(S_IWUSR | S_IWGRP | S_IWOTH));
   }
-  if (const int err = temp.Commit(dst->host)) return detail::Fail(detail::Win32FromErrno(err, dst->host));
+  if (const int err = temp.Commit(dst->host, Durability::Deferred)) return detail::Fail(detail::Win32FromErrno(err, dst->host));
   Machine::Current().journal().NoteFile(ChangeKind::FileWritten, dst->host);
   return true;
 }
@@ -273,17 +234,16 @@ bool WriteFileAtomic(std::string_view path, std::string_view bytes) {
   if (Machine::Current().faults().TakeWriteBudget(bytes.size()) < bytes.size()) {
     return detail::Fail(kErrorDiskFull);
   }
-  if (const int err = WriteAll(temp.fd(), bytes.data(), bytes.size())) {
+  if (const int err = WriteAll(temp.fd(), bytes)) {
     return detail::Fail(detail::Win32FromErrno(err, r->host));
   }
-  if (fsync(temp.fd()) != 0) return detail::Fail(detail::Win32FromErrno(errno, r->host));
   if (exists) {
     fchmod(temp.fd(), st.st_mode & 07777);
     char text[64];
     const ssize_t n = getxattr(r->host.c_str(), kDosAttrib, text, sizeof text);
     if (n > 0) fsetxattr(temp.fd(), kDosAttrib, text, static_cast<std::size_t>(n), 0);
   }
-  if (const int err = temp.Commit(r->host)) return detail::Fail(detail::Win32FromErrno(err, r->host));
+  if (const int err = temp.Commit(r->host, Durability::Now)) return detail::Fail(detail::Win32FromErrno(err, r->host));
   Machine::Current().journal().NoteFile(ChangeKind::FileWritten, r->host);
   return true;
 }

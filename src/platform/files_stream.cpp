@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/fd.h"
 #include "platform/files.h"
 #include "platform/files_internal.h"
 #include "platform/machine.h"
@@ -155,14 +156,8 @@ void File::Write(const void* data, std::size_t size) {
   if (fd_ < 0) Raise(kWhat, path_, kErrorAccessDenied);
   Machine::Current().faults().NoteWrite(path_);
   const std::uint64_t granted = Machine::Current().faults().TakeWriteBudget(size);
-  const char* p = static_cast<const char*>(data);
-  std::size_t left = static_cast<std::size_t>(granted);
-  while (left > 0) {
-    const ssize_t n = write(fd_, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) Raise(kWhat, path_, detail::Win32FromErrno(errno, {}));
-    p += n;
-    left -= static_cast<std::size_t>(n);
+  if (const int err = WriteAll(fd_, std::string_view(static_cast<const char*>(data), static_cast<std::size_t>(granted)))) {
+    Raise(kWhat, path_, detail::Win32FromErrno(err, {}));
   }
   if (granted < size) Raise(kWhat, path_, kErrorDiskFull);
 }

@@ -128,15 +128,12 @@ struct Key {
   // missing. `created` tells which happened.
   Key* AddSubkey(std::u16string_view name, std::uint64_t modified, bool* created = nullptr);
   // Removes the sub-key and returns it (nullptr when missing). It stays in
-  // the hive's storage, so that InsertSubkey can put it back.
+  // the hive's storage until the hive is destroyed.
   Key* TakeSubkey(std::u16string_view name);
-  // Puts back a sub-key that TakeSubkey took from this key.
-  void InsertSubkey(Key* key);
   const StoredValue* FindValue(std::u16string_view name) const;
   // Inserts or replaces the value of the same name; returns the old one.
   std::optional<Value> SetValue(const Value& value);
   std::optional<Value> RemoveValue(std::u16string_view name);
-  void SetClassName(std::u16string_view name) { className = storage_->Keep(name); }
 
   // For a reader whose names and data are already in this hive's storage:
   // inserts or replaces without copying them, and takes a whole run of
@@ -168,7 +165,6 @@ struct Hive {
 // Wine's name order: UTF-16 units compared after lowercasing, the shorter
 // name first when one is a prefix of the other. <0, 0, >0.
 int CompareNames(std::u16string_view a, std::u16string_view b);
-char16_t LowerUnit(char16_t c);
 
 // Parses a hive text. `now` (FILETIME) is the time of keys whose line
 // carries none. Raises HiveParseError for text that is not a hive or holds

@@ -17,6 +17,8 @@
 #include <set>
 
 #include "platform/faults.h"
+#include "platform/fd.h"
+#include "platform/replace_file.h"
 #include "platform/registry.h"
 #include "resources/strings/registry.h"
 
@@ -27,33 +29,13 @@ namespace {
   throw RegistryError(std::string(prefix) + path + ": " + std::strerror(err));
 }
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() { if (fd_ >= 0) ::close(fd_); }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  Fd(Fd&& other) noexcept : fd_(other.Release()) {}
-  Fd& operator=(Fd&&) = delete;
-  int get() const { return fd_; }
-  int Release() { int fd = fd_; fd_ = -1; return fd; }
-
- private:
-  int fd_;
-};
-
 // Writes everything or fails with errno set; the fault model may cut the
 // write short as a full disk would.
-bool WriteAll(int fd, std::string_view bytes, FaultModel& faults) {
-  std::uint64_t allowed = faults.TakeWriteBudget(bytes.size());
-  std::size_t done = 0;
-  while (done < allowed) {
-    ssize_t n = ::write(fd, bytes.data() + done, allowed - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
+bool WriteAllWithin(int fd, std::string_view bytes, FaultModel& faults) {
+  const std::uint64_t allowed = faults.TakeWriteBudget(bytes.size());
+  if (const int err = WriteAll(fd, bytes.substr(0, static_cast<std::size_t>(allowed)))) {
+    errno = err;
+    return false;
   }
   if (allowed < bytes.size()) {
     errno = ENOSPC;
@@ -171,13 +153,6 @@ Fd CreateLockedTemp(const std::string& target, std::atomic<unsigned>& counter, s
   return Fd(-1);
 }
 
-// fsync of the folder, so that a rename in it is durable; errno on failure.
-int FlushFolder(const std::string& dir) {
-  Fd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dirFd.get() < 0) return errno;
-  return ::fsync(dirFd.get()) == 0 ? 0 : errno;
-}
-
 }  // namespace
 
 FileStamp StampOf(const std::string& path) {
@@ -251,7 +226,7 @@ FileStamp ReplaceHiveFile(const std::string& path, const std::function<void(cons
   try {
     produce([&](std::string_view piece) {
       if (!ok) return;
-      if (!WriteAll(fd.get(), piece, faults)) {
+      if (!WriteAllWithin(fd.get(), piece, faults)) {
         ok = false;
         err = errno;
       }
@@ -266,34 +241,16 @@ FileStamp ReplaceHiveFile(const std::string& path, const std::function<void(cons
       [[maybe_unused]] int r = ::fchown(fd.get(), old.st_uid, old.st_gid);
     }
   }
-  if (ok && durability == Durability::Now && ::fsync(fd.get()) != 0) {
-    ok = false;
-    err = errno;
+  if (!ok) {
+    fd.Reset();
+    ::unlink(temp.c_str());
+    Raise(text::kHiveNotSaved, path, err);
   }
   // The stamp is taken from the file itself: a rename keeps its inode,
   // size and modification time, and another writer replacing the hive
   // right after the rename cannot lend it its own.
   struct stat written{};
-  if (ok && ::fstat(fd.get(), &written) != 0) {
-    ok = false;
-    err = errno;
-  }
-  if (::close(fd.Release()) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) {
-    ::unlink(temp.c_str());
-    Raise(text::kHiveNotSaved, path, err);
-  }
-  if (durability == Durability::Now) {
-    // The rename itself is made durable with the folder.
-    FlushFolder(dir);
-  }
+  if (const int e = ReplaceWithTemp(fd, temp, target, durability, &written)) Raise(text::kHiveNotSaved, path, e);
   RemoveLeftovers(dir, target);
   return StampFromStat(written);
 }

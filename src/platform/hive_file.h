@@ -9,6 +9,7 @@
 
 #include "platform/hive.h"
 #include "platform/large_block.h"
+#include "platform/replace_file.h"
 
 namespace tvk::platform {
 
@@ -38,11 +39,9 @@ FileStamp StampOf(const std::string& path);
 // file that was read.
 std::optional<FileText> ReadHiveFile(const std::string& path, FileStamp* stamp = nullptr);
 
-// When a replaced hive reaches the disk.
-enum class Durability {
-  Now,       // file and folder flushed (fsync) before the call returns
-  Deferred,  // renamed into place only; FlushHiveFile makes it durable later
-};
+// When a replaced hive reaches the disk: Durability::Deferred leaves it to
+// FlushHiveFile.
+using platform::Durability;
 
 // Replaces the file with `bytes` so that it is always either the old or the
 // new file: a temporary file next to it is written (its bytes taken from the

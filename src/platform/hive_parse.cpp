@@ -17,6 +17,7 @@
 #endif
 
 #include "platform/hive.h"
+#include "platform/utf8.h"
 
 namespace tvk::platform::hive {
 namespace {
@@ -88,18 +89,10 @@ inline const char* CopyPlain(const char* p, const char* end, char close, char16_
 // Decodes one UTF-8 sequence at p into `out`, returning the position
 // after it; `out` moves on by the units written (none, one or two). An
 // invalid byte is skipped on its own and yields nothing, as Wine drops it.
-const char* DecodeUtf8(const char* p, const char* end, char16_t*& out) {
-  const unsigned char c = static_cast<unsigned char>(*p);
-  const std::ptrdiff_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 1;
-  if (len == 1 || c > 0xF4 || len > end - p) return p + 1;
-  char32_t cp = c & (0x7F >> len);
-  for (std::ptrdiff_t k = 1; k < len; ++k) {
-    const unsigned char t = static_cast<unsigned char>(p[k]);
-    if ((t & 0xC0) != 0x80) return p + 1;
-    cp = (cp << 6) | (t & 0x3F);
-  }
-  static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kMin[len] || cp > 0x10FFFF) return p + 1;
+const char* DecodeUtf8Into(const char* p, const char* end, char16_t*& out) {
+  char32_t cp = 0;
+  const std::size_t len = DecodeUtf8(p, end, cp);
+  if (len == 0) return p + 1;
   if (cp >= 0x10000) {
     cp -= 0x10000;
     *out++ = static_cast<char16_t>(0xD800 + (cp >> 10));
@@ -205,7 +198,7 @@ class Parser {
         count = static_cast<std::size_t>(out - start);
         return p + 1;
       }
-      if (c != '\\') { p = DecodeUtf8(p, end, out); continue; }
+      if (c != '\\') { p = DecodeUtf8Into(p, end, out); continue; }
       if (++p == end) break;
       p = ParseEscape(p, end, out);
     }
@@ -251,7 +244,7 @@ class Parser {
       *out++ = static_cast<char16_t>(v);
       return p;
     }
-    if (static_cast<unsigned char>(*p) >= 0x80) return DecodeUtf8(p, end, out);
+    if (static_cast<unsigned char>(*p) >= 0x80) return DecodeUtf8Into(p, end, out);
     *out++ = static_cast<unsigned char>(*p);
     return p + 1;
   }

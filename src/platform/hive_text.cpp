@@ -2,38 +2,20 @@
 // the UTF-16 units the hive keeps, and string value data.
 #include "platform/hive.h"
 #include "platform/codepage.h"
+#include "platform/utf8.h"
 
 namespace tvk::platform::hive {
 
 std::u16string Utf8To16(std::string_view s) {
   std::u16string out;
   out.reserve(s.size());
-  std::size_t i = 0;
-  const std::size_t n = s.size();
-  while (i < n) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      out.push_back(c);
-      ++i;
-      continue;
-    }
-    int len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
-    if (len == 0 || c > 0xF4 || i + len > n) {
-      ++i;  // an invalid byte is dropped
-      continue;
-    }
-    char32_t cp = c & (0x7F >> len);
-    bool ok = true;
-    for (int k = 1; k < len; ++k) {
-      unsigned char t = static_cast<unsigned char>(s[i + k]);
-      if ((t & 0xC0) != 0x80) { ok = false; break; }
-      cp = (cp << 6) | (t & 0x3F);
-    }
-    static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (!ok || cp < kMin[len] || cp > 0x10FFFF) {
-      ++i;
-      continue;
-    }
+  const char* p = s.data();
+  const char* const end = p + s.size();
+  while (p < end) {
+    char32_t cp = 0;
+    const std::size_t len = DecodeUtf8(p, end, cp);
+    p += len == 0 ? 1 : len;  // an invalid byte is dropped
+    if (len == 0) continue;
     if (cp >= 0x10000) {
       cp -= 0x10000;
       out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
@@ -41,7 +23,6 @@ std::u16string Utf8To16(std::string_view s) {
     } else {
       out.push_back(static_cast<char16_t>(cp));  // lone surrogates included
     }
-    i += len;
   }
   return out;
 }

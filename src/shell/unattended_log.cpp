@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/fd.h"
 #include "resources/strings/unattended.h"
 #include "shell/unattended.h"
 #include "support/text_format.h"
@@ -51,7 +52,7 @@ namespace {
 // reader has gone fails the write with EPIPE instead of ending the whole
 // installation half way with SIGPIPE: the signal is held back for the
 // write and a SIGPIPE it raised is taken away again.
-int WriteAll(int fd, std::string_view bytes) {
+int WriteHoldingSigpipe(int fd, std::string_view bytes) {
   sigset_t pipe;
   sigset_t previous;
   sigemptyset(&pipe);
@@ -61,17 +62,7 @@ int WriteAll(int fd, std::string_view bytes) {
     sigset_t pending;
     return ::sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
   }();
-  int error = 0;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = n < 0 ? errno : EIO;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
+  const int error = platform::WriteAll(fd, bytes);
   if (held) {
     if (error == EPIPE && !pendingBefore) {
       const timespec now{};
@@ -87,7 +78,7 @@ int WriteAll(int fd, std::string_view bytes) {
 
 void UnattendedLog::Line(std::string_view text) {
   if (fd_ < 0 || error_ != 0) return;
-  if (const int error = WriteAll(fd_, WithLineBreaks(text) + "\n")) Failed(error);
+  if (const int error = WriteHoldingSigpipe(fd_, WithLineBreaks(text) + "\n")) Failed(error);
 }
 
 int UnattendedLog::Close(int exitCode, std::ostream& err) {

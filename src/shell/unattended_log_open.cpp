@@ -9,6 +9,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "platform/fd.h"
 #include "resources/strings/unattended.h"
 #include "shell/unattended_log.h"
 #include "support/text_format.h"
@@ -85,19 +86,6 @@ bool IsPreviousLog(int fd) {
   return head == expected;
 }
 
-class FdGuard {
- public:
-  explicit FdGuard(int fd) : fd_(fd) {}
-  ~FdGuard() { if (fd_ >= 0) ::close(fd_); }
-  FdGuard(const FdGuard&) = delete;
-  FdGuard& operator=(const FdGuard&) = delete;
-  int get() const { return fd_; }
-  int Release() { const int fd = fd_; fd_ = -1; return fd; }
-
- private:
-  int fd_;
-};
-
 std::string CannotOpen(const std::string& shown, int error) {
   return FormatText(text::kErrLogOpen, {shown + ": " + std::strerror(error)});
 }
@@ -117,7 +105,7 @@ std::string OpenRunLog(UnattendedLog& log, std::string_view given, const fs::pat
   struct stat st{};
   const bool regular = ::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode);
   const int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (regular ? O_RDWR | O_CREAT : O_WRONLY);
-  FdGuard fd(::open(path.c_str(), flags, 0666));
+  platform::Fd fd(::open(path.c_str(), flags, 0666));
   if (fd.get() < 0) return CannotOpen(shown, errno);
   if (::fstat(fd.get(), &st) != 0) return CannotOpen(shown, errno);
   if (S_ISDIR(st.st_mode)) return CannotOpen(shown, EISDIR);

@@ -448,11 +448,9 @@ TEST(HiveStorage, ChangesGiveBackOwnedValuesAndKeys) {
   EXPECT_EQ(taken->name, u"c");
   EXPECT_EQ(k->TakeSubkey(u"c"), nullptr);
   EXPECT_EQ(k->FindSubkey(u"c"), nullptr);
-  k->InsertSubkey(taken);
   std::u16string names;
   for (const Key* sub : k->subkeys) names += sub->name;
-  EXPECT_EQ(names, u"abcd");
-  EXPECT_EQ(k->FindSubkey(u"C"), taken);
+  EXPECT_EQ(names, u"abd");
 }
 
 // A key path of `depth` names.
