@@ -26,9 +26,9 @@
 #include <random>
 #include <string>
 
-#include "platform/faults.h"
-#include "platform/hive.h"
-#include "platform/hive_file.h"
+#include "platform/prefix/faults.h"
+#include "platform/registry/hive.h"
+#include "platform/registry/hive_file.h"
 
 namespace hive = tvk::platform::hive;
 

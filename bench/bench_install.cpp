@@ -33,8 +33,8 @@
 #include <vector>
 
 #include "install/install.h"
-#include "platform/files.h"
-#include "platform/machine.h"
+#include "platform/files/files.h"
+#include "platform/prefix/machine.h"
 #include "support/session.h"
 #include "testkit/medium.h"
 

@@ -12,9 +12,9 @@
 
 #include "app/silent_choice.h"
 #include "app/window_choices.h"
-#include "platform/codepage.h"
-#include "platform/environment.h"
-#include "platform/machine.h"
+#include "platform/text/codepage.h"
+#include "platform/prefix/environment.h"
+#include "platform/prefix/machine.h"
 #include "resources/strings/unattended.h"
 #include "shell/command_line.h"
 #include "shell/unattended.h"

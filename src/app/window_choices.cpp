@@ -4,7 +4,7 @@
 #include <iostream>
 
 #include "app/display.h"
-#include "platform/machine.h"
+#include "platform/prefix/machine.h"
 #include "resources/strings/unattended.h"
 #include "resources/strings/wizard.h"
 #include "shell/unattended.h"

@@ -8,7 +8,7 @@
 
 #include "cad/cad.h"
 #include "cad/file_output.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "resources/strings/cad.h"
 #include "support/helpers.h"
 #include "support/cad_program.h"

@@ -6,7 +6,7 @@
 
 #include "cad/cad.h"
 #include "cad/file_output.h"
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 #include "resources/strings/cad.h"
 #include "support/helpers.h"
 

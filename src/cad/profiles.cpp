@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "cad/cad.h"
-#include "platform/codepage.h"
-#include "platform/machine.h"
+#include "platform/text/codepage.h"
+#include "platform/prefix/machine.h"
 #include "resources/strings/cad.h"
 #include "support/helpers.h"
 #include "support/text_format.h"

@@ -1,7 +1,7 @@
 #include "discovery/envlist.h"
 
-#include "platform/codepage.h"
-#include "platform/environment.h"
+#include "platform/text/codepage.h"
+#include "platform/prefix/environment.h"
 
 namespace tvk {
 namespace {

@@ -1,8 +1,8 @@
 #include "discovery/folders.h"
 
 #include "discovery/envlist.h"
-#include "platform/codepage.h"
-#include "platform/machine.h"
+#include "platform/text/codepage.h"
+#include "platform/prefix/machine.h"
 #include "support/helpers.h"
 #include "support/cad_program.h"
 

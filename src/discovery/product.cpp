@@ -1,7 +1,7 @@
 #include "discovery/product.h"
 
-#include "platform/codepage.h"
-#include "platform/machine.h"
+#include "platform/text/codepage.h"
+#include "platform/prefix/machine.h"
 #include "support/helpers.h"
 
 namespace tvk {

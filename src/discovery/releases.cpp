@@ -2,9 +2,9 @@
 
 #include <exception>
 
-#include "platform/codepage.h"
-#include "platform/files.h"
-#include "platform/machine.h"
+#include "platform/text/codepage.h"
+#include "platform/files/files.h"
+#include "platform/prefix/machine.h"
 #include "support/helpers.h"
 #include "support/cad_program.h"
 

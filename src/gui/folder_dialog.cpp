@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 
 #include "gui/look.h"
-#include "platform/drives.h"
-#include "platform/files.h"
+#include "platform/files/drives.h"
+#include "platform/files/files.h"
 #include "resources/strings/gui.h"
 
 namespace tvk::gui {

@@ -14,7 +14,7 @@
 #include "gui/look.h"
 #include "gui/news_window.h"
 #include "gui/wizard_events.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "resources/strings/gui.h"
 #include "resources/strings/shell.h"
 #include "shell/layout.h"

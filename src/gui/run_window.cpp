@@ -10,8 +10,8 @@
 #include "gui/look.h"
 #include "gui/main_window.h"
 #include "gui/progress_window.h"
-#include "platform/files.h"
-#include "platform/machine.h"
+#include "platform/files/files.h"
+#include "platform/prefix/machine.h"
 #include "resources/strings/gui.h"
 #include "resources/strings/shell.h"
 

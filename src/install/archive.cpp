@@ -3,9 +3,9 @@
 #include <limits>
 
 #include "install/copy_engine.h"
-#include "platform/environment.h"
-#include "platform/files.h"
-#include "platform/zip.h"
+#include "platform/prefix/environment.h"
+#include "platform/files/files.h"
+#include "platform/formats/zip.h"
 #include "resources/strings/install.h"
 #include "support/helpers.h"
 #include "support/text_format.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "resources/strings/install.h"
 #include "support/helpers.h"
 #include "support/text_format.h"

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/codepage.h"
-#include "platform/files.h"
+#include "platform/text/codepage.h"
+#include "platform/files/files.h"
 #include "resources/strings/install.h"
 #include "support/helpers.h"
 #include "support/uninstall_log.h"

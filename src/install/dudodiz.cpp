@@ -1,7 +1,7 @@
 #include "install/dudodiz.h"
 
 #include "install/archive.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "resources/strings/install.h"
 #include "support/helpers.h"
 #include "support/uninstall_log.h"

@@ -1,7 +1,7 @@
 // The installation run started by Next on the ready page.
 #pragma once
 
-#include "platform/install_lock.h"
+#include "platform/prefix/install_lock.h"
 #include "support/session.h"
 
 namespace tvk {

@@ -5,7 +5,7 @@
 #include "install/copy_engine.h"
 #include "install/install.h"
 #include "install/sequences.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "registration/registration.h"
 #include "resources/strings/install.h"
 #include "support/helpers.h"

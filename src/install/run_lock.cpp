@@ -5,7 +5,7 @@
 #include <string>
 
 #include "install/install.h"
-#include "platform/machine.h"
+#include "platform/prefix/machine.h"
 #include "resources/strings/install.h"
 #include "support/text_format.h"
 

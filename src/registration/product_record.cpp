@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/codepage.h"
-#include "platform/ini.h"
+#include "platform/text/codepage.h"
+#include "platform/formats/ini.h"
 #include "registration/registration.h"
 #include "resources/strings/registration.h"
 #include "support/helpers.h"

@@ -4,10 +4,10 @@
 
 #include <optional>
 
-#include "platform/codepage.h"
-#include "platform/files.h"
-#include "platform/ini.h"
-#include "platform/machine.h"
+#include "platform/text/codepage.h"
+#include "platform/files/files.h"
+#include "platform/formats/ini.h"
+#include "platform/prefix/machine.h"
 #include "registration/registration.h"
 #include "resources/strings/registration.h"
 #include "support/helpers.h"

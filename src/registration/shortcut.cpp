@@ -1,6 +1,6 @@
 // The desktop shortcut to the product's main program, its record in the
 // installation log, and the uninstall entry.
-#include "platform/shell_link.h"
+#include "platform/formats/shell_link.h"
 #include "registration/registration.h"
 #include "registration/uninstall_entry.h"
 #include "support/helpers.h"

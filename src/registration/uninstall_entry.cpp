@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/machine.h"
+#include "platform/prefix/machine.h"
 #include "resources/strings/registration.h"
 
 namespace tvk {

@@ -2,8 +2,8 @@
 // common-files folder of the product.
 #include <string>
 
-#include "platform/files.h"
-#include "platform/ini.h"
+#include "platform/files/files.h"
+#include "platform/formats/ini.h"
 #include "registration/registration.h"
 #include "resources/strings/install.h"
 #include "support/helpers.h"

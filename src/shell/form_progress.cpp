@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 #include "resources/strings/shell.h"
 #include "shell/tfmain.h"
 #include "support/text_format.h"

@@ -4,9 +4,9 @@
 
 #include "discovery/product.h"
 #include "discovery/releases.h"
-#include "platform/environment.h"
-#include "platform/files.h"
-#include "platform/machine.h"
+#include "platform/prefix/environment.h"
+#include "platform/files/files.h"
+#include "platform/prefix/machine.h"
 #include "resources/strings/shell.h"
 #include "shell/tfmain.h"
 #include "support/helpers.h"

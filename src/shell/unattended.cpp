@@ -4,8 +4,8 @@
 #include <memory>
 #include <system_error>
 
-#include "platform/files.h"
-#include "platform/machine.h"
+#include "platform/files/files.h"
+#include "platform/prefix/machine.h"
 #include "resources/strings/unattended.h"
 #include "support/text_format.h"
 #include "shell/unattended_play.h"

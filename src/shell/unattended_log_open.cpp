@@ -9,7 +9,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "platform/fd.h"
+#include "platform/files/fd.h"
 #include "resources/strings/unattended.h"
 #include "shell/unattended_log.h"
 #include "support/text_format.h"

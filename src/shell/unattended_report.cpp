@@ -4,8 +4,8 @@
 #include <optional>
 #include <set>
 
-#include "platform/codepage.h"
-#include "platform/files.h"
+#include "platform/text/codepage.h"
+#include "platform/files/files.h"
 #include "resources/strings/unattended.h"
 #include "support/text_format.h"
 #include "support/helpers.h"

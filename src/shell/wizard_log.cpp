@@ -1,6 +1,6 @@
 #include "shell/wizard_log.h"
 
-#include "platform/machine.h"
+#include "platform/prefix/machine.h"
 #include "resources/strings/unattended.h"
 #include "resources/strings/wizard.h"
 #include "shell/unattended.h"

@@ -6,10 +6,10 @@
 #include <limits>
 #include <optional>
 
-#include "platform/codepage.h"
-#include "platform/environment.h"
-#include "platform/files.h"
-#include "platform/machine.h"
+#include "platform/text/codepage.h"
+#include "platform/prefix/environment.h"
+#include "platform/files/files.h"
+#include "platform/prefix/machine.h"
 #include "resources/strings/common.h"
 
 namespace tvk {

@@ -27,8 +27,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/machine.h"
+#include "platform/files/files.h"
+#include "platform/prefix/machine.h"
 #include "resources/strings/gui.h"
 #include "support/helpers.h"
 #include "support/text_format.h"

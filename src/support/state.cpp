@@ -1,6 +1,6 @@
 #include "support/state.h"
 
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 
 namespace tvk {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "support/install_plan.h"
 
 namespace tvk {

@@ -1,7 +1,7 @@
 #include "support/uninstall_log.h"
 
-#include "platform/codepage.h"
-#include "platform/machine.h"
+#include "platform/text/codepage.h"
+#include "platform/prefix/machine.h"
 
 namespace tvk {
 

@@ -8,7 +8,7 @@
 
 #include <array>
 
-#include "platform/install_lock.h"
+#include "platform/prefix/install_lock.h"
 #include "setup_fixture.h"
 
 namespace tvk::testing {

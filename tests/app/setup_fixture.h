@@ -20,11 +20,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/codepage.h"
-#include "platform/environment.h"
-#include "platform/files.h"
-#include "platform/machine.h"
-#include "platform/registry.h"
+#include "platform/text/codepage.h"
+#include "platform/prefix/environment.h"
+#include "platform/files/files.h"
+#include "platform/prefix/machine.h"
+#include "platform/registry/registry.h"
 #include "testkit/sample.h"
 #include "testkit/temp_prefix.h"
 #include "testkit/uninstall_records.h"

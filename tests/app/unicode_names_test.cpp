@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 #include "testkit/outside_readers.h"
 #include "setup_fixture.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "cad/cad.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "cad_fixture.h"
 
 namespace tvk::testing {

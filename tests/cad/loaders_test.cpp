@@ -4,8 +4,8 @@
 #include <string>
 
 #include "cad/cad.h"
-#include "platform/files.h"
-#include "platform/machine.h"
+#include "platform/files/files.h"
+#include "platform/prefix/machine.h"
 #include "cad_fixture.h"
 
 namespace tvk::testing {

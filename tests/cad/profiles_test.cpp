@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "cad/cad.h"
-#include "platform/machine.h"
+#include "platform/prefix/machine.h"
 #include "cad_fixture.h"
 #include "support/cad_program.h"
 

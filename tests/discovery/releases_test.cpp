@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "testkit/cad_machine.h"
-#include "platform/faults.h"
+#include "platform/prefix/faults.h"
 #include "testkit/fake_ui.h"
 
 namespace tvk {

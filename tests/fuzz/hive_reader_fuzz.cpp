@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/hive.h"
+#include "platform/registry/hive.h"
 
 namespace hive = tvk::platform::hive;
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ini.h"
+#include "platform/formats/ini.h"
 
 namespace ini = tvk::platform;
 

@@ -10,8 +10,8 @@
 #include <sstream>
 
 #include "gui_fixture.h"
-#include "platform/files.h"
-#include "platform/machine.h"
+#include "platform/files/files.h"
+#include "platform/prefix/machine.h"
 #include "shell/unattended.h"
 #include "shell/wizard_log.h"
 #include "support/uninstall_log.h"

@@ -16,7 +16,7 @@
 
 #include "gui/folder_dialog.h"
 #include "gui/image_button.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "gui_fixture.h"
 #include "shell/gradient_panel.h"
 #include "shell/layout.h"

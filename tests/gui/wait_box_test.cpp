@@ -7,7 +7,7 @@
 
 #include "gui/message_box.h"
 #include "gui_fixture.h"
-#include "platform/install_lock.h"
+#include "platform/prefix/install_lock.h"
 
 namespace tvk::testing {
 namespace {

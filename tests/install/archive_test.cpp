@@ -9,9 +9,9 @@
 
 #include "install/dudodiz.h"
 #include "install/install_fixture.h"
-#include "platform/environment.h"
-#include "platform/files.h"
-#include "platform/zip.h"
+#include "platform/prefix/environment.h"
+#include "platform/files/files.h"
+#include "platform/formats/zip.h"
 #include "support/helpers.h"
 
 namespace tvk::testing {

@@ -11,8 +11,8 @@
 #include <fstream>
 
 #include "install/install_fixture.h"
-#include "platform/files.h"
-#include "platform/machine.h"
+#include "platform/files/files.h"
+#include "platform/prefix/machine.h"
 #include "testkit/temp_prefix.h"
 
 namespace tvk::testing {

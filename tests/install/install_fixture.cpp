@@ -1,6 +1,6 @@
 #include "install/install_fixture.h"
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "registration/registration.h"
 #include "support/helpers.h"
 #include "support/uninstall_log.h"

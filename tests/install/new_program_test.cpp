@@ -7,7 +7,7 @@
 
 #include "install/install.h"
 #include "install/install_fixture.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "support/helpers.h"
 #include "support/cad_program.h"
 

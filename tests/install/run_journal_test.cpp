@@ -9,8 +9,8 @@
 
 #include "install/install.h"
 #include "install/install_fixture.h"
-#include "platform/change_journal.h"
-#include "platform/environment.h"
+#include "platform/prefix/change_journal.h"
+#include "platform/prefix/environment.h"
 
 namespace tvk::testing {
 namespace {

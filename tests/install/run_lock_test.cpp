@@ -9,7 +9,7 @@
 
 #include "install/install.h"
 #include "install/install_fixture.h"
-#include "platform/install_lock.h"
+#include "platform/prefix/install_lock.h"
 
 namespace tvk::testing {
 namespace {

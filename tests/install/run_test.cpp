@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "install/install_fixture.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "support/helpers.h"
 
 namespace tvk::testing {

@@ -10,9 +10,9 @@
 #include "install/archive.h"
 #include "install/copy_engine.h"
 #include "install/install_fixture.h"
-#include "platform/codepage.h"
-#include "platform/files.h"
-#include "platform/registry.h"
+#include "platform/text/codepage.h"
+#include "platform/files/files.h"
+#include "platform/registry/registry.h"
 
 namespace tvk::testing {
 namespace {

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/casefold.h"
-#include "platform/codepage.h"
-#include "platform/files.h"
-#include "platform/hive.h"
-#include "platform/registry.h"
+#include "platform/text/casefold.h"
+#include "platform/text/codepage.h"
+#include "platform/files/files.h"
+#include "platform/registry/hive.h"
+#include "platform/registry/registry.h"
 #include "testkit/temp_prefix.h"
 
 namespace tvk::platform {

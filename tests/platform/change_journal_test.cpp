@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/change_journal.h"
-#include "platform/files.h"
-#include "platform/machine.h"
+#include "platform/prefix/change_journal.h"
+#include "platform/files/files.h"
+#include "platform/prefix/machine.h"
 #include "testkit/journal_entries.h"
 #include "testkit/temp_prefix.h"
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "platform/codepage.h"
-#include "platform/machine.h"
+#include "platform/text/codepage.h"
+#include "platform/prefix/machine.h"
 #include "testkit/temp_prefix.h"
 
 namespace tvk::platform {

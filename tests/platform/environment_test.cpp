@@ -1,13 +1,13 @@
 // The environment and special folders derived from the prefix's registry.
-#include "platform/environment.h"
+#include "platform/prefix/environment.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
-#include "platform/machine.h"
-#include "platform/template.h"
+#include "platform/prefix/machine.h"
+#include "platform/prefix/template.h"
 #include "testkit/temp_prefix.h"
 
 namespace tvk::platform {

@@ -1,4 +1,4 @@
-#include "platform/fd.h"
+#include "platform/files/fd.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>

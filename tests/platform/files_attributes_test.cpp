@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/files.h"
-#include "platform/machine.h"
+#include "platform/files/files.h"
+#include "platform/prefix/machine.h"
 #include "testkit/temp_prefix.h"
 
 namespace tvk::platform {

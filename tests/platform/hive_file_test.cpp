@@ -14,8 +14,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/hive_file.h"
-#include "platform/registry.h"
+#include "platform/registry/hive_file.h"
+#include "platform/registry/registry.h"
 #include "resources/strings/registry.h"
 #include "hive_testing.h"
 

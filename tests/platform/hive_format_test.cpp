@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/hive.h"
+#include "platform/registry/hive.h"
 #include "testkit/case_names.h"
 
 namespace tvk::platform::hive {

@@ -19,12 +19,12 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/faults.h"
-#include "platform/hive.h"
-#include "platform/hive_file.h"
-#include "platform/machine.h"
-#include "platform/registry.h"
-#include "platform/registry_lock.h"
+#include "platform/prefix/faults.h"
+#include "platform/registry/hive.h"
+#include "platform/registry/hive_file.h"
+#include "platform/prefix/machine.h"
+#include "platform/registry/registry.h"
+#include "platform/registry/registry_lock.h"
 #include "resources/strings/registry.h"
 #include "hive_testing.h"
 #include "testkit/case_names.h"

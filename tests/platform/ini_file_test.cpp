@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "platform/environment.h"
-#include "platform/files.h"
-#include "platform/ini.h"
+#include "platform/prefix/environment.h"
+#include "platform/files/files.h"
+#include "platform/formats/ini.h"
 #include "testkit/temp_prefix.h"
 
 namespace tvk::platform {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/ini.h"
+#include "platform/formats/ini.h"
 
 namespace tvk::platform {
 namespace {

@@ -1,6 +1,6 @@
 // The installation lock of a prefix: one holder at a time, its description
 // readable by the others, and gone with its holder however that ends.
-#include "platform/install_lock.h"
+#include "platform/prefix/install_lock.h"
 
 #include <signal.h>
 #include <sys/wait.h>

@@ -1,6 +1,6 @@
 // Opening the machine prefix: where it lives, the built-in template, and
 // the refusal of a prefix on which Wine runs.
-#include "platform/machine.h"
+#include "platform/prefix/machine.h"
 
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/codepage.h"
-#include "platform/environment.h"
-#include "platform/template.h"
+#include "platform/text/codepage.h"
+#include "platform/prefix/environment.h"
+#include "platform/prefix/template.h"
 #include "testkit/real_wine.h"
 #include "testkit/temp_prefix.h"
 

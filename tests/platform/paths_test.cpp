@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "testkit/temp_prefix.h"
 
 namespace tvk::platform {

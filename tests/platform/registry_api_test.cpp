@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/faults.h"
-#include "platform/hive.h"
-#include "platform/registry.h"
+#include "platform/prefix/faults.h"
+#include "platform/registry/hive.h"
+#include "platform/registry/registry.h"
 #include "hive_testing.h"
 
 namespace tvk::platform {

@@ -12,10 +12,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/faults.h"
-#include "platform/hive.h"
-#include "platform/registry.h"
-#include "platform/registry_lock.h"
+#include "platform/prefix/faults.h"
+#include "platform/registry/hive.h"
+#include "platform/registry/registry.h"
+#include "platform/registry/registry_lock.h"
 #include "hive_testing.h"
 
 namespace tvk::platform {

@@ -8,8 +8,8 @@
 
 #include <memory>
 
-#include "platform/faults.h"
-#include "platform/registry.h"
+#include "platform/prefix/faults.h"
+#include "platform/registry/registry.h"
 #include "hive_testing.h"
 
 namespace tvk::platform {

@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/faults.h"
-#include "platform/hive.h"
-#include "platform/machine.h"
-#include "platform/registry.h"
-#include "platform/wineserver.h"
+#include "platform/prefix/faults.h"
+#include "platform/registry/hive.h"
+#include "platform/prefix/machine.h"
+#include "platform/registry/registry.h"
+#include "platform/registry/wineserver.h"
 #include "resources/strings/registry.h"
 #include "hive_testing.h"
 #include "testkit/real_wine.h"

@@ -1,6 +1,6 @@
 // The one atomic replacement: the target is the old or the new file, never
 // a part, and a failed replacement leaves no temporary file behind.
-#include "platform/replace_file.h"
+#include "platform/files/replace_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -11,9 +11,9 @@
 #include <functional>
 #include <string>
 
-#include "platform/files.h"
-#include "platform/files_internal.h"
-#include "platform/machine.h"
+#include "platform/files/files.h"
+#include "platform/files/files_internal.h"
+#include "platform/prefix/machine.h"
 #include "testkit/temp_prefix.h"
 
 namespace tvk::platform {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/shell_link.h"
+#include "platform/formats/shell_link.h"
 #include "testkit/outside_readers.h"
 #include "testkit/temp_prefix.h"
 

@@ -1,12 +1,12 @@
 // The one UTF-8 decoder, and the two ways its callers treat what it refuses.
-#include "platform/utf8.h"
+#include "platform/text/utf8.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/codepage.h"
-#include "platform/hive.h"
+#include "platform/text/codepage.h"
+#include "platform/registry/hive.h"
 
 namespace tvk::platform {
 namespace {

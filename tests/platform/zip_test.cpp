@@ -1,6 +1,6 @@
 // The ZIP reader: counting, streaming extraction with folders, and refusing
 // damaged archives and entries that would land outside the target.
-#include "platform/zip.h"
+#include "platform/formats/zip.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "testkit/medium.h"
 #include "testkit/temp_prefix.h"
 

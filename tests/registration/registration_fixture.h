@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/machine.h"
+#include "platform/prefix/machine.h"
 #include "testkit/session_fixture.h"
 
 namespace tvk::testing {

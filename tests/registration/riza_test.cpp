@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "registration/registration.h"
 #include "registration/riza.h"
 #include "registration_fixture.h"

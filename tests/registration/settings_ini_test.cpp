@@ -2,7 +2,7 @@
 // edited in place in an existing file.
 #include <string>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "registration/registration.h"
 #include "registration_fixture.h"
 

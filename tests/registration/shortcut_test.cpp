@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "registration/registration.h"
 #include "registration_fixture.h"
 #include "support/uninstall_log.h"

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "registration/registration.h"
 #include "support/helpers.h"
 #include "testkit/session_fixture.h"

@@ -2,7 +2,7 @@
 // the environment page to the finish page on a machine with GstarCAD 2024.
 #include <gtest/gtest.h>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "shell/wizard_fixture.h"
 #include "testkit/medium.h"
 

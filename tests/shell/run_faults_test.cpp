@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/machine.h"
+#include "platform/files/files.h"
+#include "platform/prefix/machine.h"
 #include "shell/unattended.h"
 #include "shell/unattended_play.h"
 #include "shell/unattended_signals.h"

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/files.h"
-#include "platform/machine.h"
+#include "platform/files/files.h"
+#include "platform/prefix/machine.h"
 #include "resources/strings/common.h"
 #include "resources/strings/shell.h"
 #include "shell/layout.h"

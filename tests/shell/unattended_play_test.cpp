@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "shell/unattended.h"
 #include "shell/unattended_signals.h"
 #include "fake_view.h"

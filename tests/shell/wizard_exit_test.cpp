@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "platform/files.h"
-#include "platform/machine.h"
+#include "platform/files/files.h"
+#include "platform/prefix/machine.h"
 #include "shell/unattended.h"
 #include "shell/wizard_exit.h"
 #include "shell/wizard_fixture.h"

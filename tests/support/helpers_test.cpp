@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/environment.h"
-#include "platform/files.h"
-#include "platform/machine.h"
-#include "platform/template.h"
+#include "platform/prefix/environment.h"
+#include "platform/files/files.h"
+#include "platform/prefix/machine.h"
+#include "platform/prefix/template.h"
 #include "resources/strings/common.h"
 #include "testkit/temp_prefix.h"
 

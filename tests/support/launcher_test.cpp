@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/prefix/machine.h"
 #include "support/helpers.h"
 #include "testkit/fake_ui.h"
 #include "testkit/real_wine.h"

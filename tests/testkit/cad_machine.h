@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/files.h"
-#include "platform/machine.h"
+#include "platform/files/files.h"
+#include "platform/prefix/machine.h"
 #include "testkit/temp_prefix.h"
 
 namespace tvk::testing {

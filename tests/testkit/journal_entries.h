@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/change_journal.h"
+#include "platform/prefix/change_journal.h"
 
 namespace tvk::platform {
 

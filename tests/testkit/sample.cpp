@@ -4,10 +4,10 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "platform/environment.h"
-#include "platform/files.h"
-#include "platform/machine.h"
-#include "platform/registry.h"
+#include "platform/prefix/environment.h"
+#include "platform/files/files.h"
+#include "platform/prefix/machine.h"
+#include "platform/registry/registry.h"
 
 namespace tvk::testing {
 namespace {

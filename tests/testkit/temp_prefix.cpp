@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace tvk::testing {
 namespace fs = std::filesystem;

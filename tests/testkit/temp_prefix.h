@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/machine.h"
+#include "platform/prefix/machine.h"
 
 namespace tvk::testing {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "platform/machine.h"
+#include "platform/prefix/machine.h"
 #include "testkit/sample.h"
 
 int main(int argc, char** argv) {

@@ -1,0 +1,230 @@
+// Creating, removing and renaming files and folders on Windows paths.
+#include "platform/files/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/files/files_internal.h"
+#include "platform/prefix/machine.h"
+
+namespace tvk::platform {
+namespace fs = std::filesystem;
+namespace {
+
+void Note(ChangeKind kind, const fs::path& host) {
+  Machine::Current().journal().NoteFile(kind, host);
+}
+
+bool ParentIsFolder(const fs::path& host) {
+  struct stat st;
+  return stat(host.parent_path().c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool SameEntry(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Removes everything below the open folder `dirFd` without following
+// links; `windows` is the folder's Windows path for the fault model.
+bool ClearFolder(int dirFd, const std::string& windows) {
+  DIR* dir = fdopendir(dirFd);
+  if (dir == nullptr) {
+    close(dirFd);
+    return false;
+  }
+  bool ok = true;
+  while (const dirent* e = readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    detail::Resolved child;
+    child.windows = windows + "\\" + name;
+    if (detail::ChangeForbidden(child)) {
+      ok = false;
+      continue;
+    }
+    struct stat st;
+    if (fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      const int sub = openat(dirfd(dir), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+      if (sub < 0) ok = detail::Fail(detail::Win32FromErrno(errno, {}));
+      if (sub >= 0 && !ClearFolder(sub, child.windows)) ok = false;
+      detail::ForgetFolder(st);
+      if (unlinkat(dirfd(dir), name.c_str(), AT_REMOVEDIR) != 0 && ok) {
+        ok = detail::Fail(detail::Win32FromErrno(errno, {}));
+      }
+    } else if (unlinkat(dirfd(dir), name.c_str(), 0) != 0) {
+      ok = detail::Fail(detail::Win32FromErrno(errno, {}));
+    }
+  }
+  closedir(dir);
+  return ok;
+}
+
+}  // namespace
+
+bool CreateDirectory(std::string_view path) {
+  std::uint32_t error = 0;
+  const auto r = detail::Resolve(path, error);
+  if (!r) return detail::Fail(error);
+  if (r->isDriveRoot) return detail::Fail(kErrorAlreadyExists);
+  if (detail::ChangeForbidden(*r)) return false;
+  if (mkdir(r->host.c_str(), 0777) != 0) {
+    return detail::Fail(errno == ENOENT ? kErrorPathNotFound : detail::Win32FromErrno(errno, r->host));
+  }
+  detail::NoteCreated(r->host);
+  Note(ChangeKind::FolderCreated, r->host);
+  return true;
+}
+
+// Walks the path once from the drive's root, each level opened relative to
+// the one before: the work grows with the depth, not with its square.
+bool CreateDirectoryTree(std::string_view path) {
+  std::uint32_t error = 0;
+  const auto r = detail::Resolve(path, error);
+  if (!r) return detail::Fail(error);
+  struct stat st;
+  if (stat(r->host.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return true;
+    return detail::Fail(kErrorAlreadyExists);
+  }
+  int fd = open(r->driveRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return detail::Fail(detail::Win32FromErrno(errno, r->driveRoot));
+  const fs::path relative = r->host.lexically_relative(r->driveRoot);
+  std::string host = r->driveRoot.string();
+  detail::Resolved level;
+  level.windows = r->windows.substr(0, 2);
+  std::size_t windowsAt = 3;  // after "X:\\"
+  for (const fs::path& component : relative) {
+    const std::string part = component.string();
+    if (part.empty() || part == ".") continue;
+    const std::size_t windowsEnd = std::min(r->windows.find('\\', windowsAt), r->windows.size());
+    level.windows = r->windows.substr(0, windowsEnd);
+    windowsAt = windowsEnd + 1;
+    if (host.back() != '/') host += '/';
+    host += part;
+    int next = openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (next < 0 && errno == ENOENT) {
+      if (detail::ChangeForbidden(level)) {
+        close(fd);
+        return false;
+      }
+      if (mkdirat(fd, part.c_str(), 0777) == 0) {
+        detail::NoteCreated(host);
+        Note(ChangeKind::FolderCreated, host);
+      }
+      next = openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    const int err = errno;
+    close(fd);
+    if (next < 0) return detail::Fail(err == ENOTDIR ? kErrorAlreadyExists : detail::Win32FromErrno(err, host));
+    fd = next;
+  }
+  close(fd);
+  return true;
+}
+
+bool RemoveDirectory(std::string_view path) {
+  std::uint32_t error = 0;
+  const auto r = detail::Resolve(path, error);
+  if (!r) return detail::Fail(error);
+  struct stat st;
+  if (lstat(r->host.c_str(), &st) != 0) return detail::Fail(detail::Win32FromErrno(errno, r->host));
+  if (!S_ISDIR(st.st_mode)) return detail::Fail(kErrorDirectory);
+  if (r->isDriveRoot || detail::ChangeForbidden(*r)) return detail::Fail(kErrorAccessDenied);
+  detail::ForgetFolder(st);
+  if (rmdir(r->host.c_str()) != 0) return detail::Fail(detail::Win32FromErrno(errno, r->host));
+  detail::NoteRemoved(r->host);
+  Note(ChangeKind::Removed, r->host);
+  return true;
+}
+
+bool DeleteFile(std::string_view path) {
+  std::uint32_t error = 0;
+  const auto r = detail::Resolve(path, error);
+  if (!r) return detail::Fail(error);
+  struct stat st;
+  if (lstat(r->host.c_str(), &st) != 0) return detail::Fail(detail::Win32FromErrno(errno, r->host));
+  if (S_ISDIR(st.st_mode)) return detail::Fail(kErrorAccessDenied);
+  // A read-only file cannot be deleted, as on Windows (also for root).
+  if (!S_ISLNK(st.st_mode) && detail::ModeReadOnly(st.st_mode)) return detail::Fail(kErrorAccessDenied);
+  if (detail::ChangeForbidden(*r)) return false;
+  if (unlink(r->host.c_str()) != 0) return detail::Fail(detail::Win32FromErrno(errno, r->host));
+  detail::NoteRemoved(r->host);
+  Note(ChangeKind::Removed, r->host);
+  return true;
+}
+
+bool MoveFile(std::string_view from, std::string_view to) {
+  std::uint32_t error = 0;
+  const auto src = detail::Resolve(from, error);
+  if (!src) return detail::Fail(error);
+  const auto dst = detail::Resolve(to, error);
+  if (!dst) return detail::Fail(error);
+  struct stat srcSt;
+  if (lstat(src->host.c_str(), &srcSt) != 0) return detail::Fail(detail::Win32FromErrno(errno, src->host));
+  fs::path target = dst->host;
+  struct stat dstSt;
+  if (lstat(target.c_str(), &dstSt) == 0) {
+    // Only a change of letter case of the same entry may "replace" it.
+    if (!SameEntry(srcSt, dstSt)) return detail::Fail(kErrorAlreadyExists);
+    target = target.parent_path() / fs::path(dst->windows.substr(dst->windows.rfind('\\') + 1));
+  }
+  if (!ParentIsFolder(target)) return detail::Fail(kErrorPathNotFound);
+  if (src->isDriveRoot || dst->isDriveRoot) return detail::Fail(kErrorAccessDenied);
+  if (detail::ChangeForbidden(*src) || detail::ChangeForbidden(*dst)) return false;
+  if (rename(src->host.c_str(), target.c_str()) == 0) {
+    detail::NoteRenamed(src->host, target);
+    Machine::Current().journal().NoteMove(src->host, target);
+    return true;
+  }
+  if (errno == EXDEV && !S_ISDIR(srcSt.st_mode)) {
+    // Another file system: copy and delete, as MoveFile does across volumes.
+    if (!CopyFile(src->windows, dst->windows, true)) return false;
+    if (unlink(src->host.c_str()) != 0) {
+      const std::uint32_t code = detail::Win32FromErrno(errno, src->host);
+      if (unlink(target.c_str()) == 0) detail::NoteRemoved(target);
+      return detail::Fail(code);
+    }
+    detail::NoteRemoved(src->host);
+    Note(ChangeKind::Removed, src->host);
+    return true;
+  }
+  return detail::Fail(detail::Win32FromErrno(errno, target));
+}
+
+bool DeleteTree(std::string_view path) {
+  std::uint32_t error = 0;
+  const auto r = detail::Resolve(path, error);
+  if (!r) return detail::Fail(error);
+  struct stat st;
+  if (lstat(r->host.c_str(), &st) != 0) {
+    if (errno == ENOENT) return true;  // nothing remains
+    return detail::Fail(detail::Win32FromErrno(errno, r->host));
+  }
+  if (r->isDriveRoot) return detail::Fail(kErrorAccessDenied);
+  if (detail::ChangeForbidden(*r)) return false;
+  if (!S_ISDIR(st.st_mode)) {  // a file or a link: only the entry itself goes
+    if (unlink(r->host.c_str()) != 0) return detail::Fail(detail::Win32FromErrno(errno, r->host));
+    detail::NoteRemoved(r->host);
+    Note(ChangeKind::Removed, r->host);
+    return true;
+  }
+  const int fd = open(r->host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+  if (fd < 0) return detail::Fail(detail::Win32FromErrno(errno, r->host));
+  const bool cleared = ClearFolder(fd, r->windows);
+  detail::ForgetFolder(st);
+  if (rmdir(r->host.c_str()) != 0) {
+    if (cleared) return detail::Fail(detail::Win32FromErrno(errno, r->host));
+    return false;
+  }
+  detail::NoteRemoved(r->host);
+  Note(ChangeKind::Removed, r->host);
+  return true;
+}
+
+}  // namespace tvk::platform

@@ -1,0 +1,251 @@
+// Whole-file operations: the system copy and atomic replacement. Both write
+// a temporary file beside the target and rename it into place, so a failed
+// copy or write (a full disk) leaves the old target untouched.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "platform/files/fd.h"
+#include "platform/files/files.h"
+#include "platform/files/files_internal.h"
+#include "platform/prefix/machine.h"
+#include "platform/files/replace_file.h"
+
+namespace tvk::platform {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr std::size_t kChunk = 8u << 20;  // bytes per copy step
+constexpr const char* kDosAttrib = "user.DOSATTRIB";
+
+// A new temporary file in the folder of `target`; removed on destruction
+// unless committed.
+class TempFile {
+ public:
+  explicit TempFile(const fs::path& target) {
+    std::random_device rd;
+    for (int attempt = 0; attempt < 16 && fd_.get() < 0; ++attempt) {
+      path_ = target.parent_path() / (".~tvk" + std::to_string(rd()) + ".tmp");
+      fd_.Reset(open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+      if (fd_.get() < 0 && errno != EEXIST) break;
+    }
+    error_ = fd_.get() < 0 ? errno : 0;
+  }
+  ~TempFile() {
+    if (!committed_ && fd_.get() >= 0 && unlink(path_.c_str()) == 0) detail::NoteRemoved(path_);
+  }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  int fd() const { return fd_.get(); }
+  int error() const { return error_; }
+  // Puts the file in place of `target` (see ReplaceWithTemp); errno on
+  // failure, when the file is gone and `target` untouched.
+  int Commit(const fs::path& target, Durability durability) {
+    committed_ = true;
+    if (const int err = ReplaceWithTemp(fd_, path_.string(), target.string(), durability)) {
+      detail::NoteRemoved(path_);
+      return err;
+    }
+    detail::NoteRenamed(path_, target);
+    return 0;
+  }
+
+ private:
+  Fd fd_;
+  fs::path path_;
+  bool committed_ = false;
+  int error_ = 0;
+};
+
+}  // namespace
+
+namespace detail {
+
+std::uint32_t CopyData(int in, int out, std::uint64_t size, const fs::path& host) {
+  FaultModel& faults = Machine::Current().faults();
+  bool kernelCopy = true;
+  std::vector<char> buffer;
+  std::uint64_t done = 0;
+  while (done < size) {
+    const std::uint64_t want = std::min<std::uint64_t>(kChunk, size - done);
+    const std::uint64_t granted = faults.TakeWriteBudget(want);
+    std::uint64_t left = granted;
+    while (left > 0 && kernelCopy) {
+      const ssize_t n = copy_file_range(in, nullptr, out, nullptr, left, 0);
+      if (n > 0) {
+        left -= static_cast<std::uint64_t>(n);
+      } else if (n == 0) {
+        return kErrorSuccess;  // the source became shorter
+      } else if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
+                 errno == EBADF) {
+        kernelCopy = false;  // e.g. another file system, or a target opened for appending
+      } else if (errno != EINTR) {
+        return Win32FromErrno(errno, host);
+      }
+    }
+    while (left > 0) {
+      if (buffer.empty()) buffer.resize(1u << 20);
+      const ssize_t n = read(in, buffer.data(), std::min<std::uint64_t>(left, buffer.size()));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return Win32FromErrno(errno, host);
+      if (n == 0) return kErrorSuccess;
+      if (const int err = WriteAll(out, std::string_view(buffer.data(), static_cast<std::size_t>(n)))) {
+        return Win32FromErrno(err, host);
+      }
+      left -= static_cast<std::uint64_t>(n);
+    }
+    if (granted < want) return kErrorDiskFull;  // what fitted is written
+    done += granted;
+  }
+  return kErrorSuccess;
+}
+
+}  // namespace detail
+
+namespace {
+
+// Where the links of `host` lead, followed one by one (a dangling link's
+// target is where the file will be made); `host` itself when it is no link.
+fs::path LinkTarget(fs::path host) {
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(host, ec))) break;
+    const fs::path target = fs::read_symlink(host, ec);
+    if (ec) break;
+    host = (target.is_absolute() ? target : host.parent_path() / target).lexically_normal();
+  }
+  return host;
+}
+
+void CopyDosAttrib(int in, int out) {
+  char text[64];
+  const ssize_t n = fgetxattr(in, kDosAttrib, text, sizeof text);
+  if (n > 0) fsetxattr(out, kDosAttrib, text, static_cast<std::size_t>(n), 0);
+}
+
+}  // namespace
+
+bool CopyFile(std::string_view from, std::string_view to, bool failIfExists) {
+  std::uint32_t error = 0;
+  const auto src = detail::Resolve(from, error);
+  if (!src) return detail::Fail(error);
+  const auto dst = detail::Resolve(to, error);
+  if (!dst) return detail::Fail(error);
+  // Regular files only, and the open never waits (a pipe, a device).
+  Fd in(open(src->host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (in.get() < 0) return detail::Fail(detail::Win32FromErrno(errno, src->host));
+  struct stat srcSt;
+  if (fstat(in.get(), &srcSt) != 0) return detail::Fail(detail::Win32FromErrno(errno, src->host));
+  if (S_ISDIR(srcSt.st_mode)) return detail::Fail(kErrorAccessDenied);
+  if (!S_ISREG(srcSt.st_mode)) return detail::Fail(kErrorCantAccessFile);
+  fcntl(in.get(), F_SETFL, fcntl(in.get(), F_GETFL) & ~O_NONBLOCK);
+  struct stat dstSt;
+  if (stat(dst->host.c_str(), &dstSt) == 0) {
+    if (srcSt.st_dev == dstSt.st_dev && srcSt.st_ino == dstSt.st_ino) {
+      return detail::Fail(kErrorSharingViolation);
+    }
+    if (failIfExists) return detail::Fail(kErrorFileExists);
+    if (S_ISDIR(dstSt.st_mode) || detail::ModeReadOnly(dstSt.st_mode)) {
+      return detail::Fail(kErrorAccessDenied);
+    }
+  } else if (errno != ENOENT) {
+    return detail::Fail(detail::Win32FromErrno(errno, dst->host));
+  }
+  if (detail::ChangeForbidden(*dst)) return false;
+  Machine::Current().faults().NoteWrite(dst->windows);
+  TempFile temp(dst->host);
+  if (temp.fd() < 0) {
+    return detail::Fail(temp.error() == ENOENT ? kErrorPathNotFound
+                                               : detail::Win32FromErrno(temp.error(), dst->host));
+  }
+  const std::uint32_t copied =
+      detail::CopyData(in.get(), temp.fd(), static_cast<std::uint64_t>(srcSt.st_size), dst->host);
+  if (copied != kErrorSuccess) return detail::Fail(copied);
+  // The copy keeps the source's times and Windows attributes (read-only
+  // included), but never its mode: the file has the target folder's
+  // default mode, less the write bits when the source is read-only.
+  CopyDosAttrib(in.get(), temp.fd());
+  const timespec times[2] = {srcSt.st_atim, srcSt.st_mtim};
+  futimens(temp.fd(), times);
+  struct stat tempSt;
+  if (detail::ModeReadOnly(srcSt.st_mode) && fstat(temp.fd(), &tempSt) == 0) {
+    fchmod(temp.fd(), tempSt.st_mode & 07777 & ~(S_IWUSR | S_IWGRP | S_IWOTH));
+  }
+  if (const int err = temp.Commit(dst->host, Durability::Deferred)) return detail::Fail(detail::Win32FromErrno(err, dst->host));
+  Machine::Current().journal().NoteFile(ChangeKind::FileWritten, dst->host);
+  return true;
+}
+
+std::optional<std::string> ReadFileBytes(std::string_view path) {
+  std::uint32_t error = 0;
+  const auto r = detail::Resolve(path, error);
+  if (!r) return detail::Fail(error), std::nullopt;
+  Fd fd(open(r->host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  struct stat st;
+  if (fd.get() < 0 || fstat(fd.get(), &st) != 0) {
+    SetLastError(detail::Win32FromErrno(errno, r->host));
+    return std::nullopt;
+  }
+  if (S_ISDIR(st.st_mode)) return detail::Fail(kErrorAccessDenied), std::nullopt;
+  // A pipe or a device would never end (or never begin): regular files only.
+  if (!S_ISREG(st.st_mode)) return detail::Fail(kErrorCantAccessFile), std::nullopt;
+  fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+  std::string out;
+  out.reserve(static_cast<std::size_t>(st.st_size));
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = read(fd.get(), buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      SetLastError(detail::Win32FromErrno(errno, r->host));
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
+bool WriteFileAtomic(std::string_view path, std::string_view bytes) {
+  std::uint32_t error = 0;
+  auto r = detail::Resolve(path, error);
+  if (!r) return detail::Fail(error);
+  // A link stays a link: the file it leads to is the one replaced.
+  r->host = LinkTarget(r->host);
+  struct stat st;
+  const bool exists = stat(r->host.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return detail::Fail(kErrorCantAccessFile);
+  if (exists && (S_ISDIR(st.st_mode) || detail::ModeReadOnly(st.st_mode))) {
+    return detail::Fail(kErrorAccessDenied);
+  }
+  if (detail::ChangeForbidden(*r)) return false;
+  Machine::Current().faults().NoteWrite(r->windows);
+  TempFile temp(r->host);
+  if (temp.fd() < 0) {
+    return detail::Fail(temp.error() == ENOENT ? kErrorPathNotFound
+                                               : detail::Win32FromErrno(temp.error(), r->host));
+  }
+  if (Machine::Current().faults().TakeWriteBudget(bytes.size()) < bytes.size()) {
+    return detail::Fail(kErrorDiskFull);
+  }
+  if (const int err = WriteAll(temp.fd(), bytes)) {
+    return detail::Fail(detail::Win32FromErrno(err, r->host));
+  }
+  if (exists) {
+    fchmod(temp.fd(), st.st_mode & 07777);
+    char text[64];
+    const ssize_t n = getxattr(r->host.c_str(), kDosAttrib, text, sizeof text);
+    if (n > 0) fsetxattr(temp.fd(), kDosAttrib, text, static_cast<std::size_t>(n), 0);
+  }
+  if (const int err = temp.Commit(r->host, Durability::Now)) return detail::Fail(detail::Win32FromErrno(err, r->host));
+  Machine::Current().journal().NoteFile(ChangeKind::FileWritten, r->host);
+  return true;
+}
+
+}  // namespace tvk::platform

@@ -1,0 +1,188 @@
+// An index of folder names by their case-folded form, so that finding a
+// name without regard to case does not read the whole folder each time.
+// A folder's index is built with one pass of readdir and trusted while the
+// folder's identity and times (and link count and size) are unchanged; a
+// change made by another process shows in those and forces a new pass. The
+// file layer's own operations that add, remove or rename entries update the
+// index at once, since a change within one tick of the file system clock
+// may leave the folder's times as they were.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/text/codepage.h"
+#include "platform/files/files_internal.h"
+
+namespace tvk::platform::detail {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr std::size_t kMaxFolders = 256;
+
+struct Stamp {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  timespec mtime{};
+  timespec ctime{};
+  nlink_t nlink = 0;
+  off_t size = 0;
+};
+
+Stamp StampOf(const struct stat& st) {
+  return {st.st_dev, st.st_ino, st.st_mtim, st.st_ctim, st.st_nlink, st.st_size};
+}
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+bool SameStamp(const Stamp& a, const Stamp& b) {
+  return a.dev == b.dev && a.ino == b.ino && SameTime(a.mtime, b.mtime) && SameTime(a.ctime, b.ctime) &&
+         a.nlink == b.nlink && a.size == b.size;
+}
+
+struct Name {
+  std::string first;       // the first name in readdir order with this key
+  bool ambiguous = false;  // more than one name has this key
+};
+
+struct FolderIndex {
+  Stamp stamp;
+  std::unordered_map<std::u32string, Name> names;
+};
+
+struct FolderId {
+  dev_t dev;
+  ino_t ino;
+  bool operator==(const FolderId&) const = default;
+};
+
+struct FolderIdHash {
+  std::size_t operator()(const FolderId& id) const noexcept {
+    return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(id.ino) * 1000003u ^
+                                      static_cast<std::uint64_t>(id.dev));
+  }
+};
+
+std::mutex gMutex;
+std::unordered_map<FolderId, FolderIndex, FolderIdHash> gFolders;
+
+// Reads the folder into a fresh index; false when it cannot be read.
+bool Build(const char* folder, const struct stat& st, FolderIndex& index) {
+  DIR* dir = opendir(folder);
+  if (dir == nullptr) return false;
+  index.stamp = StampOf(st);
+  index.names.clear();
+  while (const dirent* e = readdir(dir)) {
+    auto [it, added] = index.names.try_emplace(FoldNoCase(e->d_name));
+    if (added) {
+      it->second.first = e->d_name;
+    } else {
+      it->second.ambiguous = true;
+    }
+  }
+  closedir(dir);
+  return true;
+}
+
+// The index of the folder of `host`, updated by `change` (which returns
+// false when the index can no longer be trusted), then stamped anew.
+template <typename Change>
+void Update(const fs::path& folder, Change change) {
+  struct stat st;
+  const bool known = stat(folder.c_str(), &st) == 0;
+  std::lock_guard lock(gMutex);
+  if (gFolders.empty()) return;
+  if (!known) return;  // a folder that is gone is dropped when its id is met again
+  const auto it = gFolders.find({st.st_dev, st.st_ino});
+  if (it == gFolders.end()) return;
+  if (!S_ISDIR(st.st_mode) || !change(it->second)) {
+    gFolders.erase(it);
+    return;
+  }
+  it->second.stamp = StampOf(st);
+}
+
+void Add(FolderIndex& index, const std::string& name, bool& ok) {
+  auto [it, added] = index.names.try_emplace(FoldNoCase(name));
+  if (added) {
+    it->second.first = name;
+  } else if (it->second.first != name) {
+    ok = false;  // two names with one key: their order is the folder's
+  }
+}
+
+void Remove(FolderIndex& index, const std::string& name, bool& ok) {
+  const auto it = index.names.find(FoldNoCase(name));
+  if (it == index.names.end()) return;
+  if (it->second.ambiguous) {
+    ok = false;
+  } else if (it->second.first == name) {
+    index.names.erase(it);
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> FindNoCase(const char* folder, std::string_view name) {
+  struct stat st;
+  if (stat(folder, &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+  const std::u32string key = FoldNoCase(name);
+  std::lock_guard lock(gMutex);
+  const FolderId id{st.st_dev, st.st_ino};
+  auto it = gFolders.find(id);
+  if (it == gFolders.end() || !SameStamp(it->second.stamp, StampOf(st))) {
+    if (it == gFolders.end()) {
+      if (gFolders.size() >= kMaxFolders) gFolders.clear();
+      it = gFolders.try_emplace(id).first;
+    }
+    if (!Build(folder, st, it->second)) {
+      gFolders.erase(it);
+      return std::nullopt;
+    }
+  }
+  const auto found = it->second.names.find(key);
+  if (found == it->second.names.end()) return std::nullopt;
+  return found->second.first;
+}
+
+void NoteCreated(const fs::path& host) {
+  const std::string name = host.filename().string();
+  Update(host.parent_path(), [&](FolderIndex& index) {
+    bool ok = true;
+    Add(index, name, ok);
+    return ok;
+  });
+}
+
+void NoteRemoved(const fs::path& host) {
+  const std::string name = host.filename().string();
+  Update(host.parent_path(), [&](FolderIndex& index) {
+    bool ok = true;
+    Remove(index, name, ok);
+    return ok;
+  });
+}
+
+void NoteRenamed(const fs::path& from, const fs::path& to) {
+  if (from.parent_path() == to.parent_path()) {
+    const std::string oldName = from.filename().string();
+    const std::string newName = to.filename().string();
+    Update(to.parent_path(), [&](FolderIndex& index) {
+      bool ok = true;
+      Remove(index, oldName, ok);
+      if (ok) Add(index, newName, ok);
+      return ok;
+    });
+    return;
+  }
+  NoteRemoved(from);
+  NoteCreated(to);
+}
+
+void ForgetFolder(const struct stat& st) {
+  std::lock_guard lock(gMutex);
+  gFolders.erase({st.st_dev, st.st_ino});
+}
+
+}  // namespace tvk::platform::detail

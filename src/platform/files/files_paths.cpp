@@ -1,0 +1,258 @@
+// Windows paths <-> host paths through the prefix's dosdevices links, found
+// component by component without regard to case, as Wine finds them.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <vector>
+
+#include "platform/text/codepage.h"
+#include "platform/files/files.h"
+#include "platform/files/files_internal.h"
+#include "platform/prefix/machine.h"
+
+namespace tvk::platform {
+namespace fs = std::filesystem;
+namespace {
+
+struct Parsed {
+  char drive = 0;  // lower case
+  std::vector<std::string> parts;
+};
+
+bool InvalidNameChar(unsigned char c) {
+  return c < 0x20 || c == '<' || c == '>' || c == ':' || c == '"' || c == '|' || c == '?' ||
+         c == '*';
+}
+
+// Splits "X:\a\b" into its drive and components: '/' counts as '\', empty
+// and "." components vanish, ".." goes up (never above the root), trailing
+// dots and spaces of a name are dropped as Windows drops them.
+std::optional<Parsed> Parse(std::string_view path, std::uint32_t& error) {
+  if (path.starts_with("\\\\?\\") || path.starts_with("//?/")) path.remove_prefix(4);
+  const auto letter = path.empty() ? '\0' : path[0];
+  const bool hasDrive = path.size() >= 2 && path[1] == ':' &&
+                        ((letter >= 'a' && letter <= 'z') || (letter >= 'A' && letter <= 'Z'));
+  if (!hasDrive) {
+    error = kErrorPathNotFound;
+    return std::nullopt;
+  }
+  Parsed out;
+  out.drive = static_cast<char>(letter | 0x20);
+  std::size_t pos = 2;
+  while (pos <= path.size()) {
+    std::size_t end = path.find_first_of("\\/", pos);
+    if (end == std::string_view::npos) end = path.size();
+    std::string part(path.substr(pos, end - pos));
+    pos = end + 1;
+    if (part == "..") {
+      if (!out.parts.empty()) out.parts.pop_back();
+      continue;
+    }
+    while (!part.empty() && (part.back() == '.' || part.back() == ' ')) part.pop_back();
+    if (part.empty()) continue;
+    for (char c : part) {
+      if (InvalidNameChar(static_cast<unsigned char>(c))) {
+        error = kErrorInvalidName;
+        return std::nullopt;
+      }
+    }
+    out.parts.push_back(std::move(part));
+  }
+  return out;
+}
+
+fs::path DosDevices() { return Machine::Current().dir() / "dosdevices"; }
+
+// Host folder of a drive link "dosdevices/x:", without resolving the prefix
+// folder itself (so paths stay below Machine::dir()).
+std::optional<fs::path> DriveRoot(const fs::path& link) {
+  std::error_code ec;
+  const fs::path target = fs::read_symlink(link, ec);
+  if (ec) {
+    if (fs::is_directory(link, ec)) return link;
+    return std::nullopt;
+  }
+  const fs::path root = target.is_absolute() ? target : (link.parent_path() / target);
+  return root.lexically_normal();
+}
+
+fs::path WithoutTrailingSlash(fs::path p) {
+  std::string s = p.string();
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  return fs::path(s);
+}
+
+}  // namespace
+
+namespace detail {
+namespace {
+
+// Appends the component `part` to the host path `host`: the name of the
+// existing entry that matches it (as written, else without regard to
+// case), or `part` as written when there is none. Returns 0 when an entry
+// matched, else the errno of looking up `part` as written.
+int StepInto(std::string& host, std::string_view part) {
+  const std::size_t folderEnd = host.size();
+  if (host.back() != '/') host += '/';
+  host += part;
+  struct stat st;
+  if (lstat(host.c_str(), &st) == 0) return 0;
+  const int err = errno;
+  const std::string folder = host.substr(0, folderEnd);
+  if (std::optional<std::string> other = FindNoCase(folder.c_str(), part)) {
+    host.replace(host.size() - part.size(), part.size(), *other);
+    return 0;
+  }
+  return err;
+}
+
+// What Resolve takes as one component exactly as written: no separator,
+// no character Windows forbids, no trailing dot or space (so neither "."
+// nor "..").
+bool PlainName(std::string_view name) {
+  if (name.empty() || name.back() == '.' || name.back() == ' ') return false;
+  for (char c : name) {
+    if (c == '\\' || c == '/' || InvalidNameChar(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+// Marks `r` as not found: its lookup failed with `err` at the component
+// that ends `host`. The code is the one a stat of the whole path gives: a
+// missing last component of an existing folder is a missing file, a
+// missing folder on the way a missing path.
+void NoteMissing(Resolved& r, int err, bool last, const std::string& host) {
+  r.found = false;
+  if (err == ENOENT) {
+    r.missingError = last ? kErrorFileNotFound : kErrorPathNotFound;
+  } else {
+    r.missingError = Win32FromErrno(err, host);
+  }
+}
+
+}  // namespace
+
+std::optional<Resolved> Resolve(std::string_view windowsPath, std::uint32_t& error) {
+  std::optional<Parsed> parsed = Parse(windowsPath, error);
+  if (!parsed) return std::nullopt;
+  const fs::path link = DosDevices() / (std::string(1, parsed->drive) + ":");
+  std::optional<fs::path> root = DriveRoot(link);
+  if (!root) {
+    error = kErrorPathNotFound;
+    return std::nullopt;
+  }
+  Resolved r;
+  r.driveRoot = WithoutTrailingSlash(*root);
+  r.isDriveRoot = parsed->parts.empty();
+  r.windows = std::string(1, static_cast<char>(parsed->drive - 32)) + ":";
+  std::string host = r.driveRoot.string();
+  r.found = true;
+  for (std::size_t i = 0; i < parsed->parts.size(); ++i) {
+    const std::string& part = parsed->parts[i];
+    r.windows += "\\" + part;
+    if (r.found) {
+      // Once a component is missing, the rest is kept as written.
+      if (const int err = StepInto(host, part)) NoteMissing(r, err, i + 1 == parsed->parts.size(), host);
+      continue;
+    }
+    host += '/';
+    host += part;
+  }
+  if (r.isDriveRoot) r.windows += "\\";
+  r.host = std::move(host);
+  return r;
+}
+
+std::optional<Resolved> ResolveIn(const Resolved& folder, std::string_view name, std::uint32_t& error) {
+  std::string windows = folder.windows;
+  if (!folder.isDriveRoot) windows += '\\';
+  windows += name;
+  if (!folder.found || !PlainName(name)) return Resolve(windows, error);
+  Resolved r;
+  r.driveRoot = folder.driveRoot;
+  r.windows = std::move(windows);
+  std::string host = folder.host.string();
+  r.found = true;
+  if (const int err = StepInto(host, name)) NoteMissing(r, err, true, host);
+  r.host = std::move(host);
+  return r;
+}
+
+}  // namespace detail
+
+ResolvedFolder::ResolvedFolder(std::string_view windowsFolder) : path_(windowsFolder) {
+  if (path_.empty() || path_.back() != '\\') path_ += '\\';
+  std::uint32_t error = 0;
+  if (std::optional<detail::Resolved> r = detail::Resolve(path_, error)) {
+    folder_ = std::make_unique<detail::Resolved>(std::move(*r));
+  }
+}
+
+ResolvedFolder::ResolvedFolder(ResolvedFolder&&) noexcept = default;
+ResolvedFolder& ResolvedFolder::operator=(ResolvedFolder&&) noexcept = default;
+ResolvedFolder::~ResolvedFolder() = default;
+
+std::string ResolvedFolder::PathOf(std::string_view name) const {
+  std::string out;
+  out.reserve(path_.size() + name.size());
+  out += path_;
+  out += name;
+  return out;
+}
+
+std::optional<detail::Resolved> ResolvedFolder::Find(std::string_view name, std::uint32_t& error) const {
+  if (!folder_) return detail::Resolve(PathOf(name), error);
+  return detail::ResolveIn(*folder_, name, error);
+}
+
+fs::path HostPath(std::string_view windowsPath) {
+  std::uint32_t error = 0;
+  std::optional<detail::Resolved> r = detail::Resolve(windowsPath, error);
+  if (!r) {
+    if (error == kErrorInvalidName) {
+      throw PathError("Invalid Windows path \"" + std::string(windowsPath) + "\"");
+    }
+    throw PathError("The Windows path \"" + std::string(windowsPath) +
+                    "\" names no drive of the machine");
+  }
+  return r->host;
+}
+
+std::optional<std::string> WindowsPath(const fs::path& hostPath) {
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(hostPath, ec).lexically_normal();
+  if (ec) return std::nullopt;
+  const fs::path target = WithoutTrailingSlash(absolute);
+  const fs::path canonicalTarget = WithoutTrailingSlash(fs::weakly_canonical(target, ec));
+  std::optional<std::string> best;
+  std::size_t bestDepth = 0;
+  for (char letter = 'a'; letter <= 'z'; ++letter) {
+    const fs::path link = DosDevices() / (std::string(1, letter) + ":");
+    std::optional<fs::path> root = DriveRoot(link);
+    if (!root) continue;
+    std::error_code ec2;
+    const fs::path canonicalRoot = fs::weakly_canonical(*root, ec2);
+    for (const auto& [base, full] : {std::pair{WithoutTrailingSlash(*root), target},
+                                     std::pair{WithoutTrailingSlash(canonicalRoot), canonicalTarget}}) {
+      const fs::path rel = full.lexically_relative(base);
+      if (rel.empty() || *rel.begin() == "..") continue;
+      const std::size_t depth = static_cast<std::size_t>(std::distance(base.begin(), base.end()));
+      if (best && depth <= bestDepth) continue;
+      std::string out = std::string(1, static_cast<char>(letter - 32)) + ":\\";
+      bool first = true;
+      for (const fs::path& part : rel) {
+        if (part == ".") continue;
+        if (!first) out += "\\";
+        out += part.string();
+        first = false;
+      }
+      best = out;
+      bestDepth = depth;
+    }
+  }
+  return best;
+}
+
+}  // namespace tvk::platform

@@ -1,0 +1,222 @@
+// The open-file class. Every failure raises IoError naming the file.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+#include <vector>
+
+#include "platform/files/fd.h"
+#include "platform/files/files.h"
+#include "platform/files/files_internal.h"
+#include "platform/prefix/machine.h"
+
+namespace tvk::platform {
+namespace {
+
+[[noreturn]] void Raise(std::string_view what, std::string_view path, std::uint32_t code) {
+  SetLastError(code);
+  throw IoError(code, detail::ErrorText(what, path, code));
+}
+
+detail::Resolved ResolvedOrRaise(std::string_view what, std::string_view path,
+                                 std::optional<detail::Resolved> r, std::uint32_t error) {
+  if (!r) Raise(what, path, error);
+  return std::move(*r);
+}
+
+detail::Resolved ResolveOrRaise(std::string_view what, std::string_view path) {
+  std::uint32_t error = 0;
+  std::optional<detail::Resolved> r = detail::Resolve(path, error);
+  return ResolvedOrRaise(what, path, std::move(r), error);
+}
+
+detail::Resolved FindOrRaise(std::string_view what, const ResolvedFolder& folder, std::string_view name,
+                             const std::string& path) {
+  std::uint32_t error = 0;
+  std::optional<detail::Resolved> r = folder.Find(name, error);
+  return ResolvedOrRaise(what, path, std::move(r), error);
+}
+
+constexpr std::string_view kOpenWhat = "Cannot open file";
+constexpr std::string_view kCreateWhat = "Cannot create file";
+
+constexpr const char* kDosAttrib = "user.DOSATTRIB";
+
+// Opens for writing: refused for folders, read-only files and folders the
+// fault model protects, as CreateFile refuses them. With O_TRUNC the file is
+// a new one: an existing plain file is removed and created again, so that
+// it gets the folder's default mode and no attribute of the old one; a link
+// is written through to its target, which loses its hidden and system bits.
+int OpenForWriting(const detail::Resolved& r, std::string_view path, int flags) {
+  struct stat st;
+  const bool existed = r.found && stat(r.host.c_str(), &st) == 0;
+  if (existed && (S_ISDIR(st.st_mode) || detail::ModeReadOnly(st.st_mode))) {
+    Raise(kCreateWhat, path, kErrorAccessDenied);
+  }
+  if (existed && !S_ISREG(st.st_mode)) Raise(kCreateWhat, path, kErrorCantAccessFile);
+  if (detail::ChangeForbidden(r)) Raise(kCreateWhat, path, kErrorAccessDenied);
+  Machine::Current().faults().NoteWrite(r.windows);
+  struct stat link;
+  const bool plain = existed && lstat(r.host.c_str(), &link) == 0 && S_ISREG(link.st_mode);
+  int fd = -1;
+  if (plain && (flags & O_TRUNC) && unlink(r.host.c_str()) == 0) {
+    fd = open(r.host.c_str(), (flags & ~O_TRUNC) | O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  }
+  if (fd < 0) fd = open(r.host.c_str(), flags | O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd < 0) Raise(kCreateWhat, path, detail::Win32FromErrno(errno, r.host));
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (existed && (flags & O_TRUNC)) fremovexattr(fd, kDosAttrib);
+  if (!existed) detail::NoteCreated(r.host);
+  ChangeJournal& journal = Machine::Current().journal();
+  if (journal.recording()) {
+    // Through a link, the file written is the one the link leads to.
+    std::error_code ec;
+    const std::filesystem::path written = existed && !plain ? std::filesystem::canonical(r.host, ec) : r.host;
+    journal.NoteFile(ChangeKind::FileWritten, ec ? r.host : written);
+  }
+  return fd;
+}
+
+// Regular files only, and never a wait: the open does not block (a pipe
+// without a writer, a device), and what it opened is checked before a byte
+// is read.
+int OpenForReading(const detail::Resolved& r, std::string_view path) {
+  const int fd = open(r.host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) Raise(kOpenWhat, path, detail::Win32FromErrno(errno, r.host));
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    const int err = errno;
+    close(fd);
+    Raise(kOpenWhat, path, detail::Win32FromErrno(err, r.host));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    close(fd);
+    Raise(kOpenWhat, path, S_ISDIR(st.st_mode) ? kErrorAccessDenied : kErrorCantAccessFile);
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+}  // namespace
+
+File File::OpenRead(std::string_view path) {
+  return File(OpenForReading(ResolveOrRaise(kOpenWhat, path), path), std::string(path));
+}
+
+File File::OpenRead(const ResolvedFolder& folder, std::string_view name) {
+  std::string path = folder.PathOf(name);
+  const int fd = OpenForReading(FindOrRaise(kOpenWhat, folder, name, path), path);
+  return File(fd, std::move(path));
+}
+
+File File::CreateAlways(std::string_view path) {
+  return File(OpenForWriting(ResolveOrRaise(kCreateWhat, path), path, O_TRUNC), std::string(path));
+}
+
+File File::CreateAlways(const ResolvedFolder& folder, std::string_view name) {
+  std::string path = folder.PathOf(name);
+  const int fd = OpenForWriting(FindOrRaise(kCreateWhat, folder, name, path), path, O_TRUNC);
+  return File(fd, std::move(path));
+}
+
+File File::OpenAppend(std::string_view path) {
+  return File(OpenForWriting(ResolveOrRaise(kCreateWhat, path), path, O_APPEND), std::string(path));
+}
+
+File::File(File&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    path_ = std::move(other.path_);
+  }
+  return *this;
+}
+
+File::~File() {
+  if (fd_ >= 0) close(fd_);
+}
+
+std::size_t File::Read(void* buffer, std::size_t size) {
+  if (fd_ < 0) Raise("Cannot read file", path_, kErrorAccessDenied);
+  for (;;) {
+    const ssize_t n = read(fd_, buffer, size);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) Raise("Cannot read file", path_, detail::Win32FromErrno(errno, {}));
+  }
+}
+
+void File::Write(const void* data, std::size_t size) {
+  constexpr std::string_view kWhat = "Cannot write file";
+  if (fd_ < 0) Raise(kWhat, path_, kErrorAccessDenied);
+  Machine::Current().faults().NoteWrite(path_);
+  const std::uint64_t granted = Machine::Current().faults().TakeWriteBudget(size);
+  if (const int err = WriteAll(fd_, std::string_view(static_cast<const char*>(data), static_cast<std::size_t>(granted)))) {
+    Raise(kWhat, path_, detail::Win32FromErrno(err, {}));
+  }
+  if (granted < size) Raise(kWhat, path_, kErrorDiskFull);
+}
+
+void File::CopyFrom(File& source) {
+  constexpr std::string_view kWhat = "Cannot write file";
+  if (fd_ < 0) Raise(kWhat, path_, kErrorAccessDenied);
+  if (source.fd_ < 0) Raise("Cannot read file", source.path_, kErrorAccessDenied);
+  struct stat st;
+  if (fstat(source.fd_, &st) != 0) Raise("Cannot read file", source.path_, detail::Win32FromErrno(errno, {}));
+  // A pipe or a device has no size to go by, nor has a file of a system
+  // folder that shows size 0: they are read to their end.
+  if (!S_ISREG(st.st_mode) || st.st_size == 0) {
+    std::vector<char> buffer(1u << 16);
+    while (const std::size_t n = source.Read(buffer.data(), buffer.size())) Write(buffer.data(), n);
+    return;
+  }
+  const off_t at = lseek(source.fd_, 0, SEEK_CUR);
+  if (at < 0) Raise("Cannot read file", source.path_, detail::Win32FromErrno(errno, {}));
+  if (st.st_size <= at) return;
+  const std::uint32_t code =
+      detail::CopyData(source.fd_, fd_, static_cast<std::uint64_t>(st.st_size - at), {});
+  if (code != kErrorSuccess) Raise(kWhat, path_, code);
+}
+
+void File::Flush() {
+  if (fd_ >= 0 && fsync(fd_) != 0 && errno != EINVAL) {
+    Raise("Cannot write file", path_, detail::Win32FromErrno(errno, {}));
+  }
+}
+
+std::uint64_t File::Tell() const {
+  const off_t at = fd_ < 0 ? -1 : lseek(fd_, 0, SEEK_CUR);
+  if (at < 0) Raise("Cannot read file", path_, detail::Win32FromErrno(fd_ < 0 ? EBADF : errno, {}));
+  return static_cast<std::uint64_t>(at);
+}
+
+void File::TruncateTo(std::uint64_t size) {
+  constexpr std::string_view kWhat = "Cannot write file";
+  if (fd_ < 0) Raise(kWhat, path_, kErrorAccessDenied);
+  if (ftruncate(fd_, static_cast<off_t>(size)) != 0 || lseek(fd_, static_cast<off_t>(size), SEEK_SET) < 0) {
+    Raise(kWhat, path_, detail::Win32FromErrno(errno, {}));
+  }
+}
+
+bool File::IsSameAs(const ResolvedFolder& folder, std::string_view name) const {
+  std::uint32_t error = 0;
+  const std::optional<detail::Resolved> r = folder.Find(name, error);
+  struct stat mine, other;
+  if (fd_ < 0 || !r || fstat(fd_, &mine) != 0 || stat(r->host.c_str(), &other) != 0) return false;
+  return mine.st_dev == other.st_dev && mine.st_ino == other.st_ino;
+}
+
+void File::Close() {
+  if (fd_ < 0) return;
+  const int fd = std::exchange(fd_, -1);
+  if (close(fd) != 0 && errno != EINTR) {
+    Raise("Cannot write file", path_, detail::Win32FromErrno(errno, {}));
+  }
+}
+
+}  // namespace tvk::platform

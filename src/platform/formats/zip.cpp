@@ -1,0 +1,268 @@
+#include "platform/formats/zip.h"
+
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "resources/strings/zip.h"
+
+namespace tvk::platform {
+namespace {
+
+constexpr std::size_t kBufferSize = 1 << 20;
+// Bounds that keep an archive from filling the disk (a "ZIP bomb"): no
+// entry larger than this, and no entry above the floor that grows more than
+// the ratio over its compressed size (the product's files stay far below
+// it; deflate reaches about 1000 only on runs of one byte).
+constexpr std::uint64_t kMaxEntrySize = std::uint64_t{2} << 30;
+constexpr std::uint64_t kRatioFloor = std::uint64_t{1} << 20;
+constexpr std::uint64_t kMaxRatio = 100;
+// No entry lies deeper than this below the folder: the product's archives
+// are flat, and a deeper one only costs time and file handles (every level
+// is a folder to make, and later to delete).
+constexpr std::size_t kMaxDepth = 256;
+
+struct ArchiveCloser {
+  void operator()(zip_t* za) const { zip_discard(za); }
+};
+using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
+
+struct EntryCloser {
+  void operator()(zip_file_t* f) const { zip_fclose(f); }
+};
+using Entry = std::unique_ptr<zip_file_t, EntryCloser>;
+
+[[noreturn]] void Damaged(std::string_view archive, std::string_view why) {
+  std::string m(text::kZipDamaged);
+  m += archive;
+  m += text::kZipDamagedTail;
+  m += why;
+  throw ZipError(m);
+}
+
+Archive OpenArchive(std::string_view archive) {
+  std::filesystem::path host;
+  try {
+    host = HostPath(archive);
+  } catch (const PathError& e) {
+    throw ZipError(std::string(text::kZipCannotOpen) + std::string(archive) + "\": " + e.what());
+  }
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(host, ec);
+  if (ec) {
+    throw ZipError(std::string(text::kZipCannotOpen) + std::string(archive) + "\": " +
+                   SystemErrorMessage(kErrorFileNotFound));
+  }
+  // libzip takes an empty file for an empty archive; a real one has at
+  // least its end-of-central-directory record.
+  if (size == 0) Damaged(archive, text::kZipNotAZip);
+  int code = 0;
+  zip_t* za = zip_open(host.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+  if (za == nullptr) {
+    zip_error_t err;
+    zip_error_init_with_code(&err, code);
+    std::string why = code == ZIP_ER_NOZIP ? std::string(text::kZipNotAZip) : zip_error_strerror(&err);
+    zip_error_fini(&err);
+    Damaged(archive, why);
+  }
+  return Archive(za);
+}
+
+// The relative Windows path of an entry below the target, or the reason
+// why the entry is refused. Folder entries end with a backslash.
+struct PlacedName {
+  std::string path;
+  bool folder = false;
+};
+
+bool IsForbiddenChar(unsigned char c) {
+  return c < 0x20 || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' || c == '|';
+}
+
+std::optional<PlacedName> PlaceEntry(std::string_view name) {
+  if (name.empty() || name.front() == '/' || name.front() == '\\') return std::nullopt;
+  PlacedName out;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t end = name.find_first_of("/\\", start);
+    if (end == std::string_view::npos) end = name.size();
+    const std::string_view part = name.substr(start, end - start);
+    if (part == "..") return std::nullopt;
+    for (unsigned char c : part)
+      if (IsForbiddenChar(c)) return std::nullopt;
+    if (!part.empty() && part != ".") {
+      if (!out.path.empty()) out.path += '\\';
+      out.path += part;
+    }
+    start = end + 1;
+  }
+  const char last = name.back();
+  out.folder = last == '/' || last == '\\';
+  if (out.path.empty() && !out.folder) return std::nullopt;
+  return out;
+}
+
+bool IsSymbolicLink(zip_t* za, zip_uint64_t index) {
+  zip_uint8_t opsys = 0;
+  zip_uint32_t attributes = 0;
+  if (zip_file_get_external_attributes(za, index, 0, &opsys, &attributes) != 0) return false;
+  return opsys == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
+}
+
+std::string JoinBelow(std::string_view folder, std::string_view relative) {
+  std::string p(folder);
+  if (p.empty() || p.back() != '\\') p += '\\';
+  p += relative;
+  return p;
+}
+
+std::string ParentOf(const std::string& path) {
+  const auto cut = path.find_last_of('\\');
+  return cut == std::string::npos ? std::string() : path.substr(0, cut);
+}
+
+void MakeFolder(std::string_view archive, const std::string& folder) {
+  if (!CreateDirectoryTree(folder))
+    Damaged(archive, std::string(text::kZipWriteFailed) + folder + " (" + SystemErrorMessage(LastError()) + ")");
+}
+
+// The folder that the last file went into, resolved once for the files
+// that follow it there.
+struct CurrentFolder {
+  std::string path;  // made by the extraction, or the target folder itself
+  std::optional<ResolvedFolder> resolved;
+};
+
+// The declared size of a file entry, refused when it is a bomb.
+std::uint64_t CheckedSize(zip_t* za, zip_uint64_t index, std::string_view archive, const char* name) {
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(za, index, 0, &st) != 0) Damaged(archive, zip_strerror(za));
+  const std::uint64_t size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+  const std::uint64_t packed = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
+  if (size > kMaxEntrySize) Damaged(archive, std::string(text::kZipEntryTooLarge) + name);
+  if (size > kRatioFloor && (packed == 0 || size / packed > kMaxRatio)) {
+    Damaged(archive, std::string(text::kZipBombEntry) + name);
+  }
+  return size;
+}
+
+[[noreturn]] void CannotExtract(std::string_view archive, const std::string& why) {
+  throw ZipError(std::string(text::kZipCannotExtract) + std::string(archive) + "\": " + why);
+}
+
+// Refuses the archive before anything is written when its files do not fit
+// into the free space of the folder's file system.
+void CheckRoom(std::string_view archive, std::string_view folder, std::uint64_t total) {
+  const std::optional<std::uint64_t> free = FreeSpace(folder);
+  if (!free || total <= *free) return;
+  throw ZipError(std::string(text::kZipCannotExtract) + std::string(archive) + std::string(text::kZipNoRoomNeed) +
+                 std::to_string(total) + std::string(text::kZipNoRoomFolder) + std::string(folder) +
+                 std::string(text::kZipNoRoomFree) + std::to_string(*free) + ". " + SystemErrorMessage(kErrorDiskFull));
+}
+
+void ExtractFile(zip_t* za, zip_uint64_t index, std::string_view archive, const std::string& target,
+                 std::vector<char>& buffer, CurrentFolder& current, std::uint64_t declared,
+                 const std::string& name) {
+  Entry entry(zip_fopen_index(za, index, 0));
+  if (!entry) Damaged(archive, zip_strerror(za));
+  const std::string parent = ParentOf(target);
+  if (parent != current.path) {
+    MakeFolder(archive, parent);
+    current.path = parent;
+    current.resolved.reset();
+  }
+  if (!current.resolved) current.resolved.emplace(current.path);
+  File out = File::CreateAlways(*current.resolved, std::string_view(target).substr(parent.size() + 1));
+  std::uint64_t written = 0;
+  for (;;) {
+    const zip_int64_t n = zip_fread(entry.get(), buffer.data(), buffer.size());
+    if (n < 0) Damaged(archive, zip_file_strerror(entry.get()));
+    if (n == 0) break;
+    // An entry never yields more than it declares, whatever its data says.
+    written += static_cast<std::uint64_t>(n);
+    if (written > declared) Damaged(archive, std::string(text::kZipBombEntry) + name);
+    out.Write(buffer.data(), static_cast<std::size_t>(n));
+  }
+  out.Close();
+}
+
+}  // namespace
+
+std::uint64_t ZipEntryCount(std::string_view archive) {
+  Archive za = OpenArchive(archive);
+  const zip_int64_t n = zip_get_num_entries(za.get(), 0);
+  return n < 0 ? 0 : static_cast<std::uint64_t>(n);
+}
+
+bool ZipExtractAll(std::string_view archive, std::string_view folder, const std::function<bool()>& cancelled) {
+  Archive za = OpenArchive(archive);
+  const zip_int64_t count = zip_get_num_entries(za.get(), 0);
+  std::string folderHost;
+  try {
+    folderHost = HostPath(folder).string();
+  } catch (const PathError& e) {
+    CannotExtract(archive, e.what());
+  }
+  // Every entry is checked before the first byte is written, so a hostile
+  // archive leaves nothing behind.
+  std::vector<PlacedName> placed;
+  std::vector<std::uint64_t> sizes;
+  std::vector<std::string> names;
+  placed.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
+  std::uint64_t total = 0;
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const auto index = static_cast<zip_uint64_t>(i);
+    const char* raw = zip_get_name(za.get(), index, ZIP_FL_ENC_GUESS);
+    if (raw == nullptr) Damaged(archive, zip_strerror(za.get()));
+    if (IsSymbolicLink(za.get(), index)) Damaged(archive, std::string(text::kZipLinkEntry) + raw);
+    auto p = PlaceEntry(raw);
+    if (!p) Damaged(archive, std::string(text::kZipUnsafeEntry) + raw);
+    // Too deep, or too long for the system to name: refused at once,
+    // whatever its depth, instead of being found out level by level.
+    const auto depth = static_cast<std::size_t>(std::count(p->path.begin(), p->path.end(), '\\')) + 1;
+    if (depth > kMaxDepth || folderHost.size() + 1 + p->path.size() >= PATH_MAX) {
+      Damaged(archive, std::string(text::kZipNameTooLong) + raw);
+    }
+    const std::uint64_t size = p->folder ? 0 : CheckedSize(za.get(), index, archive, raw);
+    total += size;
+    sizes.push_back(size);
+    names.emplace_back(raw);
+    placed.push_back(std::move(*p));
+  }
+  CheckRoom(archive, folder, total);
+  std::vector<char> buffer(kBufferSize);
+  CurrentFolder current{std::string(folder), std::nullopt};
+  while (!current.path.empty() && current.path.back() == '\\') current.path.pop_back();
+  for (zip_int64_t i = 0; i < count; ++i) {
+    if (cancelled && cancelled()) return false;
+    const auto at = static_cast<std::size_t>(i);
+    const PlacedName& p = placed[at];
+    const std::string target = JoinBelow(folder, p.path);
+    try {
+      if (p.folder) {
+        if (!p.path.empty()) MakeFolder(archive, target);
+        continue;
+      }
+      ExtractFile(za.get(), static_cast<zip_uint64_t>(i), archive, target, buffer, current, sizes[at], names[at]);
+    } catch (const ZipError&) {
+      throw;
+    } catch (const IoError& e) {
+      CannotExtract(archive, e.what());
+    } catch (const PathError& e) {
+      CannotExtract(archive, e.what());
+    }
+  }
+  return true;
+}
+
+}  // namespace tvk::platform

@@ -1,0 +1,102 @@
+// What the program changed on the machine, in the order it changed it:
+// each file created or replaced, folder created, file or folder removed or
+// renamed, registry key created, value written or removed, and each record
+// appended to the installation log. The change is noted where it is made
+// (the file layer, the registry, the log's writer), so that a report of a
+// run names what the run did, and nothing another program did meanwhile.
+//
+// Contract
+// - Each machine has one journal (Machine::journal()). It keeps entries
+//   only while a ChangeRecording of it lives; without one, noting a change
+//   costs one test and keeps nothing, so nothing is carried from one run
+//   (or one test) into the next.
+// - An entry is made after its change succeeded; a change that failed
+//   leaves none. Entries keep the order of the changes.
+// - Files and folders are named by their host path (a file written through
+//   a link by the file it reached). Registry keys are named by their path
+//   below the root with each name spelled as the hive stores it; value
+//   names likewise.
+// - One thread: the program's work runs on the thread of its window or of
+//   the unattended run, and so does every recording.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/registry/registry.h"
+
+namespace tvk::platform {
+
+enum class ChangeKind {
+  FileWritten,    // `path`: a file created or replaced, or opened to be written
+  FolderCreated,  // `path`
+  Removed,        // `path`: a file, a link, or a folder with all it held
+  Moved,          // `path` renamed to `target`
+  KeyCreated,     // `root`, `path`
+  ValueWritten,   // `root`, `path`, `name`, `type`, data: `text` or `number`
+  ValueDeleted,   // `root`, `path`, `name`
+  KeyDeleted,     // `root`, `path`, with every key below it
+  LogRecord,      // `path`: the log (Windows path); `number`: the record's
+                  // kind; `text`: its text as given (UTF-8)
+};
+
+struct Change {
+  ChangeKind kind = ChangeKind::FileWritten;
+  std::string path;
+  std::string target;
+  RegRoot root = RegRoot::LocalMachine;
+  std::string name;
+  RegType type = RegType::None;
+  std::string text;          // REG_SZ and REG_EXPAND_SZ data
+  std::int64_t number = 0;   // REG_DWORD data
+  bool operator==(const Change&) const = default;
+};
+
+class ChangeJournal {
+ public:
+  ChangeJournal() = default;
+  ChangeJournal(const ChangeJournal&) = delete;
+  ChangeJournal& operator=(const ChangeJournal&) = delete;
+
+  // Whether a recording is on; the write points test this before they
+  // build an entry.
+  bool recording() const { return recordings_ > 0; }
+  // Keeps `change` when a recording is on.
+  void Note(Change change) {
+    if (recordings_ > 0) changes_.push_back(std::move(change));
+  }
+  void NoteFile(ChangeKind kind, const std::filesystem::path& host);
+  void NoteMove(const std::filesystem::path& from, const std::filesystem::path& to);
+
+ private:
+  friend class ChangeRecording;
+  int recordings_ = 0;
+  // Entries since the oldest recording that still lives began.
+  std::vector<Change> changes_;
+};
+
+// Records the changes made to `journal`'s machine while it lives.
+// Recordings may nest (a test recording around a run that records its
+// own); each sees the entries made since it began. The journal forgets
+// everything once the last recording ends.
+class ChangeRecording {
+ public:
+  explicit ChangeRecording(ChangeJournal& journal);
+  ~ChangeRecording();
+  ChangeRecording(const ChangeRecording&) = delete;
+  ChangeRecording& operator=(const ChangeRecording&) = delete;
+
+  // The changes made since this recording began, in order; valid until the
+  // next change is noted or the recording ends.
+  std::span<const Change> changes() const;
+
+ private:
+  ChangeJournal& journal_;
+  std::size_t start_;
+};
+
+}  // namespace tvk::platform

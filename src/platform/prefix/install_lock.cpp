@@ -1,0 +1,102 @@
+#include "platform/prefix/install_lock.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace tvk::platform {
+namespace {
+
+constexpr std::size_t kMaxDescription = 4096;
+
+// The whole first byte range is the lock; the description lives in the
+// same file and is read without a lock (it is informational only).
+struct flock WholeFile(short type) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0;
+  lock.l_pid = 0;  // required to be 0 for open file description locks
+  return lock;
+}
+
+std::string ReadDescription(int fd) {
+  std::string text(kMaxDescription, '\0');
+  std::size_t got = 0;
+  while (got < text.size()) {
+    const ssize_t n = pread(fd, text.data() + got, text.size() - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  text.resize(got);
+  // The description is one line; a holder caught while writing it shows
+  // only what it has written so far.
+  if (const auto end = text.find_first_of("\r\n"); end != std::string::npos) text.resize(end);
+  return text;
+}
+
+void WriteDescription(int fd, std::string_view about) {
+  std::string line(about.substr(0, kMaxDescription - 1));
+  line += '\n';
+  // A failed write leaves the lock held and only the description short.
+  if (ftruncate(fd, 0) != 0) return;
+  std::size_t done = 0;
+  while (done < line.size()) {
+    const ssize_t n = pwrite(fd, line.data() + done, line.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace
+
+std::filesystem::path InstallLockFile(const std::filesystem::path& prefixDir) {
+  return prefixDir / std::string(kInstallLockFileName);
+}
+
+InstallLock::InstallLock(InstallLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+InstallLock& InstallLock::operator=(InstallLock&& other) noexcept {
+  if (this != &other) {
+    Release();
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+InstallLock::Outcome InstallLock::TryTake(const std::filesystem::path& prefixDir, std::string_view about,
+                                          std::string& holder) {
+  holder.clear();
+  if (held()) return Outcome::Taken;
+  const int fd = open(InstallLockFile(prefixDir).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) return Outcome::Unavailable;
+  struct flock lock = WholeFile(F_WRLCK);
+  int rc;
+  do {
+    rc = fcntl(fd, F_OFD_SETLK, &lock);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    const bool busy = errno == EAGAIN || errno == EACCES;
+    if (busy) holder = ReadDescription(fd);
+    close(fd);
+    return busy ? Outcome::Busy : Outcome::Unavailable;
+  }
+  fd_ = fd;
+  WriteDescription(fd_, about);
+  return Outcome::Taken;
+}
+
+void InstallLock::Release() {
+  if (fd_ < 0) return;
+  // The description goes first, so no one reads it after the lock is free.
+  (void)ftruncate(fd_, 0);
+  close(fd_);  // closing the last descriptor of the description drops the lock
+  fd_ = -1;
+}
+
+}  // namespace tvk::platform

@@ -1,0 +1,132 @@
+// Opening the machine prefix and keeping the process's current machine.
+#include "platform/prefix/machine.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/text/codepage.h"
+#include "platform/registry/registry_lock.h"
+#include "platform/prefix/template.h"
+#include "resources/strings/registry.h"
+
+namespace tvk::platform {
+namespace fs = std::filesystem;
+namespace {
+
+std::mutex& CurrentMutex() {
+  static std::mutex mu;
+  return mu;
+}
+
+std::shared_ptr<Machine>& CurrentSlot() {
+  static std::shared_ptr<Machine> current;
+  return current;
+}
+
+const char* NonEmptyEnv(const char* name) {
+  const char* v = std::getenv(name);
+  return (v != nullptr && *v != '\0') ? v : nullptr;
+}
+
+// A hook for tests of a running program: with TVK_TEST_STOP_AT_WRITE set,
+// the process stops itself (SIGSTOP) at the first file write whose Windows
+// path holds that text, so that a test can act at that very step (send a
+// signal, fill the disk) and then let it go on with SIGCONT.
+void InstallStopHook(FaultModel& faults) {
+  const char* text = NonEmptyEnv("TVK_TEST_STOP_AT_WRITE");
+  if (text == nullptr) return;
+  auto stopped = std::make_shared<bool>(false);
+  faults.SetWriteObserver([needle = std::string(text), stopped](std::string_view path) {
+    if (*stopped || path.find(needle) == std::string_view::npos) return;
+    *stopped = true;
+    raise(SIGSTOP);
+  });
+}
+
+}  // namespace
+
+Machine::Machine(fs::path dir)
+    : dir_(std::move(dir)),
+      faults_(std::make_shared<FaultModel>()),
+      journal_(std::make_shared<ChangeJournal>()),
+      registry_(std::make_unique<Registry>(dir_.string(), faults_, journal_)) {}
+
+std::shared_ptr<Machine> Machine::Open(const fs::path& dir) {
+  if (dir.empty()) throw MachineError("The machine prefix folder is not named");
+  const fs::path absolute = fs::absolute(dir).lexically_normal();
+  if (PrefixNeedsTemplate(absolute)) CreatePrefixFromTemplate(absolute);
+  std::error_code ec;
+  if (!fs::is_directory(absolute, ec)) {
+    throw MachineError("The machine prefix \"" + absolute.string() + "\" is not a folder");
+  }
+  if (WineserverRunsOn(absolute.string())) {
+    throw MachineError(std::string(text::kWineserverRunning) + absolute.string());
+  }
+  auto machine = std::make_shared<Machine>(absolute);
+  InstallStopHook(machine->faults());
+  // Both hives are read now, so that a damaged one stops the program before
+  // it starts working rather than in the middle of an installation.
+  try {
+    machine->registry().KeyExists(RegRoot::LocalMachine, "Software");
+    machine->registry().KeyExists(RegRoot::CurrentUser, "Software");
+  } catch (const RegistryError& e) {
+    throw MachineError(e.what());
+  }
+  return machine;
+}
+
+fs::path Machine::DefaultPrefixDir() {
+  if (const char* prefix = NonEmptyEnv("WINEPREFIX")) return fs::path(prefix);
+  if (const char* data = NonEmptyEnv("XDG_DATA_HOME")) return fs::path(data) / "tervok" / "sandbox";
+  fs::path home;
+  if (const char* h = NonEmptyEnv("HOME")) {
+    home = h;
+  } else if (const passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_dir != nullptr) {
+    home = pw->pw_dir;
+  }
+  return home / ".local" / "share" / "tervok" / "sandbox";
+}
+
+Machine& Machine::Current() {
+  {
+    std::lock_guard lock(CurrentMutex());
+    if (CurrentSlot()) return *CurrentSlot();
+  }
+  // Opened without the lock held: opening reads the registry, which may
+  // itself ask for the current machine.
+  std::shared_ptr<Machine> opened = Open(DefaultPrefixDir());
+  std::lock_guard lock(CurrentMutex());
+  if (!CurrentSlot()) CurrentSlot() = std::move(opened);
+  return *CurrentSlot();
+}
+
+std::shared_ptr<Machine> Machine::CurrentOrNull() {
+  std::lock_guard lock(CurrentMutex());
+  return CurrentSlot();
+}
+
+void Machine::SetCurrent(std::shared_ptr<Machine> machine) {
+  std::lock_guard lock(CurrentMutex());
+  CurrentSlot() = std::move(machine);
+}
+
+void Machine::OverrideEnv(const std::string& name, std::optional<std::string> value) {
+  envOverrides_[AsciiUpper(name)] = std::move(value);
+}
+
+ScopedMachine::ScopedMachine(std::shared_ptr<Machine> m) : current_(std::move(m)) {
+  std::lock_guard lock(CurrentMutex());
+  previous_ = CurrentSlot();
+  CurrentSlot() = current_;
+}
+
+ScopedMachine::~ScopedMachine() {
+  std::lock_guard lock(CurrentMutex());
+  CurrentSlot() = previous_;
+}
+
+}  // namespace tvk::platform

@@ -1,0 +1,83 @@
+// The machine prefix: the folder that stands in for Windows. It is laid out
+// like a Wine prefix (system.reg, user.reg, dosdevices/, drive_c/), so the
+// same program installs into its own sandbox or into a real Wine prefix.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "platform/prefix/change_journal.h"
+#include "platform/prefix/faults.h"
+#include "platform/registry/registry.h"
+
+namespace tvk::platform {
+
+// The prefix cannot be used: a hive that does not parse, a running
+// wineserver, a folder that cannot be created.
+class MachineError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class Machine {
+ public:
+  // Opens the prefix at `dir`. A missing or empty folder is first created
+  // from the built-in template (a fresh 64-bit Wine 8 prefix, code page 1250).
+  // Raises MachineError when a wineserver runs on the prefix.
+  static std::shared_ptr<Machine> Open(const std::filesystem::path& dir);
+
+  // The prefix the program uses: $WINEPREFIX, else
+  // $XDG_DATA_HOME/tervok/sandbox, else ~/.local/share/tervok/sandbox.
+  static std::filesystem::path DefaultPrefixDir();
+
+  // The machine of this process; opened from DefaultPrefixDir() on first use
+  // unless one was set.
+  static Machine& Current();
+  static void SetCurrent(std::shared_ptr<Machine> machine);
+  // The machine set as current, or null when none is (nothing is opened).
+  static std::shared_ptr<Machine> CurrentOrNull();
+
+  const std::filesystem::path& dir() const { return dir_; }
+  Registry& registry() { return *registry_; }
+  FaultModel& faults() { return *faults_; }
+  // What the program changes on this machine's files and registry, while
+  // a ChangeRecording of it lives.
+  ChangeJournal& journal() { return *journal_; }
+
+  // Environment overrides for tests: a value here wins over what the prefix's
+  // registry gives; an empty optional hides the variable.
+  void OverrideEnv(const std::string& name, std::optional<std::string> value);
+  const std::map<std::string, std::optional<std::string>>& envOverrides() const { return envOverrides_; }
+
+  explicit Machine(std::filesystem::path dir);
+
+ private:
+  std::filesystem::path dir_;
+  std::shared_ptr<FaultModel> faults_;
+  std::shared_ptr<ChangeJournal> journal_;
+  std::unique_ptr<Registry> registry_;
+  std::map<std::string, std::optional<std::string>> envOverrides_;  // keys upper-cased
+};
+
+// Sets the current machine for the lifetime of the object (tests).
+class ScopedMachine {
+ public:
+  explicit ScopedMachine(std::shared_ptr<Machine> m);
+  ~ScopedMachine();
+  ScopedMachine(const ScopedMachine&) = delete;
+  ScopedMachine& operator=(const ScopedMachine&) = delete;
+  Machine& operator*() const { return *current_; }
+  Machine* operator->() const { return current_.get(); }
+ private:
+  std::shared_ptr<Machine> current_;
+  std::shared_ptr<Machine> previous_;
+};
+
+// Host folder of the wineserver that runs on this prefix, when one runs.
+std::optional<std::filesystem::path> RunningWineserver(const std::filesystem::path& prefixDir);
+
+}  // namespace tvk::platform

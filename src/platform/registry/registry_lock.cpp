@@ -1,0 +1,49 @@
+// The prefix's registry lock file, locked with flock: the lock belongs to
+// the open file, so two Registry objects of one process exclude each other
+// as two processes do.
+#include "platform/registry/registry_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/prefix/machine.h"
+#include "platform/registry/registry.h"
+#include "resources/strings/registry.h"
+
+namespace tvk::platform {
+
+RegistryLock::RegistryLock(const std::string& prefixDir, Mode mode) {
+  const std::string path = prefixDir + "/" + std::string(kRegistryLockName);
+  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+  // A lock file made by another user may be read-only for us; flock works
+  // on a descriptor opened for reading as well.
+  if (fd_ < 0 && errno == EACCES) fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd_ < 0) {
+    if (mode == Mode::Shared) return;
+    throw RegistryError(std::string(text::kRegistryLockFailed) + path + ": " + std::strerror(errno));
+  }
+  const int operation = mode == Mode::Exclusive ? LOCK_EX : LOCK_SH;
+  while (::flock(fd_, operation) != 0) {
+    if (errno == EINTR) continue;
+    const int err = errno;
+    ::close(fd_);
+    fd_ = -1;
+    if (mode == Mode::Shared) return;
+    throw RegistryError(std::string(text::kRegistryLockFailed) + path + ": " + std::strerror(err));
+  }
+}
+
+RegistryLock::~RegistryLock() {
+  if (fd_ >= 0) ::close(fd_);  // closing the descriptor releases the lock
+}
+
+bool WineserverRunsOn(const std::string& prefixDir) {
+  RegistryLock lock(prefixDir, RegistryLock::Mode::Shared);
+  return RunningWineserver(prefixDir).has_value();
+}
+
+}  // namespace tvk::platform
