@@ -16,23 +16,10 @@ void ReadRoot(std::vector<std::string>& list, std::string_view key) {
   if (opened) list = opened.key->SubKeyNames();
 }
 
-void SetEnabled(Form& form, const std::string& name, bool enabled) { form[name].enabled = enabled; }
-
 // Whether the release can be chosen, as its program's scan rule says.
 bool Found(const InstallerState& st, const Release& release) {
   if (release.program->scan == ReleaseScan::ListedForUser) return ReleaseAvailableForUser(st, release);
   return ListHolds(st.*(release.program->releaseList), release.ReleaseKey());
-}
-
-void ScanButtons(Session& s, const CadProgram& program) {
-  if (program.scan == ReleaseScan::AsDesigned) return;
-  for (int tag = program.disabledFrom; tag <= program.disabledTo; ++tag) {
-    SetEnabled(s.form, Release{&program, tag}.ButtonName(), false);
-  }
-  for (int tag = program.scanFrom; tag <= program.scanTo; ++tag) {
-    const Release release{&program, tag};
-    SetEnabled(s.form, release.ButtonName(), Found(s.st, release));
-  }
 }
 
 bool FolderExists(const std::string& path) {
@@ -52,20 +39,23 @@ bool ListHolds(const std::vector<std::string>& list, std::string_view name) {
   return false;
 }
 
-void ReadEnvironmentRoots(Session& s) {
+void ReadEnvironmentRoots(InstallerState& st) {
   for (const CadProgram& program : CadPrograms()) {
-    if (program.releaseList != nullptr) ReadRoot(s.st.*(program.releaseList), program.machineRoot);
+    if (program.releaseList != nullptr) ReadRoot(st.*(program.releaseList), program.machineRoot);
   }
-  s.form["rbAcFull"].enabled = false;
-  s.form["rbBrics"].enabled = false;
 }
 
-void ScanReleases(Session& s) {
-  const int environment = s.st.Srodowisko;
-  s.form["tcWersja"].position = environment;
-  const CadProgram* program = ProgramOf(environment);
-  s.form["gbWersja"].caption = " " + std::string(program ? program->name : "") + " ";
-  if (program) ScanButtons(s, *program);
+std::vector<ReleaseButtonState> ScanReleaseButtons(const InstallerState& st, const CadProgram& program) {
+  std::vector<ReleaseButtonState> buttons;
+  if (program.scan == ReleaseScan::AsDesigned) return buttons;
+  for (int tag = program.disabledFrom; tag <= program.disabledTo; ++tag) {
+    buttons.push_back({Release{&program, tag}.ButtonName(), false});
+  }
+  for (int tag = program.scanFrom; tag <= program.scanTo; ++tag) {
+    const Release release{&program, tag};
+    buttons.push_back({release.ButtonName(), Found(st, release)});
+  }
+  return buttons;
 }
 
 bool ReleaseAvailableForUser(const InstallerState& st, const Release& release) {

@@ -7,19 +7,28 @@
 #include <string_view>
 #include <vector>
 
-#include "support/session.h"
+#include "support/cad_program.h"
+#include "support/state.h"
 
 namespace tvk {
 
 // Fills slBrics, slAcFull and slGstar8 with the sub-key names of the CAD
 // products' machine-wide keys (a key that does not open leaves its list as
-// it was) and disables the environment buttons rbAcFull and rbBrics.
-void ReadEnvironmentRoots(Session& s);
+// it was).
+void ReadEnvironmentRoots(InstallerState& st);
 
-// Shows the release page of `Srodowisko` in tcWersja, captions gbWersja and
-// enables exactly the release buttons whose release was found. Chosen Tags
-// and checked states are kept.
-void ScanReleases(Session& s);
+// A release button of the version page and whether it may be chosen.
+struct ReleaseButtonState {
+  std::string name;
+  bool enabled = false;
+  bool operator==(const ReleaseButtonState&) const = default;
+};
+
+// The release buttons of `program` whose state the scan decides, in the
+// order they are set: first those the program never offers (disabled),
+// then each scanned release, enabled exactly when it was found. Buttons
+// the form design fixes are not listed.
+std::vector<ReleaseButtonState> ScanReleaseButtons(const InstallerState& st, const CadProgram& program);
 
 // A release whose program registers itself per user (GstarCAD 2022 to
 // 2025) is usable: its key is listed machine-wide, registered for the

@@ -33,6 +33,20 @@ std::int32_t DigitsToInt32(std::string_view digits) {
   return value;
 }
 
+// The release page of the chosen environment: its tab, its group caption
+// and the release buttons enabled exactly for the releases found. Chosen
+// Tags and checked states are kept.
+void ShowReleaseButtons(Session& s) {
+  const int environment = s.st.Srodowisko;
+  s.form["tcWersja"].position = environment;
+  const CadProgram* program = ProgramOf(environment);
+  s.form["gbWersja"].caption = " " + std::string(program ? program->name : "") + " ";
+  if (!program) return;
+  for (const ReleaseButtonState& button : ScanReleaseButtons(s.st, *program)) {
+    s.form[button.name].enabled = button.enabled;
+  }
+}
+
 }  // namespace
 
 void TfMain::bNextClick(std::string_view sender) {
@@ -53,7 +67,7 @@ void TfMain::NextFromEnvironment(std::string_view sender) {
     ShowWarningPage();
     return;
   }
-  ScanReleases(s_);
+  ShowReleaseButtons(s_);
   ShowPage(kPageWersja);
   ShowNextForChosenRelease(sender);
 }

@@ -45,7 +45,10 @@ void TfMain::FormCreate(const std::vector<std::string>& args, std::string exeFol
     again.checked = !st.jestTervo;
     st.instalujMimoTo = false;
     st.normalnyKoniec = false;
-    ReadEnvironmentRoots(s_);
+    ReadEnvironmentRoots(st);
+    // The environment buttons of AutoCAD and Bricscad start disabled.
+    s_.form["rbAcFull"].enabled = false;
+    s_.form["rbBrics"].enabled = false;
     st.sSourceDir = JoinPath(exeFolderWindows, "");
     st.sCadDir.clear();
     s_.form["eFirma"].caption = st.sOwner;

@@ -4,6 +4,7 @@
 
 #include "testkit/cad_machine.h"
 #include "platform/prefix/faults.h"
+#include "support/session.h"
 #include "testkit/fake_ui.h"
 
 namespace tvk {
@@ -31,10 +32,13 @@ class ReleasesTest : public ::testing::Test {
     for (int i = first; i <= last; ++i) out.push_back(prefix + std::to_string(i));
     return out;
   }
+  // The scan's verdicts set on the form's buttons, as the release page
+  // shows them.
   void Scan(int environment) {
-    ReadEnvironmentRoots(s_);
-    s_.st.Srodowisko = environment;
-    ScanReleases(s_);
+    ReadEnvironmentRoots(s_.st);
+    for (const ReleaseButtonState& button : ScanReleaseButtons(s_.st, *ProgramOf(environment))) {
+      s_.form[button.name].enabled = button.enabled;
+    }
   }
 
   testing::CadMachine m_;
@@ -42,18 +46,15 @@ class ReleasesTest : public ::testing::Test {
   Session s_;
 };
 
-TEST_F(ReleasesTest, EnvironmentRootsFillTheListsAndDisableAutoCADAndBricscad) {
+TEST_F(ReleasesTest, EnvironmentRootsFillTheLists) {
   m_.Key(RegRoot::LocalMachine, "Software\\Autodesk\\AutoCAD\\R24.3");
   m_.Key(RegRoot::LocalMachine, "Software\\Autodesk\\AutoCAD\\R18.1");
   m_.Key(RegRoot::LocalMachine, "Software\\Bricsys\\Bricscad\\V20x64");
   m_.Key(RegRoot::LocalMachine, "Software\\Gstarsoft\\GstarCAD\\R24");
-  ReadEnvironmentRoots(s_);
+  ReadEnvironmentRoots(s_.st);
   EXPECT_EQ(s_.st.slAcFull, (std::vector<std::string>{"R18.1", "R24.3"}));
   EXPECT_EQ(s_.st.slBrics, (std::vector<std::string>{"V20x64"}));
   EXPECT_EQ(s_.st.slGstar8, (std::vector<std::string>{"R24"}));
-  EXPECT_FALSE(s_.form["rbAcFull"].enabled);
-  EXPECT_FALSE(s_.form["rbBrics"].enabled);
-  EXPECT_TRUE(s_.form["rbGstar"].enabled);
 }
 
 TEST_F(ReleasesTest, AnUnreadableRootLeavesItsListEmptyWithoutMessage) {
@@ -73,8 +74,6 @@ TEST_F(ReleasesTest, AutoCADEnablesExactlyTheListedReleases) {
   m_.Key(RegRoot::LocalMachine, "Software\\Autodesk\\AutoCAD\\r24.3");  // lower-case r counts
   Scan(kAutoCAD);
   EXPECT_EQ(Enabled(Buttons("rb", 2007, 2024)), (std::vector<std::string>{"rb2011", "rb2024"}));
-  EXPECT_EQ(s_.form["tcWersja"].position, kAutoCAD);
-  EXPECT_EQ(s_.form["gbWersja"].caption, " AutoCAD ");
 }
 
 TEST_F(ReleasesTest, AutoCADWithoutAnyKeyEnablesNothing) {
@@ -89,17 +88,14 @@ TEST_F(ReleasesTest, BricscadEnablesTheListedVersions) {
   Scan(kBricsCAD);
   EXPECT_EQ(Enabled(Buttons("rbBrics", 13, 25)),
             (std::vector<std::string>{"rbBrics13", "rbBrics20"}));
-  EXPECT_EQ(s_.form["gbWersja"].caption, " Bricscad ");
 }
 
 TEST_F(ReleasesTest, AutoCADLTAndZwCADKeepTheirButtons) {
   s_.form["rbLT2010"].enabled = false;  // a state the scan must not touch
   Scan(kAutoCADLT);
   EXPECT_EQ(Enabled(Buttons("rbLT", 2007, 2016)).size(), 9u);
-  EXPECT_EQ(s_.form["tcWersja"].position, kAutoCADLT);
   Scan(kZwCAD);
   EXPECT_TRUE(s_.form["rbZwCAD2017"].enabled);
-  EXPECT_EQ(s_.form["gbWersja"].caption, " ZwCAD ");
 }
 
 struct GstarCase {
@@ -120,7 +116,6 @@ TEST_P(GstarReleaseTest, NeedsMachineUserAndMediumFolders) {
   EXPECT_EQ(Enabled(Buttons("rbGstar", 2015, 2025)),
             c.enabled ? std::vector<std::string>{"rbGstar2024"} : std::vector<std::string>{});
   EXPECT_EQ(ReleaseAvailableForUser(s_.st, ReleaseOf(kGstarCAD, 14)), c.enabled);
-  EXPECT_EQ(s_.form["gbWersja"].caption, " GstarCAD ");
 }
 
 INSTANTIATE_TEST_SUITE_P(

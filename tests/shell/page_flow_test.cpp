@@ -243,6 +243,31 @@ TEST_F(WizardTest, CadProgramMissingKeepsNextHiddenOnPageTwo) {
   EXPECT_FALSE(NextShown());
 }
 
+// Next on the environment page shows that environment's release tab with
+// its program's name as the group caption.
+TEST_F(WizardTest, ReleasePageShowsTheChosenEnvironmentsTabAndName) {
+  const struct {
+    const char* argument;
+    int environment;
+    const char* caption;
+  } rows[] = {{"0", kAutoCAD, " AutoCAD "},     {"1", kAutoCADLT, " AutoCAD LT "},
+              {"2", kBricsCAD, " Bricscad "},   {"3", kGstarCAD, " GstarCAD "},
+              {"4", kZwCAD, " ZwCAD "}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.caption);
+    Start({row.argument});
+    if (row.environment == kZwCAD) {
+      // ZwCAD is chosen on the page, as its own test shows.
+      main_.Click("rbGstar");
+      main_.Check("rbZwCAD", true);
+    }
+    main_.Click("bNext");
+    ASSERT_EQ(main_.page(), kPageWersja);
+    EXPECT_EQ(C("tcWersja").position, row.environment);
+    EXPECT_EQ(C("gbWersja").caption, row.caption);
+  }
+}
+
 TEST_F(WizardTest, AutoCADLTReleaseAlwaysSelectsTheToolkit) {
   Start({"1"});
   main_.Click("bNext");
