@@ -55,7 +55,7 @@ TEST_F(NewProgramTest, InstallsThroughTheSameRun) {
   RunInstallation(s);
 
   ASSERT_TRUE(s.st.normalnyKoniec) << (ui.messages.empty() ? "" : ui.messages.back().text);
-  EXPECT_EQ(s.form["tcMain"].position, 7);
+  EXPECT_EQ(progress.Last("phase"), "Finished");
   const std::string product = kProductDir;
   const std::vector<LogRecord> log = Log();
   ASSERT_GE(log.size(), 3u);
