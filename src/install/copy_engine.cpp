@@ -80,11 +80,12 @@ std::string LinkBoundary(const Session& s, const std::string& source) {
 
 // Copies the file `name` of folder `source` into `target`. Both folders are
 // resolved once for all their files. On failure `reason` tells why.
-bool CopyOneFile(Session& s, const platform::ResolvedFolder& source, const platform::ResolvedFolder& target,
-                 const std::string& name, std::int32_t kind, std::string& reason) {
+bool CopyOneFile(Session& s, const platform::ResolvedFolder& source, const platform::LinkFence& fence,
+                 const platform::ResolvedFolder& target, const std::string& name, std::int32_t kind,
+                 std::string& reason) {
   s.progress().CopyingFile(name);
   s.progress().CopyingInto(target.path());
-  if (platform::LinkLeavesFolder(source.PathOf(name), LinkBoundary(s, source.path()))) {
+  if (fence.Leaves(name)) {
     reason = std::string(text::kLinkLeavesMedium);
   } else {
     if (IsReadOnlyFile(platform::GetFileAttributes(target, name))) ClearReadOnly(target.PathOf(name));
@@ -131,6 +132,7 @@ bool CopyFolderFiles(Session& s, std::string_view sourceFolder, std::string_view
     result = true;
     const platform::ResolvedFolder from(source);
     const platform::ResolvedFolder to(target);
+    const platform::LinkFence fence(from, LinkBoundary(s, from.path()));
     for (const platform::FindData& entry : *entries) {
       if (entry.attributes & platform::kAttrDirectory) continue;
       if (s.AbortRequested()) return false;
@@ -143,7 +145,7 @@ bool CopyFolderFiles(Session& s, std::string_view sourceFolder, std::string_view
       if (!result) {
         reason = std::string(text::kNotPlainName);
       } else {
-        result = CopyOneFile(s, from, to, name, kind, reason);
+        result = CopyOneFile(s, from, fence, to, name, kind, reason);
       }
       if (!result) {
         failed = name;

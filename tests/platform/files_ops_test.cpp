@@ -372,6 +372,8 @@ TEST_F(FilesTest, WhereFilesReallyAre) {
   fs::create_symlink("plik.txt", prefix_.Host("C:\\Nosnik\\a\\swoj.txt"));
   fs::create_symlink("../a/plik.txt", prefix_.Host("C:\\Nosnik\\a\\obok.txt"));
   fs::create_symlink("/nie/ma/takiego", prefix_.Host("C:\\Nosnik\\a\\wiszacy.txt"));
+  fs::create_directory_symlink(outside.path(), prefix_.Host("C:\\Nosnik\\b"));
+  fs::create_directory_symlink("a", prefix_.Host("C:\\Nosnik\\c"));
   const struct {
     const char* path;
     const char* folder;
@@ -384,8 +386,19 @@ TEST_F(FilesTest, WhereFilesReallyAre) {
       {"C:\\Nosnik\\a\\obok.txt", "C:\\Nosnik", false},
       {"C:\\Nosnik\\a\\wiszacy.txt", "C:\\Nosnik", true},
       {"C:\\Nosnik\\a\\obcy.txt", "C:\\Inny", false},  // not in the folder at all
+      {"C:\\Nosnik\\b\\obcy.txt", "C:\\Nosnik", true},  // a folder that is a link out
+      {"C:\\Nosnik\\c\\plik.txt", "C:\\Nosnik", false},  // a folder that is a link within
+      {"c:\\nosnik\\A\\PLIK.TXT", "C:\\Nosnik", false},
+      {"C:\\Nosnik\\a\\brak.txt", "C:\\Nosnik", false},  // nothing there
   };
-  for (const auto& c : cases) EXPECT_EQ(LinkLeavesFolder(c.path, c.folder), c.leaves) << c.path << " in " << c.folder;
+  for (const auto& c : cases) {
+    EXPECT_EQ(LinkLeavesFolder(c.path, c.folder), c.leaves) << c.path << " in " << c.folder;
+    // A fence over the file's folder judges its entries the same way.
+    const std::string_view path = c.path;
+    const std::size_t cut = path.rfind('\\') + 1;
+    const ResolvedFolder folder(path.substr(0, cut));
+    EXPECT_EQ(LinkFence(folder, c.folder).Leaves(path.substr(cut)), c.leaves) << "fence: " << c.path << " in " << c.folder;
+  }
   EXPECT_TRUE(SameFile("C:\\Nosnik\\a\\swoj.txt", "c:\\nosnik\\A\\PLIK.TXT"));
   EXPECT_TRUE(SameFile("C:\\Nosnik\\a\\", "C:\\Nosnik\\a"));
   EXPECT_FALSE(SameFile("C:\\Nosnik\\a\\obcy.txt", "C:\\Nosnik\\a\\plik.txt"));

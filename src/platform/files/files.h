@@ -168,6 +168,25 @@ class ResolvedFolder {
 // As GetFileAttributes(folder.PathOf(name)).
 std::uint32_t GetFileAttributes(const ResolvedFolder& folder, std::string_view name);
 
+// LinkLeavesFolder for the many entries of one folder: the boundary and the
+// folder's own real path are resolved once, so an entry that is not itself
+// a link costs one lookup and one lstat. An entry judges as
+// LinkLeavesFolder(folder.PathOf(name), boundary) does. `folder` must
+// outlive the fence.
+class LinkFence {
+ public:
+  LinkFence(const ResolvedFolder& folder, std::string_view boundary);
+  bool Leaves(std::string_view name) const;
+
+ private:
+  const ResolvedFolder& folder_;
+  std::string boundary_;
+  std::string boundaryHost_;  // empty when the boundary does not resolve
+  std::string folderHost_;    // empty when the folder does not resolve
+  std::optional<std::string> realBoundary_;
+  std::optional<std::string> realFolder_;
+};
+
 // An open file. Raises IoError on every failure.
 // - OpenRead opens regular files only and never waits: a pipe, a device or
 //   a socket is refused (kErrorCantAccessFile) before a byte is read.

@@ -57,6 +57,35 @@ bool LinkLeavesFolder(std::string_view path, std::string_view folder) {
   return !Within(*real, *realFolder);
 }
 
+LinkFence::LinkFence(const ResolvedFolder& folder, std::string_view boundary)
+    : folder_(folder), boundary_(boundary) {
+  if (const auto host = HostOf(boundary)) {
+    boundaryHost_ = WithoutTrailingSlash(host->string());
+    realBoundary_ = RealPath(*host);
+  }
+  if (const auto folderHost = HostOf(folder.path())) {
+    folderHost_ = WithoutTrailingSlash(folderHost->string());
+    realFolder_ = RealPath(*folderHost);
+  }
+}
+
+bool LinkFence::Leaves(std::string_view name) const {
+  std::uint32_t error = 0;
+  const std::optional<detail::Resolved> entry = folder_.Find(name, error);
+  if (!entry || boundaryHost_.empty()) return false;
+  const std::string host = WithoutTrailingSlash(entry->host.string());
+  if (!Within(host, boundaryHost_) || !realBoundary_) return false;
+  struct stat st;
+  if (lstat(host.c_str(), &st) != 0) return false;  // nothing there leads anywhere
+  // Only a link, or a name whose folder was not resolved as a whole, needs
+  // every link of its path followed; a plain entry is where its folder
+  // really is.
+  if (S_ISLNK(st.st_mode) || !realFolder_ || WithoutTrailingSlash(entry->host.parent_path().string()) != folderHost_) {
+    return LinkLeavesFolder(folder_.PathOf(name), boundary_);
+  }
+  return !Within(*realFolder_ + "/" + entry->host.filename().string(), *realBoundary_);
+}
+
 bool SameFile(std::string_view a, std::string_view b) {
   const auto hostA = HostOf(a);
   const auto hostB = HostOf(b);
