@@ -167,7 +167,8 @@ int WizardPlayer::Install() {
   if (ui_.gaveUpWaiting()) {
     // Only the box's first line: the rest tells a wizard user how to wait.
     const std::string& box = ui_.lastMessage();
-    reason_ = FormatText(text::kReasonInstallationBusy, {EscapeControls(std::string_view(box).substr(0, box.find('\r')))});
+    const std::string_view first = std::string_view(box).substr(0, box.find('\r'));
+    reason_ = FormatText(text::kReasonInstallationBusy, {EscapeControls(first)});
     return kExitNotReady;
   }
   if (page == kPageReady && !main_.session().terminated && !ui_.terminated()) {

@@ -200,8 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The extraction shows its own box first.
         AbortCase{"RequiredArchive",
                   "\\VelmarkTmp\\",
-                  {"Wyst\xc4\x85pi\xc5\x82 problem z wyodr\xc4\x99" "bnieniem pliku: C:\\medium\\x64\\_dllG23\\_dll.zxt\r" +
-                       kProduct,
+                  {"Wyst\xc4\x85pi\xc5\x82 problem z wyodr\xc4\x99" "bnieniem pliku: "
+                   "C:\\medium\\x64\\_dllG23\\_dll.zxt\r" + kProduct,
                    kCopyFailed},
                   {},
                   false},

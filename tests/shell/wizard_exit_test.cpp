@@ -162,9 +162,10 @@ TEST_F(CloseDuringRunTest, CloseAnsweredYesAbortsTheCopyingAndEndsAfterTheRun) {
 // integration on, and the wizard ends as aborted.
 TEST_F(CloseDuringRunTest, PrzerwijDuringTheFurtherFilesCompletesWithTheCopiesCutShort) {
   ToReadyPage();
-  const std::string templates = platform::GetEnvVar("APPDATA").value_or("") + "\\Gstarsoft\\GstarCAD\\R24\\pl-PL\\Template";
-  std::filesystem::create_directories(platform::HostPath(platform::GetEnvVar("APPDATA").value_or("")) /
-                                      "Gstarsoft/GstarCAD/R24/pl-PL/Template");
+  // The CAD's template folder, where the first further copy goes.
+  const std::string appData = platform::GetEnvVar("APPDATA").value_or("");
+  const std::string templates = appData + "\\Gstarsoft\\GstarCAD\\R24\\pl-PL\\Template";
+  std::filesystem::create_directories(platform::HostPath(appData) / "Gstarsoft/GstarCAD/R24/pl-PL/Template");
   bool clicked = false;
   ui_.onProcessMessages = [&](int) {
     if (clicked || main_.form()["lFoderOut"].caption.find("\\pl-PL\\Template") == std::string::npos) return;
