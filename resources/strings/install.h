@@ -29,6 +29,11 @@ inline constexpr std::string_view kCannotCreateFolder = "Wystąpił problem z ut
 inline constexpr std::string_view kCannotCreateFolderTail = "\".\rInstalacja nie jest możliwa!";
 inline constexpr std::string_view kProblemCopyingFile = "Problem z kopiowaniem pliku ";  // string 65083
 inline constexpr std::string_view kProblemCopyingToFolder = "Problem kopiowania plików do folderu: ";
+// A further folder copy that the abort request cut short: the step as the
+// run names it, and the log line.
+inline constexpr std::string_view kCutShortStep = "\"%s\" do \"%s\"";
+inline constexpr std::string_view kLogCutShort =
+    "Przerwano na żądanie kopiowanie plików z %s; instalacja jest kontynuowana";
 
 // Copy engine.
 inline constexpr std::string_view kFolderCopyError = " Błąd kopiowania pliku [";

@@ -16,6 +16,11 @@ inline constexpr std::string_view kUninstallNoDisplayName =
 inline constexpr std::string_view kUninstallNoUninstallString =
     "Pole \"UninstallString\" musi zawierać ścieżkę do pliku instalatora.";
 
+// The shortcut file could not be saved (its path, the system's reason); the
+// installation goes on to the uninstall entry and the records.
+inline constexpr std::string_view kLogShortcutNotSaved =
+    "Nie zapisano skrótu na pulpicie \"%s\": %s Instalacja jest kontynuowana bez skrótu.";
+
 // Status texts while a partner demo is installed.
 inline constexpr std::string_view kInstallingVozeRureru = "Instaluje program VozeRureru...";
 inline constexpr std::string_view kInstallingRad2Evo = "Instaluje program Rad2Evo...";

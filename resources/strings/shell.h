@@ -96,6 +96,11 @@ inline constexpr std::string_view kNoWriteAccess =
 inline constexpr std::string_view kBFinish = "Koniec";
 inline constexpr std::string_view kInstallSucceeded =
     "Instalacja programu Tervo_K V17 została zakończona pomyślnie.";
+// The finish page after an abort request cut further copies short; the
+// cut copies follow, one a line.
+inline constexpr std::string_view kInstallCutShort =
+    "Instalacja programu Tervo_K V17 została zakończona, ale na żądanie przerwania nie skopiowano "
+    "wszystkich plików z:";
 inline constexpr std::string_view kCbShowNews = "Pokaż historię ostatnich zmian w programie (PDF)";
 
 // Title bar and documents.

@@ -123,6 +123,19 @@ inline constexpr std::string_view kReasonInstallationBusy =
     "%s Instalacja nie została rozpoczęta; nic nie zapisano.";
 inline constexpr std::string_view kReasonFailed = "Instalacja nie powiodła się: %s";
 inline constexpr std::string_view kReasonAborted = "Instalacja została przerwana: %s";
+// The abort request cut further copies short (listed, "; " between them);
+// the run completed all the same.
+inline constexpr std::string_view kReasonCutShort =
+    "Instalacja została przerwana podczas kopiowania plików dodatkowych: nie skopiowano wszystkich "
+    "plików z %s. Mimo to instalacja została dokończona: pozostałe pliki, integracja z programem CAD "
+    "i rejestracja (wpis dezinstalacji, rekord produktu, tvk.ini)";
+// The abort request came when the files were in place: nothing stopped.
+inline constexpr std::string_view kLogAbortAfterFiles =
+    "Żądanie przerwania nadeszło, gdy pliki były już na miejscu: niczego nie przerwano, "
+    "instalacja została dokończona";
+inline constexpr std::string_view kLogSignalAfterFiles =
+    "Otrzymano sygnał %s, gdy pliki były już na miejscu: niczego nie przerwano, instalacja "
+    "została dokończona";
 
 // What the run wrote, in the log and in the short report.
 inline constexpr std::string_view kLogInstalledFile = "Zainstalowany plik [%s]: %s";

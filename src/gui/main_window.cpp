@@ -138,6 +138,10 @@ void MainWindow::ShowPdf(std::string_view caption, std::string_view hostPath) {
   news.exec();
 }
 
+void MainWindow::Note(std::string_view line) {
+  if (log_ != nullptr) log_->Note(line);
+}
+
 void MainWindow::ProcessMessages() {
   mirror_->SyncAll();
   if (log_ != nullptr) log_->NotePage();

@@ -50,6 +50,7 @@ class MainWindow : public QWidget, public UserInterface {
                                              std::string_view startFolder) override;
   void ShowPdf(std::string_view caption, std::string_view hostPath) override;
   void ProcessMessages() override;
+  void Note(std::string_view line) override;
   void Terminate() override;
   void MoveWindowBy(int dx, int dy) override;
   void SetHandCursor(bool hand) override;

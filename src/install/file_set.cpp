@@ -11,6 +11,7 @@
 #include "platform/files/files.h"
 #include "resources/strings/install.h"
 #include "support/helpers.h"
+#include "support/text_format.h"
 #include "support/uninstall_log.h"
 
 namespace tvk {
@@ -132,45 +133,56 @@ void CopyNamedFile(Session& s, std::string_view source, std::string_view target,
     s.Message(MsgType::Error, std::string(text::kProblemCopyingFile) + std::string(what));
 }
 
-// The steps after the required ones; each starts only while no abort was
-// requested (single files do not ask on their own). False on an abort.
-bool RunFurtherSteps(Session& s, const Medium& m) {
+// A folder copy of the further steps. One that the abort request stopped
+// (it returns false silently once the request is set; a failure before that
+// has shown its message with the request still unset) is noted as cut short.
+void CopyFurtherFolder(Session& s, std::string_view source, std::string_view target) {
+  if (CopyFolderFiles(s, source, target, kLogFile10) || !s.st.CopyBreak) return;
+  const std::string step = FormatText(text::kCutShortStep, {source, target});
+  s.Note(FormatText(text::kLogCutShort, {step}));
+  s.st.cutShort.push_back(step);
+}
+
+// The steps after the required ones; their outcome does not change the
+// set's. An abort request only cuts their folder copies (and an archive's)
+// short: single files are still copied, and the run goes on.
+void RunFurtherSteps(Session& s, const Medium& m) {
   const InstallerState& st = s.st;
-  if (s.AbortRequested()) return false;
-  if (platform::DirectoryExists(st.sTemplateDir))
-    CopyFolderFiles(s, m("_tmp"), st.sTemplateDir, kLogFile10);
-  if (s.AbortRequested()) return false;
+  if (platform::DirectoryExists(st.sTemplateDir)) CopyFurtherFolder(s, m("_tmp"), st.sTemplateDir);
   CopyNamedFile(s, m("Czytaj aktualizacje.pdf"), JoinPath(st.sDocsDir, "Czytaj aktualizacje.pdf"),
                 "Czytaj aktualizacje.pdf");
   for (std::string_view name : {"TvkV17.exe", "Uninstall.exe", "XCRun.dll"}) {
-    if (s.AbortRequested()) return false;
     CopyNamedFile(s, JoinPath("x64", name), JoinPath(st.sProductDir, name), name);
   }
   const bool support = !st.sSupportDir.empty() && platform::DirectoryExists(st.sSupportDir);
-  if (s.AbortRequested()) return false;
-  if (support && ShouldInstall(s, m("_mnu"), st.sSupportDir))
-    CopyFolderFiles(s, m("_mnu"), st.sSupportDir, kLogFile10);
+  if (support && ShouldInstall(s, m("_mnu"), st.sSupportDir)) CopyFurtherFolder(s, m("_mnu"), st.sSupportDir);
   if (support) {
     for (std::string_view name : {"shapelib.dll", "unitres.dll"}) {
-      if (s.AbortRequested()) return false;
       const std::string target = JoinPath(st.sSupportDir, name);
       CopyNamedFile(s, JoinPath(m("_exe"), name), target, target);
     }
   }
-  if (s.AbortRequested()) return false;
   if (!m.menu.empty() && platform::DirectoryExists(m.menu) &&
       platform::DirectoryExists(ProductMenuDir(st))) {
-    CopyFolderFiles(s, m.menu, ProductMenuDir(st), kLogFile10);
-    if (support) CopyFolderFiles(s, m.menu, st.sSupportDir, kLogFile10);
+    CopyFurtherFolder(s, m.menu, ProductMenuDir(st));
+    if (support) CopyFurtherFolder(s, m.menu, st.sSupportDir);
   }
-  if (s.AbortRequested()) return false;
   if (platform::DirectoryExists(st.sDataDir) &&
       !CopySingleFile(s, "TvkV17.ico", JoinPath(st.sDataDir, "TvkV17.ico"), kLogFile13)) {
     s.Message(MsgType::Warning, std::string(text::kProblemCopyingToFolder) + st.sDataDir);
   }
-  if (s.AbortRequested()) return false;
-  if (s.st.plan.dudodiz) InstallDudodiz(s);
-  return !s.AbortRequested();
+  if (s.st.plan.dudodiz) {
+    // The module's extraction shows its messages when the request stops it;
+    // a request standing once it has run is taken to have cut it short.
+    InstallDudodiz(s);
+    if (s.st.CopyBreak) {
+      const std::string step =
+          FormatText(text::kCutShortStep, {JoinPath(st.sSourceDir, "_dudodiz\\Dudodiz.zip"),
+                                           JoinPath(st.sTervoFolder, "Dudodiz")});
+      s.Note(FormatText(text::kLogCutShort, {step}));
+      s.st.cutShort.push_back(step);
+    }
+  }
 }
 
 // Reports the end of the file set on every way out, an escaping error too.
@@ -198,7 +210,7 @@ bool InstallFileSet(Session& s) {
   if (!MakeTargetFolders(s)) return false;
   const int total = SetProgressRange(s, medium);
   if (!RunRequiredSteps(s, medium)) return false;
-  if (!RunFurtherSteps(s, medium)) return false;
+  RunFurtherSteps(s, medium);
   s.progress().FilesCopied(total);
   return true;
 }

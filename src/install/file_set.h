@@ -10,9 +10,11 @@
 namespace tvk {
 
 // Installs the file set; true when every target folder exists and every
-// required folder and archive was installed. Its progress goes to the
-// session's receiver, and on every way out (an escaping error too) the end
-// of the file set is reported.
+// required folder and archive was installed. An abort request ends the set
+// with false during the required steps; during the further steps it only
+// cuts their folder copies short (named in the state's `cutShort`) and the
+// set still gives true. Its progress goes to the session's receiver, and on
+// every way out (an escaping error too) the end of the file set is reported.
 bool InstallFileSet(Session& s);
 
 // Whether a conditional step installs `source` (a medium folder) into

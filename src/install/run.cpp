@@ -61,22 +61,19 @@ void CloseLog(Session& s) {
   ClearReadOnly(JoinPath(s.st.sProductDir, kUninstallLogName));
 }
 
-// The recording steps, each only while no abort was requested; false when
-// one was. Each step that writes the registry ends with its values on the
-// disk.
-bool FinishSuccessfully(Session& s) {
+// The recording steps after the file set: all of them, whatever is
+// requested meanwhile, so that an installation never stands with a product
+// record but no settings file. Each step that writes the registry ends with
+// its values on the disk.
+void FinishSuccessfully(Session& s) {
   WriteProductRecord(s);
   RegFlushAll();
-  if (s.AbortRequested()) return false;
   const InstallPlan& plan = s.st.plan;
   WriteSettingsIni(s, plan.release, plan.toolkit);
-  if (s.AbortRequested()) return false;
   InstallRizADemos(s, plan.vozeRureru, plan.rad2Evo);
   RegFlushAll();
-  if (s.AbortRequested()) return false;
   s.st.normalnyKoniec = true;
   s.progress().PhaseChanged(RunPhase::Finished);
-  return true;
 }
 
 void EndFailed(Session& s) {
@@ -99,8 +96,9 @@ void RunInstallation(Session& s) {
     return;
   }
   s.progress().PhaseChanged(RunPhase::Installing);
-  // An abort request is honoured before every step of the run, not only
-  // between the files of a folder.
+  s.st.cutShort.clear();
+  // An abort request made before anything is written ends the run here, as
+  // the first folder copy would.
   if (s.AbortRequested()) {
     EndFailed(s);
     return;
@@ -114,15 +112,20 @@ void RunInstallation(Session& s) {
   AppendUninstallRecord(s.st, kLogProductDir, s.st.sProductDir);
   s.progress().PhaseChanged(RunPhase::SequenceStarted);
   const Release& release = s.st.plan.release;
-  bool ok = RunSequence(s, release.Sequence()) && !s.AbortRequested();
+  // An abort request ends the sequence only during the required file steps;
+  // once the file set has succeeded the run completes.
+  const bool ok = RunSequence(s, release.Sequence());
   if (ok) {
     CreateDesktopShortcut(s, release);
     CloseLog(s);
-    ok = !s.AbortRequested();
   }
   RegFlushAll();
   s.progress().PhaseChanged(RunPhase::StepsDone);
-  if (!ok || !FinishSuccessfully(s)) EndFailed(s);
+  if (ok) {
+    FinishSuccessfully(s);
+  } else {
+    EndFailed(s);
+  }
 }
 
 }  // namespace tvk

@@ -26,13 +26,13 @@ bool RunSequence(Session& s, std::span<const SequenceStep> steps, const StepRunn
   for (; i < steps.size() && !steps[i].integration; ++i) {
     if (!run(s, steps[i].step)) return false;
   }
+  // The files are in place: from here on the run completes, whatever is
+  // requested meanwhile.
   s.progress().PhaseChanged(RunPhase::CadIntegration);
   bool done = true;
-  for (; i < steps.size() && done; ++i) {
-    done = !s.AbortRequested() && run(s, steps[i].step);
-  }
+  for (; i < steps.size() && done; ++i) done = run(s, steps[i].step);
   s.progress().PhaseChanged(RunPhase::CadIntegrationDone);
-  return done && !s.AbortRequested();
+  return done;
 }
 
 }  // namespace tvk

@@ -18,9 +18,9 @@ using StepRunner = std::function<bool(Session&, InstallStep)>;
 bool RunStep(Session& s, InstallStep step);
 
 // Runs `steps` in order: the file steps one after another, ending at a
-// failed one; then the CAD integration steps, each only while no abort was
-// requested. True when every step ran and no abort was requested at the
-// end. An empty sequence (a program without installation) is false.
+// failed one; then the CAD integration steps, all of them: once the files
+// are in place an abort request is no longer read. True when every step
+// ran. An empty sequence (a program without installation) is false.
 bool RunSequence(Session& s, std::span<const SequenceStep> steps, const StepRunner& run = RunStep);
 
 }  // namespace tvk

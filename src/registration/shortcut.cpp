@@ -3,7 +3,9 @@
 #include "platform/formats/shell_link.h"
 #include "registration/registration.h"
 #include "registration/uninstall_entry.h"
+#include "resources/strings/registration.h"
 #include "support/helpers.h"
+#include "support/text_format.h"
 #include "support/uninstall_log.h"
 
 namespace tvk {
@@ -19,16 +21,18 @@ void CreateDesktopShortcut(Session& s, const Release& release) {
     s.st.LnkName.clear();
   }
   if (!s.st.LnkName.empty()) {
-    // A shortcut that cannot be saved (a full disk) is an I/O failure of
-    // the run, and neither recorded nor reported as made: LnkName names a
+    // A shortcut that cannot be saved (a full disk, a read-only desktop)
+    // does not stop the installation: the uninstall entry and the records
+    // follow all the same. The failure is logged with its reason, and such
+    // a shortcut is neither recorded nor reported as made: LnkName names a
     // shortcut only once its file is written.
-    if (!platform::WriteShellLink(s.st.LnkName, target, folder)) {
-      const std::uint32_t code = platform::LastError();
-      const std::string path = s.st.LnkName;
+    if (platform::WriteShellLink(s.st.LnkName, target, folder)) {
+      AppendUninstallRecord(s.st, kLogShortcut, s.st.LnkName);
+    } else {
+      const std::string reason = platform::SystemErrorMessage(platform::LastError());
+      s.Note(FormatText(text::kLogShortcutNotSaved, {s.st.LnkName, reason}));
       s.st.LnkName.clear();
-      throw platform::IoError(code, "Cannot create file \"" + path + "\". " + platform::SystemErrorMessage(code));
     }
-    AppendUninstallRecord(s.st, kLogShortcut, s.st.LnkName);
   }
   AddUninstallEntry(s, name);
 }

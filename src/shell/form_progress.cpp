@@ -28,8 +28,15 @@ void FormProgress::ShowCadIntegrationNote() {
   for (const char* label : {"Label15", "Label16"}) ShowCaption(label, "");
 }
 
+// The success text, unless an abort request cut further copies short: the
+// page then says which were not completed.
 void FormProgress::ShowFinishPage() {
-  s_.form["LabelFinish"].caption = std::string(text::kInstallSucceeded);
+  std::string caption(text::kInstallSucceeded);
+  if (!s_.st.cutShort.empty()) {
+    caption = std::string(text::kInstallCutShort);
+    for (const std::string& step : s_.st.cutShort) caption += "\r" + step;
+  }
+  s_.form["LabelFinish"].caption = caption;
   s_.form["bHelp"].visible = false;
   s_.form["CloseButton"].visible = false;
   s_.form["tcMain"].position = kPageFinish;
@@ -49,6 +56,7 @@ void FormProgress::PhaseChanged(RunPhase phase) {
     case RunPhase::Installing:
       form["tcMain"].position = kPageProgress;
       ShowCopyControls(true);
+      form["bCopyBrak"].enabled = true;
       break;
     case RunPhase::SequenceStarted: form["LabelGEA"].visible = true; break;
     case RunPhase::CopyingFiles:
@@ -61,7 +69,13 @@ void FormProgress::PhaseChanged(RunPhase phase) {
       form["Saczek"].visible = false;
       form["lAkcja"].visible = false;
       break;
-    case RunPhase::CadIntegration: ShowCadIntegrationNote(); break;
+    case RunPhase::CadIntegration:
+      // The files are in place and the run completes: "Przerwij..." has
+      // nothing left to stop.
+      form["bCopyBrak"].enabled = false;
+      form.Repaint("bCopyBrak");
+      ShowCadIntegrationNote();
+      break;
     case RunPhase::CadIntegrationDone: form["lAkcja"].visible = false; break;
     case RunPhase::StepsDone: form["Saczek"].visible = false; break;
     case RunPhase::Finished: ShowFinishPage(); break;

@@ -46,7 +46,7 @@ std::optional<std::string> WindowsFolder(const std::string& given) {
 
 std::string JoinedArguments(const std::vector<std::string>& args) {
   std::string out;
-  for (const std::string& arg : args) out += " " + arg;
+  for (const std::string& arg : args) out += " " + EscapeControls(arg);
   return out;
 }
 
@@ -72,7 +72,7 @@ class Run {
   int Execute();
   // An unforeseen error outside the wizard's handlers ends the run as failed.
   int Fail(const std::string& what) {
-    return Finish(kExitFailed, FormatText(text::kReasonFailed, {what}));
+    return Finish(kExitFailed, FormatText(text::kReasonFailed, {EscapeControls(what, true)}));
   }
 
  private:
@@ -107,10 +107,10 @@ std::optional<int> Run::OpenMachine() {
     machine_->registry().KeyExists(platform::RegRoot::LocalMachine, "Software");
     machine_->registry().KeyExists(platform::RegRoot::CurrentUser, "Software");
   } catch (const std::exception& e) {
-    return Finish(kExitBadCommandLine, FormatText(text::kErrPrefix, {e.what()}));
+    return Finish(kExitBadCommandLine, FormatText(text::kErrPrefix, {EscapeControls(e.what())}));
   }
   platform::Machine::SetCurrent(machine_);
-  log_.Line(FormatText(text::kLogPrefix, {machine_->dir().string()}));
+  log_.Line(FormatText(text::kLogPrefix, {EscapeControls(machine_->dir().string())}));
   return std::nullopt;
 }
 
@@ -118,21 +118,21 @@ std::optional<int> Run::PrepareInput(PlayInput& input) {
   const CommandLine& line = run_.line;
   const std::string given = line.medium.value_or(run_.programFolder.string());
   const std::optional<std::string> medium = WindowsFolder(given);
-  if (!medium) return Finish(kExitBadCommandLine, FormatText(text::kErrNoWindowsPath, {given}));
+  if (!medium) return Finish(kExitBadCommandLine, FormatText(text::kErrNoWindowsPath, {EscapeControls(given)}));
   if (!platform::DirectoryExists(*medium)) {
-    return Finish(kExitBadCommandLine, FormatText(text::kErrMediumMissing, {given}));
+    return Finish(kExitBadCommandLine, FormatText(text::kErrMediumMissing, {EscapeControls(given)}));
   }
   if (line.dir) {
     input.dirWindows = WindowsFolder(*line.dir);
     if (!input.dirWindows) {
-      return Finish(kExitBadCommandLine, FormatText(text::kErrNoWindowsPath, {*line.dir}));
+      return Finish(kExitBadCommandLine, FormatText(text::kErrNoWindowsPath, {EscapeControls(*line.dir)}));
     }
   }
   // Single files of the medium are named relative to the working folder, as
   // when the installer is started from its medium.
   std::error_code ec;
   fs::current_path(platform::HostPath(*medium), ec);
-  log_.Line(FormatText(text::kLogMedium, {*medium}));
+  log_.Line(FormatText(text::kLogMedium, {EscapeControls(*medium)}));
   input.wizardArgs = line.WizardArguments();
   input.mediumWindows = *medium;
   input.owner = line.owner;

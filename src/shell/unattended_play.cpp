@@ -32,6 +32,26 @@ void WizardPlayer::Click(std::string_view control) {
   NotePage();
 }
 
+// The run completed. An abort request that cut further copies short makes
+// it an aborted run that names them; one that came when the files were in
+// place stopped nothing, and the log says so.
+int WizardPlayer::Installed() {
+  const std::vector<std::string>& cut = main_.st().cutShort;
+  if (!cut.empty()) {
+    std::string steps;
+    for (const std::string& step : cut) steps += (steps.empty() ? "" : "; ") + step;
+    reason_ = FormatText(text::kReasonCutShort, {EscapeControls(steps)});
+    return kExitAborted;
+  }
+  if (const int signal = AbortSignalReceived(); signal != 0 && !ui_.abortRequested()) {
+    log_.Line(FormatText(text::kLogSignalAfterFiles, {std::to_string(signal)}));
+  } else if (main_.st().CopyBreak) {
+    log_.Line(text::kLogAbortAfterFiles);
+  }
+  reason_.clear();
+  return kExitInstalled;
+}
+
 std::optional<int> WizardPlayer::Stop(int code, std::string reason) {
   reason_ = std::move(reason);
   return code;
@@ -39,7 +59,7 @@ std::optional<int> WizardPlayer::Stop(int code, std::string reason) {
 
 std::optional<int> WizardPlayer::StayedOn() {
   return Stop(kExitNotReady, FormatText(text::kReasonStayed, {PageCaption(main_.form(), main_.page()),
-                                                              ui_.lastMessage()}));
+                                                              EscapeControls(ui_.lastMessage(), true)}));
 }
 
 std::optional<int> WizardPlayer::Interrupted() {
@@ -47,7 +67,7 @@ std::optional<int> WizardPlayer::Interrupted() {
     return Stop(kExitAborted, FormatText(text::kReasonSignal, {std::to_string(signal)}));
   }
   if (main_.session().terminated || ui_.terminated()) {
-    return Stop(kExitNotReady, FormatText(text::kReasonEnded, {ui_.lastMessage()}));
+    return Stop(kExitNotReady, FormatText(text::kReasonEnded, {EscapeControls(ui_.lastMessage(), true)}));
   }
   return std::nullopt;
 }
@@ -70,7 +90,7 @@ std::optional<int> WizardPlayer::PlayToReady(const PlayInput& input) {
     if (again.visible && !again.checked) Click("cbPonownie");
     log_.Line(text::kLogReinstallAll);
   }
-  log_.Line(FormatText(text::kLogTarget, {main_.st().plan.targetFolder}));
+  log_.Line(FormatText(text::kLogTarget, {EscapeControls(main_.st().plan.targetFolder)}));
   return Interrupted();
 }
 
@@ -100,11 +120,11 @@ std::optional<int> WizardPlayer::PassReleasePage(const std::string& release) {
   const std::string name = program ? std::string(program->name) : std::to_string(environment);
   const std::string button = ReleaseButtonName(environment, release);
   if (button.empty()) {
-    return Stop(kExitNotReady, FormatText(text::kReasonNoSuchRelease, {name, release}));
+    return Stop(kExitNotReady, FormatText(text::kReasonNoSuchRelease, {name, EscapeControls(release)}));
   }
   Click(button);
   if (!main_.form()[button].checked || !NextVisible()) {
-    return Stop(kExitNotReady, FormatText(text::kReasonReleaseDisabled, {release, name}));
+    return Stop(kExitNotReady, FormatText(text::kReasonReleaseDisabled, {EscapeControls(release), name}));
   }
   log_.Line(FormatText(text::kLogRelease, {main_.form()[button].caption}));
   Click("bNext");
@@ -125,13 +145,13 @@ std::optional<int> WizardPlayer::PassOwnerPage(const PlayInput& input) {
   // Browsing applies only the folder half of the page's rule for Next; the
   // owner field's own handler applies all of it, as typing in it would.
   main_.eFirmaChange("eFirma");
-  log_.Line(FormatText(text::kLogOwner, {form["eFirma"].caption}));
-  log_.Line(FormatText(text::kLogCadFolder, {main_.st().sCadDir}));
+  log_.Line(FormatText(text::kLogOwner, {EscapeControls(form["eFirma"].caption)}));
+  log_.Line(FormatText(text::kLogCadFolder, {EscapeControls(main_.st().sCadDir)}));
   if (auto stop = Interrupted()) return stop;
   if (!NextVisible()) {
     if (form["eFirma"].caption.empty()) return Stop(kExitNotReady, std::string(text::kReasonEmptyOwner));
     return Stop(kExitNotReady,
-                FormatText(text::kReasonCadNotFound, {main_.st().sCadDir, form["Label12"].caption}));
+                FormatText(text::kReasonCadNotFound, {EscapeControls(main_.st().sCadDir), form["Label12"].caption}));
   }
   Click("bNext");
   if (main_.page() != kPageReady) {
@@ -143,21 +163,19 @@ std::optional<int> WizardPlayer::PassOwnerPage(const PlayInput& input) {
 int WizardPlayer::Install() {
   Click("bNext");
   const int page = main_.page();
-  if (page == kPageFinish && !main_.session().terminated) {
-    reason_.clear();
-    return kExitInstalled;
-  }
+  if (page == kPageFinish && !main_.session().terminated) return Installed();
   if (ui_.gaveUpWaiting()) {
     // Only the box's first line: the rest tells a wizard user how to wait.
     const std::string& box = ui_.lastMessage();
-    reason_ = FormatText(text::kReasonInstallationBusy, {std::string_view(box).substr(0, box.find('\r'))});
+    const std::string_view first = std::string_view(box).substr(0, box.find('\r'));
+    reason_ = FormatText(text::kReasonInstallationBusy, {EscapeControls(first)});
     return kExitNotReady;
   }
   if (page == kPageReady && !main_.session().terminated && !ui_.terminated()) {
     // Back on the ready page after an error box: the backup copy could not
     // be made. That is a failure, not the /BACKUP=CANCEL answer.
     if (ui_.lastType() == MsgType::Error) {
-      reason_ = FormatText(text::kReasonFailed, {ui_.lastMessage()});
+      reason_ = FormatText(text::kReasonFailed, {EscapeControls(ui_.lastMessage(), true)});
       return kExitFailed;
     }
     reason_ = std::string(text::kReasonCancelled);
@@ -165,10 +183,10 @@ int WizardPlayer::Install() {
   }
   // The abort request comes from a signal or from "Przerwij..." answered Yes.
   if (ui_.abortRequested() || main_.st().CopyBreak) {
-    reason_ = FormatText(text::kReasonAborted, {ui_.lastMessage()});
+    reason_ = FormatText(text::kReasonAborted, {EscapeControls(ui_.lastMessage(), true)});
     return kExitAborted;
   }
-  reason_ = FormatText(text::kReasonFailed, {ui_.lastMessage()});
+  reason_ = FormatText(text::kReasonFailed, {EscapeControls(ui_.lastMessage(), true)});
   return kExitFailed;
 }
 

@@ -42,6 +42,8 @@ class WizardPlayer {
   void NotePage();
   void Click(std::string_view control);
   std::optional<int> Stop(int code, std::string reason);
+  // The exit code of a run that reached the finish page.
+  int Installed();
   // The wizard ended or a signal arrived before the installation started.
   std::optional<int> Interrupted();
   // The wizard did not reach the page the next click needs (an error box

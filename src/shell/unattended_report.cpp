@@ -156,27 +156,29 @@ RunRecord CollectRunRecord(const InstallerState& st, const std::string& target,
   return record;
 }
 
+// Paths and values are shown with their control characters escaped: a
+// value is never a line of its own (the registry keeps it as written).
 void LogRunRecord(UnattendedLog& log, const RunRecord& record) {
   for (const std::string& backup : record.backups) {
-    log.Line(FormatText(text::kLogBackupFolder, {backup}));
+    log.Line(FormatText(text::kLogBackupFolder, {EscapeControls(backup)}));
   }
   for (const LoggedFile& f : record.installed) {
-    log.Line(FormatText(text::kLogInstalledFile, {std::to_string(f.kind), f.path}));
+    log.Line(FormatText(text::kLogInstalledFile, {std::to_string(f.kind), EscapeControls(f.path)}));
   }
-  for (const std::string& f : record.writtenFiles) log.Line(FormatText(text::kLogWrittenFile, {f}));
-  for (const std::string& v : record.writtenValues) log.Line(FormatText(text::kLogWrittenValue, {v}));
+  for (const std::string& f : record.writtenFiles) log.Line(FormatText(text::kLogWrittenFile, {EscapeControls(f)}));
+  for (const std::string& v : record.writtenValues) log.Line(FormatText(text::kLogWrittenValue, {EscapeControls(v)}));
 }
 
 void PrintReport(std::ostream& out, const RunRecord& record, int exitCode,
                  std::string_view outcome, std::string_view logPath) {
-  out << FormatText(text::kReportTarget, {record.target}) << "\n"
+  out << FormatText(text::kReportTarget, {EscapeControls(record.target)}) << "\n"
       << FormatText(text::kReportInstalled, {std::to_string(record.installed.size())}) << "\n"
       << FormatText(text::kReportValues, {std::to_string(record.writtenValues.size())}) << "\n";
-  for (const std::string& v : record.writtenValues) out << "  " << v << "\n";
+  for (const std::string& v : record.writtenValues) out << "  " << EscapeControls(v) << "\n";
   out << FormatText(text::kReportFiles, {std::to_string(record.writtenFiles.size())}) << "\n";
-  for (const std::string& f : record.writtenFiles) out << "  " << f << "\n";
-  out << FormatText(text::kReportShortcut, {record.shortcut}) << "\n";
-  if (!logPath.empty()) out << FormatText(text::kReportLog, {logPath}) << "\n";
+  for (const std::string& f : record.writtenFiles) out << "  " << EscapeControls(f) << "\n";
+  out << FormatText(text::kReportShortcut, {EscapeControls(record.shortcut)}) << "\n";
+  if (!logPath.empty()) out << FormatText(text::kReportLog, {EscapeControls(logPath)}) << "\n";
   out << FormatText(text::kReportExit, {std::to_string(exitCode), outcome}) << "\n";
 }
 

@@ -31,7 +31,7 @@ std::string_view ResultName(MsgResult result) {
 }  // namespace
 
 std::string MessageLogEntry(MsgType type, std::string_view text, MsgResult answer) {
-  return FormatText(text::kLogMessage, {TypeName(type), text}) + "\n" +
+  return FormatText(text::kLogMessage, {TypeName(type), EscapeControls(text, true)}) + "\n" +
          FormatText(text::kLogAnswer, {ResultName(answer)});
 }
 
@@ -75,7 +75,7 @@ MsgResult UnattendedUi::WaitBox(MsgType type, std::string_view text, const std::
   lastMessage_ = std::string(text);
   gaveUpWaiting_ = true;
   // Standard error gets the reason of the exit, which names the same.
-  log_.Line(FormatText(text::kLogMessage, {TypeName(type), text}) + "\n" +
+  log_.Line(FormatText(text::kLogMessage, {TypeName(type), EscapeControls(text, true)}) + "\n" +
             FormatText(text::kLogAnswer, {ResultName(MsgResult::Cancel)}));
   return MsgResult::Cancel;
 }
@@ -84,12 +84,12 @@ std::optional<std::string> UnattendedUi::BrowseForFolder(std::string_view title,
                                                          std::string_view) {
   std::optional<std::string> answer = std::move(folder_);
   folder_.reset();
-  log_.Line(FormatText(text::kLogFolderDialog, {title, answer ? *answer : ""}));
+  log_.Line(FormatText(text::kLogFolderDialog, {title, EscapeControls(answer ? *answer : "")}));
   return answer;
 }
 
 void UnattendedUi::ShowPdf(std::string_view caption, std::string_view hostPath) {
-  log_.Line(FormatText(text::kLogDocumentNotShown, {caption, hostPath}));
+  log_.Line(FormatText(text::kLogDocumentNotShown, {caption, EscapeControls(hostPath)}));
 }
 
 void UnattendedUi::ProcessMessages() {
@@ -103,7 +103,8 @@ void UnattendedUi::ProcessMessages() {
   }
 }
 
-void UnattendedUi::Note(std::string_view line) { log_.Line(std::string(line)); }
+// A note is one line: what it names from outside cannot break it.
+void UnattendedUi::Note(std::string_view line) { log_.Line(EscapeControls(line)); }
 
 void UnattendedUi::Terminate() { terminated_ = true; }
 

@@ -28,7 +28,7 @@ bool AnyReleaseToChoose(TfMain& main) {
 
 int WizardExitCode(TfMain& main) {
   switch (main.page()) {
-    case kPageFinish: return kExitInstalled;
+    case kPageFinish: return main.st().cutShort.empty() ? kExitInstalled : kExitAborted;
     case kPageProgress: return main.st().CopyBreak ? kExitAborted : kExitFailed;
     case kPageWarning:
     case kPageUprawnienia: return kExitNotReady;

@@ -15,10 +15,10 @@ namespace tvk {
 void WizardLog::Start(const std::vector<std::string>& args, const std::filesystem::path& prefixDir,
                       const std::string& mediumWindows) {
   std::string joined;
-  for (const std::string& arg : args) joined += " " + arg;
+  for (const std::string& arg : args) joined += " " + EscapeControls(arg);
   log_.Line(FormatText(text::kLogWizardStart, {joined}));
-  log_.Line(FormatText(text::kLogPrefix, {prefixDir.string()}));
-  log_.Line(FormatText(text::kLogMedium, {mediumWindows}));
+  log_.Line(FormatText(text::kLogPrefix, {EscapeControls(prefixDir.string())}));
+  log_.Line(FormatText(text::kLogMedium, {EscapeControls(mediumWindows)}));
 }
 
 void WizardLog::NotePage() {
@@ -34,6 +34,8 @@ void WizardLog::NoteMessage(MsgType type, std::string_view text, MsgResult answe
   lastMessage_ = std::string(text);
   log_.Line(MessageLogEntry(type, text, answer));
 }
+
+void WizardLog::Note(std::string_view line) { log_.Line(EscapeControls(line)); }
 
 void WizardLog::Attach(TfMain& main) {
   main_ = &main;
@@ -56,15 +58,26 @@ void WizardLog::RecordRun() {
   recording_.reset();
 }
 
+// An abort that cut further copies short names them; any other stopped the
+// run, as its last box said.
+std::string WizardLog::Aborted() {
+  if (main_ == nullptr || main_->st().cutShort.empty()) {
+    return FormatText(text::kReasonAborted, {EscapeControls(lastMessage_, true)});
+  }
+  std::string steps;
+  for (const std::string& step : main_->st().cutShort) steps += (steps.empty() ? "" : "; ") + step;
+  return FormatText(text::kReasonCutShort, {EscapeControls(steps)});
+}
+
 std::string WizardLog::Reason(int exitCode) {
   const std::string page = main_ == nullptr ? std::string() : PageCaption(main_->form(), main_->page());
   switch (exitCode) {
     case kExitInstalled: return std::string(text::kOutcomeInstalled);
     case kExitCancelled: return FormatText(text::kWizardClosedBefore, {page});
     case kExitNotReady: return FormatText(text::kWizardClosedNotReady, {page});
-    case kExitAborted: return FormatText(text::kReasonAborted, {lastMessage_});
-    case kExitFailed: return FormatText(text::kReasonFailed, {lastMessage_});
-    default: return lastMessage_;
+    case kExitAborted: return Aborted();
+    case kExitFailed: return FormatText(text::kReasonFailed, {EscapeControls(lastMessage_, true)});
+    default: return EscapeControls(lastMessage_, true);
   }
 }
 
@@ -73,6 +86,9 @@ void WizardLog::End(int exitCode) {
   ended_ = true;
   if (main_ != nullptr) NotePage();
   if (recording_) RecordRun();
+  // Installed although an abort was requested: it came when the files were
+  // in place.
+  if (exitCode == kExitInstalled && main_ != nullptr && main_->st().CopyBreak) log_.Line(text::kLogAbortAfterFiles);
   log_.Line(FormatText(text::kLogOutcome, {Reason(exitCode), std::to_string(exitCode)}));
 }
 

@@ -32,6 +32,9 @@ class WizardLog {
   // The page, when it is not the one logged last.
   void NotePage();
   void NoteMessage(MsgType type, std::string_view text, MsgResult answer);
+  // A line the run notes for its log (a file refused, a shortcut not
+  // saved, a copy cut short), as one line.
+  void Note(std::string_view line);
   // After every event of the window: the page, and once the installation
   // run has stopped, what it wrote.
   void AfterEvent();
@@ -41,6 +44,7 @@ class WizardLog {
 
  private:
   std::string Reason(int exitCode);
+  std::string Aborted();
   // Starts recording what the run changes.
   void RunStarting();
   // Logs what the run changed and ends the recording.

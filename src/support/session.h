@@ -25,7 +25,10 @@ struct Session {
   }
   // The one abort request of an installation run: "Przerwij..." answered
   // Yes, SIGINT/SIGTERM, the window closed with "Tak". Setting it is all a
-  // front end does; the run stops before its next step or file.
+  // front end does; the copy engine reads it before each folder and file:
+  // during the required file steps it ends the run, during the further ones
+  // it cuts their folder copies short, and once the files are in place
+  // nothing reads it.
   void RequestAbort() { st.CopyBreak = true; }
   // Lets pending messages run (where the abort button and signals arrive)
   // and tells whether the abort request is set.

@@ -66,6 +66,10 @@ struct InstallerState {
   bool instalujMimoTo = false;
   std::string OpisWersji;
   bool CopyBreak = false;
+  // The folder copies of the file set's further steps that the abort
+  // request cut short in this run ("source" do "target"); the run went on
+  // past them to the CAD integration and the records.
+  std::vector<std::string> cutShort;
   std::int32_t licznik = 0;
   std::optional<platform::File> FUnistall;  // the open "Uninstall.dat"
   std::string LnkName;

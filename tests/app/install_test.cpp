@@ -2,6 +2,7 @@
 // reinstallation over an earlier one and a newer installed version.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 
@@ -120,6 +121,38 @@ constexpr std::string_view kGstarProduct = "C:\\Program Files\\Gstarsoft\\GstarC
 
 // Without a display, /SILENT says so and shows the progress as lines on
 // standard error.
+// An owner given with line breaks and a control character is text: the log
+// and the report show it escaped on one line, so the log has as many lines
+// as for a plain owner, while the registry and "tvk.ini" keep it as given.
+TEST_F(SetupTest, AnOwnerWithLineBreaksIsLoggedOnOneLineAndStoredAsGiven) {
+  const auto lines = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
+  const SetupResult plain = Run({"3", "/VERYSILENT", "/RELEASE=2024", "/OWNER=Biuro"});
+  ASSERT_EQ(plain.exitCode, 0) << plain.log;
+  // The same installation on a fresh sample machine.
+  machine_.reset();
+  fs::remove_all(prefixDir_);
+  fs::create_directories(prefixDir_);
+  machine_ = std::make_unique<platform::ScopedMachine>(platform::Machine::Open(prefixDir_));
+  MakeSampleMachine();
+
+  const std::string owner = "Biuro\r\n[Injected]\nDir=C:\\evil\x1b";
+  const SetupResult r = Run({"3", "/VERYSILENT", "/RELEASE=2024", "/OWNER=" + owner});
+  ASSERT_EQ(r.exitCode, 0) << r.log;
+  EXPECT_EQ(lines(r.log), lines(plain.log)) << r.log;
+  EXPECT_EQ(lines(r.out), lines(plain.out)) << r.out;
+  const std::string shown = "Biuro\\u{d}\\u{a}[Injected]\\u{a}Dir=C:\\evil\\u{1b}";
+  EXPECT_NE(r.log.find("\nWłaściciel programu: " + shown + "\n"), std::string::npos) << r.log;
+  EXPECT_NE(r.log.find(" /OWNER=" + shown + " "), std::string::npos) << r.log;
+  EXPECT_NE(r.log.find("\\Software\\Velmark\\tvk17: Firma = \"" + shown + "\"\n"), std::string::npos) << r.log;
+  for (const std::string& text : {r.log, r.out}) {
+    EXPECT_EQ(text.find("\n[Injected]"), std::string::npos);
+    EXPECT_EQ(text.find("\nDir="), std::string::npos);
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+    EXPECT_EQ(text.find('\x1b'), std::string::npos);
+  }
+  EXPECT_EQ(Reg(RegRoot::LocalMachine, "Software\\Velmark\\tvk17", "Firma"), owner);
+}
+
 TEST_F(SetupTest, SilentShowsTheProgressOnly) {
   WithoutDisplay();
   const SetupResult r = Run({"3", "/SILENT", "/RELEASE=2024"});

@@ -124,6 +124,106 @@ TEST_F(RunTest, AnAbortDuringAFolderEndsTheInstallerAfterTheCurrentFile) {
   EXPECT_FALSE(s.st.FUnistall.has_value());
 }
 
+// ---- An abort request by where it arrives ---------------------------------------
+
+struct AbortCase {
+  const char* name;
+  // The write during which the request arrives: the first whose path holds
+  // this text.
+  std::string during;
+  std::vector<std::string> messages;  // boxes shown
+  std::vector<std::string> cutShort;  // further copies named as cut short
+  bool completed;                     // the run recorded the installation
+  friend void PrintTo(const AbortCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class AbortTest : public RunTest, public ::testing::WithParamInterface<AbortCase> {};
+
+// The failure table of the installation run: an abort during the required
+// files ends the installer with the copy failure and none of the records;
+// during the further files it cuts their folder copies short, single files
+// are still copied and the installation completes; once the files are in
+// place it stops nothing.
+TEST_P(AbortTest, EndsOrCutsShortByWhereItArrives) {
+  const AbortCase& c = GetParam();
+  ScopedWorkingDirectory cwd(MediumHost());
+  bool arrived = false;
+  prefix.machine().faults().SetWriteObserver([&](std::string_view path) {
+    if (arrived || path.find(c.during) == std::string_view::npos) return;
+    arrived = true;
+    s.RequestAbort();
+  });
+  RunInstallation(s);
+  prefix.machine().faults().Clear();
+  ASSERT_TRUE(arrived);
+  EXPECT_EQ(Texts(), c.messages);
+  EXPECT_EQ(s.st.cutShort, c.cutShort);
+  std::vector<std::string> noted;
+  for (const std::string& step : c.cutShort) {
+    noted.push_back("Przerwano na \xc5\xbc\xc4\x85" "danie kopiowanie plik\xc3\xb3w z " + step +
+                    "; instalacja jest kontynuowana");
+  }
+  std::vector<std::string> cutNotes;
+  for (const std::string& note : ui.notes) {
+    if (note.starts_with("Przerwano")) cutNotes.push_back(note);
+  }
+  EXPECT_EQ(cutNotes, noted);
+  EXPECT_EQ(ui.terminated, !c.completed);
+  EXPECT_EQ(s.st.normalnyKoniec, c.completed);
+  const std::vector<std::string> endedPhases = {"Preparing",    "Installing", "SequenceStarted",
+                                                "CopyingFiles", "FilesDone",  "StepsDone"};
+  EXPECT_EQ(progress.Of("phase"), c.completed ? kInstalledPhases : endedPhases);
+  EXPECT_EQ(RegReadString(HKEY_LOCAL_MACHINE, "Software\\Velmark\\tvk17", "Ver").empty(), !c.completed);
+  EXPECT_EQ(platform::FileExists(std::string(kProductDir) + "tvk.ini"), c.completed);
+  EXPECT_EQ(platform::FileExists(std::string(kProductDir) + "gcad.lsp"), c.completed);
+  EXPECT_EQ(!s.st.LnkName.empty(), c.completed);
+  // Single files come after the first further copy and are copied whenever
+  // the run gets there.
+  const bool further = !c.cutShort.empty() || c.completed;
+  for (const char* file : {"TvkV17.exe", "Uninstall.exe", "XCRun.dll"}) {
+    EXPECT_EQ(platform::FileExists(std::string(kProductDir) + file), further) << file;
+  }
+  for (const auto& r : Log()) {
+    if (r.kind >= 10) {
+      EXPECT_TRUE(platform::FileExists(r.path)) << r.path;
+    }
+  }
+}
+
+const std::string kProduct = "C:\\Program Files\\Gstarsoft\\GstarCAD 2024\\TervoK V17\\";
+const std::string kMenuTarget = kProduct + "_mnu";
+
+INSTANTIATE_TEST_SUITE_P(
+    Stretches, AbortTest,
+    ::testing::Values(
+        AbortCase{"RequiredFolder", "\\" + MediumFileName("_exe", 1), {kCopyFailed}, {}, false},
+        // The extraction shows its own box first.
+        AbortCase{"RequiredArchive",
+                  "\\VelmarkTmp\\",
+                  {"Wyst\xc4\x85pi\xc5\x82 problem z wyodr\xc4\x99" "bnieniem pliku: "
+                   "C:\\medium\\x64\\_dllG23\\_dll.zxt\r" + kProduct,
+                   kCopyFailed},
+                  {},
+                  false},
+        AbortCase{"FurtherFolder",
+                  "\\CadTemplates\\",
+                  {},
+                  {"\"C:\\medium\\_tmp\" do \"C:\\users\\Public\\CadTemplates\"",
+                   "\"C:\\medium\\_mnu\" do \"C:\\CadSupport\"",
+                   "\"C:\\medium\\_mnu\\_gs\" do \"" + kMenuTarget + "\"",
+                   "\"C:\\medium\\_mnu\\_gs\" do \"C:\\CadSupport\""},
+                  true},
+        AbortCase{"FurtherSingleFile",
+                  "\\TvkV17.exe",
+                  {},
+                  {"\"C:\\medium\\_mnu\" do \"C:\\CadSupport\"",
+                   "\"C:\\medium\\_mnu\\_gs\" do \"" + kMenuTarget + "\"",
+                   "\"C:\\medium\\_mnu\\_gs\" do \"C:\\CadSupport\""},
+                  true},
+        AbortCase{"AfterTheFileSet", "\\gcad.lsp", {}, {}, true},
+        AbortCase{"AtTheShortcut", ".lnk", {}, {}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(RunTest, AnEarlierLogIsReplacedAndAnEscapingErrorClosesTheLog) {
   prefix.WriteFile(std::string(kProductDir) + "Uninstall.dat", std::string(520, 'x'));
   fs::create_directories(prefix.Host(std::string(kProductDir) + "acxG24_002.dat"));

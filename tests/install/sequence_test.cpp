@@ -85,21 +85,21 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{"ZwCADHasNoSequence", kZwCAD, 0, "", "", {}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The file steps have no abort check of their own (the file set checks
-// between its files); every integration step is preceded by one.
+// The file steps have no abort check of their own (the file set reads the
+// request between its files and ends with false when it stops there); once
+// they have succeeded the files are in place and a request stops nothing.
 INSTANTIATE_TEST_SUITE_P(
     Endings, SequenceTest,
     ::testing::Values(
         SequenceCase{"GstarCADFailedFileSetEndsTheSequence", kGstarCAD, 14, "", "FileSet",
                      {"RemoveOldLspFiles", "FileSet"}, false},
-        SequenceCase{"GstarCADAbortInTheFileSetSkipsTheIntegration", kGstarCAD, 14, "FileSet", "",
-                     {"RemoveOldLspFiles", "FileSet", "RemoveOldLspFiles"}, false},
-        SequenceCase{"GstarCADAbortInTheLoaderSkipsTheProfile", kGstarCAD, 14, "GstarLoader", "",
-                     {"RemoveOldLspFiles", "FileSet", "RemoveOldLspFiles", "GstarLoader"}, false},
-        SequenceCase{"AutoCADAbortInTheSupportPathSkipsTheLoader", kAutoCAD, 13, "AcadSupportPath", "",
-                     {"FileSet", "RemoveOldLspFiles", "AcadSupportPath"}, false},
-        SequenceCase{"AutoCADLTAbortInTheFileSetEndsUndone", kAutoCADLT, 10, "FileSet", "",
-                     {"FileSet", "RemoveOldLspFiles"}, false}),
+        SequenceCase{"GstarCADAbortAfterASuccessfulFileSetRunsTheIntegration", kGstarCAD, 14, "FileSet", "", kGstar,
+                     true},
+        SequenceCase{"GstarCADAbortInTheLoaderRunsTheProfileSteps", kGstarCAD, 14, "GstarLoader", "", kGstar, true},
+        SequenceCase{"AutoCADAbortInTheSupportPathRunsTheLoader", kAutoCAD, 13, "AcadSupportPath", "", kAcad2016,
+                     true},
+        SequenceCase{"AutoCADLTAbortInTheFileSetEndsDone", kAutoCADLT, 10, "FileSet", "",
+                     {"FileSet", "RemoveOldLspFiles"}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

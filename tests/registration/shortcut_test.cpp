@@ -130,6 +130,23 @@ TEST_F(ShortcutTest, WithoutDesktopFolderOnlyTheEntry) {
   EXPECT_EQ(Entry("Tervo_K V17 GstarCAD 2024 x64", "Publisher"), "Velmark");
 }
 
+// A shortcut that cannot be saved does not stop the step: no file, no log
+// record and an empty LnkName, a note with the system's reason, and the
+// uninstall entry all the same.
+TEST_F(ShortcutTest, ASaveThatFailsIsNotedAndTheEntryIsStillAdded) {
+  ASSERT_FALSE(desktop.empty());
+  prefix.machine().faults().SetFolderReadOnly(desktop);
+  CreateDesktopShortcut(s, ReleaseOf(kGstarCAD, 14));
+  const std::string lnk = desktop + "\\Tervo_K V17 GstarCAD 2024 x64.lnk";
+  EXPECT_FALSE(platform::FileExists(lnk));
+  EXPECT_EQ(s.st.LnkName, "");
+  EXPECT_EQ(Log(), "");
+  EXPECT_EQ(ui.notes, std::vector<std::string>{"Nie zapisano skrótu na pulpicie \"" + lnk + "\": " +
+                                               platform::SystemErrorMessage(platform::kErrorAccessDenied) +
+                                               " Instalacja jest kontynuowana bez skrótu."});
+  EXPECT_EQ(Entry("Tervo_K V17 GstarCAD 2024 x64", "UninstallString"), "C:\\CAD\\TervoK V17\\Uninstall.exe");
+}
+
 TEST_F(ShortcutTest, UninstallKeyMissingOrNotWritable) {
   reg().DeleteKeyTree(kHklm, kUninstall);
   CreateDesktopShortcut(s, ReleaseOf(kGstarCAD, 14));

@@ -25,6 +25,7 @@ Properties Snapshot(const Form& form) {
     const Control& c = *form.find(name);
     p[name + ".caption"] = c.caption;
     p[name + ".visible"] = c.visible ? "1" : "0";
+    p[name + ".enabled"] = c.enabled ? "1" : "0";
     p[name + ".position"] = std::to_string(c.position);
     p[name + ".range"] = std::to_string(c.minimum) + ".." + std::to_string(c.maximum);
   }
@@ -94,9 +95,10 @@ TEST_F(FormProgressTest, ASuccessfulRunChangesThePagesAsTheWizardShowsThem) {
       {"files done", Phase(RunPhase::FilesDone),
        {"Saczek.visible: 1 -> 0", "lAkcja.visible: 1 -> 0", "lFoderOut.caption: C:\\CAD\\TervoK V17\\ -> ",
         "lPlik.caption: Błąd kopiowania pliku [B.dat]! -> "}},
+      // The files are in place: "Przerwij..." is disabled and shown so.
       {"cad", Phase(RunPhase::CadIntegration),
-       {"repaint lAkcja", "repaint Label15", "repaint Label16", "Label15.caption: Folder: -> ",
-        "Label16.caption: Plik: -> ", "LabelGEA.visible: 1 -> 0",
+       {"repaint bCopyBrak", "repaint lAkcja", "repaint Label15", "repaint Label16", "Label15.caption: Folder: -> ",
+        "Label16.caption: Plik: -> ", "LabelGEA.visible: 1 -> 0", "bCopyBrak.enabled: 1 -> 0",
         "lAkcja.caption: Kopiowanie plików... -> Konfigurowanie programu CAD...", "lAkcja.visible: 0 -> 1"}},
       {"cad done", Phase(RunPhase::CadIntegrationDone), {"lAkcja.visible: 1 -> 0"}},
       {"action", [](RunProgress& p) { p.ActionChanged("Instaluje program Rad2Evo..."); },

@@ -1,12 +1,16 @@
 // A whole installation run under faults met at a chosen step: a disk that
-// fills up at the copy, the archive, "Uninstall.dat", the loader, "tvk.ini"
-// or the shortcut, and SIGTERM arriving at every step of the run. The steps
-// are found through the fault model's write observer, so each fault lands
-// exactly where the test says, without timing.
+// fills up at the copy, the archive, "Uninstall.dat", the loader or
+// "tvk.ini", a shortcut that cannot be saved, and SIGTERM arriving at
+// every step of the run. The steps are found through the fault model's
+// write observer, so each fault lands exactly where the test says, without
+// timing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <map>
 #include <memory>
@@ -59,8 +63,10 @@ class RunFaultsTest : public ::testing::Test {
   }
   static void TearDownTestSuite() { medium_.reset(); }
 
-  // Runs the installation; `observer` sees every file write of the run.
-  int Install(const std::function<void(std::string_view)>& observer) {
+  // Runs the installation; `observer` sees every file write of the run,
+  // `beforeRun` (optional) runs on the ready page.
+  int Install(const std::function<void(std::string_view)>& observer,
+              const std::function<void()>& beforeRun = {}) {
     testing::MakeSampleMachine();
     PlayInput input;
     input.mediumWindows = platform::WindowsPath(medium_->path()).value();
@@ -73,6 +79,7 @@ class RunFaultsTest : public ::testing::Test {
     fs::current_path(medium_->path());
     const auto ready = player.PlayToReady(input);
     EXPECT_EQ(ready, std::nullopt) << player.reason();
+    if (beforeRun) beforeRun();
     platform::Machine::Current().faults().SetWriteObserver(observer);
     const int code = player.Install();
     platform::Machine::Current().faults().Clear();
@@ -142,8 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
         DiskFullCase{"UninstallDat",
                      [](std::string_view p, int count) { return EndsWith(p, "\\Uninstall.dat") && count == 4; }, 100},
         DiskFullCase{"Loader", [](std::string_view p, int) { return EndsWith(p, "\\gcad.lsp"); }, 0},
-        DiskFullCase{"TvkIni", [](std::string_view p, int) { return p == kProduct + "tvk.ini"; }, 0},
-        DiskFullCase{"Shortcut", [](std::string_view p, int) { return EndsWith(p, ".lnk"); }, 0}),
+        DiskFullCase{"TvkIni", [](std::string_view p, int) { return p == kProduct + "tvk.ini"; }, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // One write for every step of a run: the first write into each folder and
@@ -167,13 +173,41 @@ std::vector<std::size_t> StepPoints(const std::vector<std::string>& writes) {
   return points;
 }
 
-// SIGTERM at each step of a run: the run always ends as aborted (exit 5),
-// and its log lists the files that are installed.
-TEST_F(RunFaultsTest, SignalAtEveryStepAbortsWithFive) {
+// What the run left of the records made after the file set.
+struct Records {
+  bool productRecord, settingsFile, uninstallEntry;
+  bool operator==(const Records&) const = default;
+};
+
+Records RecordsLeft() {
+  platform::Registry& reg = platform::Machine::Current().registry();
+  reg.Invalidate();
+  const auto record = reg.OpenReadOnly(platform::RegRoot::LocalMachine, "Software\\Velmark\\tvk17");
+  return {record && record.key->ReadString("Ver").has_value(), platform::FileExists(kProduct + "tvk.ini"),
+          reg.KeyExists(platform::RegRoot::LocalMachine,
+                        "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tervo_K V17 GstarCAD 2024 x64")};
+}
+
+constexpr Records kAllRecords{true, true, true};
+constexpr Records kNoRecords{false, false, false};
+const std::string kCopyFailedReason =
+    "Instalacja została przerwana: Błąd podczas kopiowania plików. Instalacja zostanie przerwana!";
+const std::string kCutShortReason =
+    "Instalacja została przerwana podczas kopiowania plików dodatkowych: nie skopiowano wszystkich plików z ";
+
+// SIGTERM at each step of a run ends it as the failure table of the
+// installation driver says, by where it arrives: during the required files
+// as aborted with the copy failure and none of the records; during the
+// further files as aborted with the copies cut short named, and all of the
+// records; once the files are in place as installed. The stretches come in
+// this order, each at least once, and the log always lists the files that
+// are installed.
+TEST_F(RunFaultsTest, SignalAtEveryStepEndsTheRunAsTheFailureTableSays) {
   std::vector<std::string> writes;
   ASSERT_EQ(Install([&](std::string_view path) { writes.emplace_back(path); }), kExitInstalled) << reason_;
   ASSERT_GT(writes.size(), 20u);
   const std::vector<std::size_t> points = StepPoints(writes);
+  std::vector<int> stretches;
   for (std::size_t point : points) {
     SCOPED_TRACE("SIGTERM at write " + std::to_string(point) + ": " + writes[point]);
     prefix_.reset();
@@ -185,13 +219,81 @@ TEST_F(RunFaultsTest, SignalAtEveryStepAbortsWithFive) {
       if (index++ == point) std::raise(SIGTERM);
     });
     ClearAbortSignal();
-    EXPECT_EQ(code, kExitAborted) << reason_ << "\n" << err_.str();
-    EXPECT_EQ(reason_, "Instalacja została przerwana: Błąd podczas kopiowania plików. Instalacja zostanie przerwana!");
+    if (reason_ == kCopyFailedReason) {
+      stretches.push_back(0);
+      EXPECT_EQ(code, kExitAborted);
+      EXPECT_EQ(RecordsLeft(), kNoRecords);
+    } else if (reason_.starts_with(kCutShortReason)) {
+      stretches.push_back(1);
+      EXPECT_EQ(code, kExitAborted);
+      EXPECT_EQ(RecordsLeft(), kAllRecords);
+    } else {
+      stretches.push_back(2);
+      EXPECT_EQ(code, kExitInstalled) << reason_ << "\n" << err_.str();
+      EXPECT_EQ(reason_, "");
+      EXPECT_EQ(RecordsLeft(), kAllRecords);
+    }
     ExpectLoggedFilesPresent();
   }
+  EXPECT_TRUE(std::is_sorted(stretches.begin(), stretches.end()));
+  for (int stretch : {0, 1, 2}) EXPECT_NE(std::count(stretches.begin(), stretches.end(), stretch), 0) << stretch;
   std::signal(SIGINT, SIG_DFL);
   std::signal(SIGTERM, SIG_DFL);
 }
+
+struct ShortcutCase {
+  const char* name;
+  // Makes the shortcut file `lnk` on the desktop `desktop` impossible to save.
+  std::function<void(const std::string& desktop, const std::string& lnk)> block;
+  friend void PrintTo(const ShortcutCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ShortcutNotSavedTest : public RunFaultsTest, public ::testing::WithParamInterface<ShortcutCase> {};
+
+// A shortcut that cannot be saved: the run goes on to the uninstall entry,
+// the product record and the settings files and ends installed; the log
+// gives the reason, and neither "Uninstall.dat" nor the report claims the
+// shortcut.
+TEST_P(ShortcutNotSavedTest, TheInstallationCompletesWithoutIt) {
+  const ShortcutCase& c = GetParam();
+  const testing::TempDir logDir;
+  ASSERT_TRUE(log_.Open((logDir.path() / "run.log").string()));
+  std::string lnk;
+  const int code = Install([](std::string_view) {}, [&] {
+    const std::string desktop = platform::Machine::Current()
+                                    .registry()
+                                    .OpenReadOnly(platform::RegRoot::CurrentUser,
+                                                  "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders")
+                                    .key->ReadString("Desktop")
+                                    .value_or("");
+    lnk = desktop + "\\Tervo_K V17 GstarCAD 2024 x64.lnk";
+    c.block(desktop, lnk);
+  });
+  log_.Close(code, err_);
+  EXPECT_EQ(code, kExitInstalled) << reason_;
+  EXPECT_EQ(RecordsLeft(), kAllRecords);
+  EXPECT_FALSE(platform::FileExists(lnk) && !platform::DirectoryExists(lnk)) << lnk;
+  for (const auto& record : WholeRecords()) EXPECT_NE(record.kind, kLogShortcut) << record.path;
+  std::ifstream in(logDir.path() / "run.log", std::ios::binary);
+  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(log.find("Nie zapisano skrótu na pulpicie \"" + lnk + "\": " +
+                     platform::SystemErrorMessage(platform::kErrorAccessDenied) +
+                     " Instalacja jest kontynuowana bez skrótu.\n"),
+            std::string::npos)
+      << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, ShortcutNotSavedTest,
+    ::testing::Values(ShortcutCase{"ReadOnlyDesktop",
+                                   [](const std::string& desktop, const std::string&) {
+                                     platform::Machine::Current().faults().SetFolderReadOnly(desktop);
+                                   }},
+                      ShortcutCase{"AFolderOfItsName",
+                                   [](const std::string&, const std::string& lnk) {
+                                     ASSERT_TRUE(platform::CreateDirectory(lnk));
+                                   }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tvk

@@ -2,9 +2,11 @@
 // table; closing during the installation run is the run's abort request.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "platform/files/files.h"
+#include "platform/prefix/environment.h"
 #include "platform/prefix/machine.h"
 #include "shell/unattended.h"
 #include "shell/wizard_exit.h"
@@ -104,11 +106,16 @@ class CloseDuringRunTest : public WizardTest {
  protected:
   void ToReadyPage() {
     testing::MakeMedium(m_.MediumHost());
+    // Single files of the medium are named relative to the working folder,
+    // as when the installer is started from its medium.
+    std::filesystem::current_path(m_.MediumHost());
     ToOwnerPage();
     main_.EditChanged("eFirma", "Biuro Testowe");
     main_.Click("bNext");
     ASSERT_EQ(main_.page(), kPageReady);
   }
+  void TearDown() override { std::filesystem::current_path(start_); }
+  const std::filesystem::path start_ = std::filesystem::current_path();
   // The files the run installed, by its installation log.
   int InstalledFiles() {
     const auto bytes = platform::ReadFileBytes(st().sProductDir + "Uninstall.dat").value_or("");
@@ -147,6 +154,69 @@ TEST_F(CloseDuringRunTest, CloseAnsweredYesAbortsTheCopyingAndEndsAfterTheRun) {
   EXPECT_GT(InstalledFiles(), 0);
   EXPECT_FALSE(platform::Machine::Current().registry().KeyExists(platform::RegRoot::LocalMachine,
                                                                  "Software\\Velmark\\tvk17"));
+}
+
+// "Przerwij..." answered Yes while the further files are copied cuts their
+// folder copies short: the installation completes to the finish page, which
+// names what was not copied, "Przerwij..." is disabled from the CAD
+// integration on, and the wizard ends as aborted.
+TEST_F(CloseDuringRunTest, PrzerwijDuringTheFurtherFilesCompletesWithTheCopiesCutShort) {
+  ToReadyPage();
+  // The CAD's template folder, where the first further copy goes.
+  const std::string appData = platform::GetEnvVar("APPDATA").value_or("");
+  const std::string templates = appData + "\\Gstarsoft\\GstarCAD\\R24\\pl-PL\\Template";
+  std::filesystem::create_directories(platform::HostPath(appData) / "Gstarsoft/GstarCAD/R24/pl-PL/Template");
+  bool clicked = false;
+  ui_.onProcessMessages = [&](int) {
+    if (clicked || main_.form()["lFoderOut"].caption.find("\\pl-PL\\Template") == std::string::npos) return;
+    clicked = true;
+    main_.Click("bCopyBrak");
+  };
+  ui_.answers = {MsgResult::Yes};
+  main_.Click("bNext");
+  ASSERT_TRUE(clicked);
+  EXPECT_EQ(ui_.texts(), std::vector<std::string>{"Przerwać instalację programu?"});
+  EXPECT_EQ(main_.page(), kPageFinish);
+  EXPECT_FALSE(ui_.terminated);
+  ASSERT_FALSE(st().cutShort.empty());
+  EXPECT_NE(st().cutShort.front().find("\" do \"" + templates + "\""), std::string::npos) << st().cutShort.front();
+  std::string caption =
+      "Instalacja programu Tervo_K V17 została zakończona, ale na żądanie przerwania nie skopiowano wszystkich "
+      "plików z:";
+  for (const std::string& step : st().cutShort) caption += "\r" + step;
+  EXPECT_EQ(main_.form()["LabelFinish"].caption, caption);
+  EXPECT_FALSE(main_.form()["bCopyBrak"].enabled);
+  EXPECT_TRUE(platform::Machine::Current().registry().KeyExists(platform::RegRoot::LocalMachine,
+                                                                "Software\\Velmark\\tvk17"));
+  EXPECT_EQ(WizardExitCode(main_), kExitAborted);
+  main_.FormCloseRequest();  // "Koniec"
+  EXPECT_TRUE(ui_.terminated);
+  EXPECT_EQ(WizardExitCode(main_), kExitAborted);
+}
+
+// Close answered Yes once the files are in place stops nothing: the run
+// completes, the wizard ends after it on the finish page, installed.
+TEST_F(CloseDuringRunTest, CloseAnsweredYesOnceTheFilesAreInPlaceLetsTheRunComplete) {
+  ToReadyPage();
+  bool closed = false;
+  platform::Machine::Current().faults().SetWriteObserver([&](std::string_view path) {
+    if (closed || !path.ends_with("\\gcad.lsp")) return;
+    closed = true;
+    EXPECT_FALSE(main_.form()["bCopyBrak"].enabled);
+    main_.FormCloseRequest();
+  });
+  ui_.answers = {MsgResult::Yes};
+  main_.Click("bNext");
+  platform::Machine::Current().faults().Clear();
+  ASSERT_TRUE(closed);
+  EXPECT_EQ(ui_.texts(), std::vector<std::string>{"Czy na pewno zakończyć działanie instalatora ?"});
+  EXPECT_TRUE(st().CopyBreak);
+  EXPECT_TRUE(st().cutShort.empty());
+  EXPECT_EQ(main_.page(), kPageFinish);
+  EXPECT_EQ(main_.form()["LabelFinish"].caption, "Instalacja programu Tervo_K V17 została zakończona pomyślnie.");
+  EXPECT_TRUE(ui_.terminated);
+  EXPECT_EQ(WizardExitCode(main_), kExitInstalled);
+  EXPECT_TRUE(platform::FileExists(st().sProductDir + "tvk.ini"));
 }
 
 // No to the close question lets the run go on to the finish page.
