@@ -12,6 +12,7 @@ packages=(
   xvfb xauth fonts-dejavu-core fonts-liberation2
   unzip zip attr
   clang libclang-rt-14-dev
+  dpkg-dev lintian
 )
 
 # The Polish locale that real-Wine tests with a Polish prefix run under.
