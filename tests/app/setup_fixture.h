@@ -25,6 +25,7 @@
 #include "platform/files/files.h"
 #include "platform/prefix/machine.h"
 #include "platform/registry/registry.h"
+#include "testkit/log_lines.h"
 #include "testkit/sample.h"
 #include "testkit/temp_prefix.h"
 #include "testkit/uninstall_records.h"
@@ -157,7 +158,7 @@ class SetupTest : public ::testing::Test {
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.out = ReadHostFile(root_.path() / ("stdout" + tag + ".txt"));
     result.err = ReadHostFile(root_.path() / ("stderr" + tag + ".txt"));
-    result.log = ReadHostFile(root_.path() / ("run" + tag + ".log"));
+    result.log = WithoutLogTimes(ReadHostFile(root_.path() / ("run" + tag + ".log")));
     platform::Machine::Current().registry().Invalidate();
     return result;
   }

@@ -169,7 +169,7 @@ TEST_F(ClosingTest, TheWindowWritesTheLogOfAFullInstallation) {
   QCoreApplication::processEvents();
   EXPECT_FALSE(w().isVisible());
 
-  const std::string text = ReadFile(logFile_);
+  const std::string text = WithoutLogTimes(ReadFile(logFile_));
   const std::string pages = "Strona 1 \"Wersja\"\nStrona 2 \"2\"\nStrona 3 \"3\"\nStrona 4 \"4\"\n";
   EXPECT_TRUE(text.starts_with("Kreator instalacji: tervok-setup 3 /LOG=" + logFile_.string() + "\nPrefiks maszyny: " +
                                cad_.prefix().dir().string() + "\nNośnik instalacyjny: " + cad_.MediumDir() +
@@ -192,7 +192,7 @@ TEST_F(ClosingTest, TheLogHasEachMessageBoxWithItsAnswer) {
   WhenModalOpens([](QWidget* box) { QTest::keyClick(box, Qt::Key_T); });
   Press("CloseButton");
   QCoreApplication::processEvents();
-  EXPECT_EQ(ReadFile(logFile_),
+  EXPECT_EQ(WithoutLogTimes(ReadFile(logFile_)),
             "Strona 0 \"Srodowisko\"\n"
             "[Pytanie] Czy na pewno zakończyć działanie instalatora ?\nOdpowiedź: Nie\n"
             "[Pytanie] Czy na pewno zakończyć działanie instalatora ?\nOdpowiedź: Tak\n"
