@@ -225,6 +225,26 @@ TEST_F(KeyboardTest, TwoReturnsOnTheFirstPageDoNotGoBack) {
   EXPECT_NE(Focused(), "BtnPrev");
 }
 
+// The version warning opens with the focus on "Instaluj"; Return there goes
+// back to page 0 with the focus on "Dalej >>", and Return goes on.
+TEST_F(KeyboardTest, ReturnOnTheVersionWarningIsInstaluj) {
+  SetUpGstar2024();
+  Open({"3"});
+  w().logic().st().jestTervo = true;
+  w().logic().st().sIstVer = "17.26.01.1";
+  QApplication::setActiveWindow(&w());
+  std::vector<std::pair<int, QString>> seen;
+  PressKey(w(), Qt::Key_Return);
+  seen.emplace_back(Page(), Focused());
+  PressKey(w(), Qt::Key_Return);
+  seen.emplace_back(Page(), Focused());
+  PressKey(w(), Qt::Key_Return);
+  seen.emplace_back(Page(), Focused());
+  const std::vector<std::pair<int, QString>> expected = {
+      {kPageWarning, "bInstalujMimo"}, {kPageSrodowisko, "BtnNext"}, {kPageWersja, "rbGstar2024"}};
+  EXPECT_EQ(seen, expected);
+}
+
 // `tervok-setup 3 4`: the wizard uses the first argument only and opens on
 // the environment page with GstarCAD chosen.
 TEST_F(KeyboardTest, FurtherArgumentsAreIgnoredByTheWindow) {
