@@ -85,6 +85,8 @@ inline constexpr std::string_view kAnswerYes = "Tak";
 inline constexpr std::string_view kAnswerNo = "Nie";
 inline constexpr std::string_view kLogMessage = "[%s] %s";
 inline constexpr std::string_view kLogAnswer = "Odpowiedź: %s";
+// A box with a lone "Anuluj" that closed by itself when its wait was over.
+inline constexpr std::string_view kLogClosedByItself = "Okno zamknęło się samo: oczekiwanie zakończone";
 inline constexpr std::string_view kLogFolderDialog = "Okno wyboru folderu \"%s\": %s";
 inline constexpr std::string_view kLogDocumentNotShown = "Dokument \"%s\" nie jest wyświetlany: %s";
 inline constexpr std::string_view kLogSignal =

@@ -7,6 +7,11 @@
 namespace tvk::gui {
 
 void LogicPushButton::keyPressEvent(QKeyEvent* event) {
+  // A button that is not on screen takes no key, whatever focus it kept.
+  if (!isVisible()) {
+    event->ignore();
+    return;
+  }
   const int key = event->key();
   const Qt::KeyboardModifiers others = event->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier);
   if ((key == Qt::Key_Return || key == Qt::Key_Enter) && others == Qt::NoModifier) {
@@ -15,6 +20,14 @@ void LogicPushButton::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QPushButton::keyPressEvent(event);
+}
+
+void LogicPushButton::keyReleaseEvent(QKeyEvent* event) {
+  if (!isVisible()) {
+    event->ignore();
+    return;
+  }
+  QPushButton::keyReleaseEvent(event);
 }
 
 void ClickLabel::mouseReleaseEvent(QMouseEvent* event) {

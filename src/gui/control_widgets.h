@@ -31,12 +31,14 @@ class LogicCheckBox : public QCheckBox {
 
 // A push button that Return (or Enter) activates while it has the focus, as
 // a focused button of a Windows window is activated; Space works as well.
+// While it is not on screen it takes no key.
 class LogicPushButton : public QPushButton {
   Q_OBJECT
  public:
   using QPushButton::QPushButton;
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
 };
 
 // A label that reports a click of the left button.

@@ -1,5 +1,6 @@
 #include "gui/main_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QCoreApplication>
@@ -55,7 +56,32 @@ void MainWindow::AttachLog(WizardLog* log) {
 void MainWindow::Forward(const std::function<void()>& event) {
   event();
   mirror_->SyncAll();
+  FocusOnPage();
   if (log_ != nullptr) log_->AfterEvent();
+}
+
+QWidget* MainWindow::FocusTarget(int page) const {
+  const std::string_view name = logic_->DefaultButton();
+  if (!name.empty() && logic_->Reachable(name) && logic_->form()[name].enabled) return control(name);
+  if (page < kPageSrodowisko || page > kPageReady) return nullptr;
+  QWidget* sheet = control(kMainPages[page]);
+  if (sheet == nullptr) return nullptr;
+  for (QWidget* w = sheet->nextInFocusChain(); w != sheet && w != nullptr; w = w->nextInFocusChain()) {
+    if (sheet->isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+      return w;
+    }
+  }
+  return nullptr;
+}
+
+void MainWindow::FocusOnPage() {
+  const int page = logic_->page();
+  QWidget* focus = focusWidget();
+  const bool kept = focus == this || (focus != nullptr && focus->isVisibleTo(this) && focus->isEnabled());
+  if (page == focusedPage_ && kept) return;
+  focusedPage_ = page;
+  QWidget* target = FocusTarget(page);
+  (target != nullptr ? target : this)->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
@@ -79,10 +105,20 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 // Alt+F4 closes the window as the system's window menu does, also where no
 // window manager takes the key first (the window has no frame of its own).
+// Return (or Enter) that no control took, from a field, a choice or the
+// window itself, activates the page's default button, as in a Windows
+// dialog.
 void MainWindow::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_F4 && event->modifiers() == Qt::AltModifier) {
     event->accept();
     close();
+    return;
+  }
+  const Qt::KeyboardModifiers others = event->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier);
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && others == Qt::NoModifier) {
+    event->accept();
+    const std::string name(logic_->DefaultButton());
+    if (!event->isAutoRepeat() && !name.empty()) Forward([&] { logic_->Click(name); });
     return;
   }
   QWidget::keyPressEvent(event);
@@ -107,12 +143,16 @@ MsgResult MainWindow::MessageBox(MsgType type, std::string_view text, MsgButtons
 }
 
 MsgResult MainWindow::WaitBox(MsgType type, std::string_view text, const std::function<bool()>& stillWaiting) {
+  // Nothing to wait for: no box is shown.
+  if (!stillWaiting()) return MsgResult::Ok;
   MsgResult answer;
   if (!answerer_) {
     RepaintBeforeModal();
     answer = ShowWaitBox(isVisible() ? this : nullptr, type, text, stillWaiting);
-  } else if (!stillWaiting()) {
-    return MsgResult::Ok;
+    if (answer == MsgResult::Ok) {
+      if (log_ != nullptr) log_->NoteClosedByItself(type, text);
+      return answer;
+    }
   } else {
     // A box answered in place of the user does not wait, as in an unattended
     // run: it is told, and the wait is given up.
@@ -144,14 +184,34 @@ void MainWindow::Note(std::string_view line) {
 
 void MainWindow::ProcessMessages() {
   mirror_->SyncAll();
+  FocusOnPage();
   if (log_ != nullptr) log_->NotePage();
   QCoreApplication::processEvents();
 }
 
 void MainWindow::Terminate() {
-  if (!terminating_) exitCode_ = WizardExitCode(*logic_);
+  if (!terminating_) {
+    exitCode_ = WizardExitCode(*logic_);
+    // Ended by a signal where no run could go on: the abort of an
+    // unattended run ended the same way.
+    if (signal_ != 0 && (exitCode_ == kExitCancelled || exitCode_ == kExitNotReady)) exitCode_ = kExitAborted;
+  }
   terminating_ = true;
   QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void MainWindow::EndOnSignal(int signal) {
+  if (signal_ != 0 || terminating_) return;
+  signal_ = signal;
+  if (log_ != nullptr) log_->NoteSignal(signal);
+  // Outside the run nothing waits for an answer any more: open boxes and
+  // dialogs give their Escape answer.
+  if (!logic_->installing()) {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (window != this && window->isVisible() && window->isModal()) window->close();
+    }
+  }
+  Forward([this] { logic_->EndRequest(); });
 }
 
 // A bare host name ("www.example.pl") opens as a web address.

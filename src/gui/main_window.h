@@ -42,6 +42,11 @@ class MainWindow : public QWidget, public UserInterface {
   // From now on the window writes its pages, message boxes, what the run
   // wrote and the outcome into `log` (which outlives the window).
   void AttachLog(WizardLog* log);
+  // A signal (SIGINT, SIGTERM) asks the installer to end, as in an
+  // unattended run: during the run it is the abort request and the
+  // installer ends once the run has stopped; otherwise it ends at once, with
+  // exit code 5 where no installation had been made.
+  void EndOnSignal(int signal);
 
   // UserInterface.
   MsgResult MessageBox(MsgType type, std::string_view text, MsgButtons buttons) override;
@@ -63,6 +68,12 @@ class MainWindow : public QWidget, public UserInterface {
 
  private:
   void Forward(const std::function<void()>& event);
+  // A page that appears puts the focus on its default button (on a
+  // selection page without one shown, on its first control that takes the
+  // focus; else on the window itself, where Return reaches keyPressEvent);
+  // so does a page whose focused control has been hidden or disabled.
+  void FocusOnPage();
+  QWidget* FocusTarget(int page) const;
   // Brings every widget up to what the logic decided and paints the window
   // now, so a modal box opened in the middle of a handler shows no control
   // that the handler has already hidden.
@@ -75,6 +86,8 @@ class MainWindow : public QWidget, public UserInterface {
   bool terminating_ = false;
   bool handCursor_ = false;
   int exitCode_ = kExitCancelled;
+  int focusedPage_ = -1;
+  int signal_ = 0;
   WizardLog* log_ = nullptr;
 };
 

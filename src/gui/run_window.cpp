@@ -1,6 +1,7 @@
 #include "gui/run_window.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <exception>
 #include <string>
@@ -14,6 +15,7 @@
 #include "platform/prefix/machine.h"
 #include "resources/strings/gui.h"
 #include "resources/strings/shell.h"
+#include "shell/unattended_signals.h"
 
 namespace tvk::gui {
 namespace {
@@ -26,6 +28,9 @@ void StartApplication(QApplication& app) {
 }  // namespace
 
 int RunWizardWindow(int argc, char** argv, WizardStart start) {
+  // SIGINT and SIGTERM end the wizard as they end an unattended run; the
+  // handler only notes the signal.
+  InstallAbortSignalHandlers();
   QApplication app(argc, argv);
   StartApplication(app);
   std::string exeFolder;
@@ -45,6 +50,13 @@ int RunWizardWindow(int argc, char** argv, WizardStart start) {
   }
   MainWindow window(start.args, exeFolder, ShellSettings::FromEnvironment(), std::move(start.answerer));
   window.AttachLog(start.log);
+  // The window looks at the signal noted since the start between events,
+  // also while a box is open or the run lets messages run.
+  QTimer signalWatch;
+  QObject::connect(&signalWatch, &QTimer::timeout, &window, [&window] {
+    if (const int signal = AbortSignalReceived(); signal != 0) window.EndOnSignal(signal);
+  });
+  signalWatch.start(100);
   window.show();
   const int loop = QApplication::exec();
   return window.terminating() ? window.exitCode() : loop;

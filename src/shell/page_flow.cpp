@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <exception>
 
 #include "cad/cad.h"
 #include "discovery/folders.h"
@@ -114,7 +115,13 @@ void TfMain::NextFromReady() {
     RunScope(const RunScope&) = delete;
     RunScope& operator=(const RunScope&) = delete;
   } scope(*this);
-  RunInstallation(s_);
+  try {
+    RunInstallation(s_);
+  } catch (const std::exception& e) {
+    // Shown by the handler's wrapper; kept as the reason the installer ends.
+    runError_ = e.what();
+    throw;
+  }
 }
 
 bool TfMain::CheckInstalledVersion() {
@@ -157,6 +164,9 @@ void TfMain::bCopyBrakClick(std::string_view) {
       s_.Message(MsgType::Confirmation, text::kAskAbort, MsgButtons::YesNo) == MsgResult::Yes;
   // No withdraws an earlier request, also one made by closing the window.
   if (!s_.st.CopyBreak) endAfterRun_ = false;
+  // After an error escaped the run nothing is left to stop: Yes ends the
+  // installer, whose outcome stays that error.
+  if (s_.st.CopyBreak && !installing_ && !runError_.empty()) s_.Terminate();
 }
 
 void TfMain::bFinishClick(std::string_view) {

@@ -125,6 +125,17 @@ void TfMain::CloseButtonClick(std::string_view) {
   endAfterRun_ = true;
 }
 
+void TfMain::EndRequest() {
+  Guarded([&] {
+    if (!installing_) {
+      s_.Terminate();
+      return;
+    }
+    s_.RequestAbort();
+    endAfterRun_ = true;
+  });
+}
+
 void TfMain::FormCloseRequest() {
   Guarded([&] {
     if (page() == kPageFinish) {

@@ -72,7 +72,7 @@ void TfMain::SetRadioChecked(std::string_view controlName) {
 void TfMain::Click(std::string_view controlName) {
   Guarded([&] {
     const Control* c = s_.form.find(controlName);
-    if (c == nullptr || !c->visible || !c->enabled) return;
+    if (c == nullptr || !c->enabled || !Reachable(controlName)) return;
     if (c->kind == ControlKind::RadioButton) {
       SetRadioChecked(controlName);
     } else if (c->kind == ControlKind::CheckBox) {
@@ -110,6 +110,30 @@ void TfMain::EditChanged(std::string_view controlName, std::string_view text) {
 int TfMain::page() const {
   const Control* tc = s_.form.find("tcMain");
   return tc == nullptr ? 0 : tc->position;
+}
+
+std::string_view TfMain::DefaultButton() const {
+  switch (page()) {
+    case kPageSrodowisko:
+    case kPageWersja:
+    case kPageOwner:
+    case kPageReady: return "BtnNext";
+    case kPageWarning: return "bInstalujMimo";
+    case kPageFinish: return "bFinish";
+    default: return "";
+  }
+}
+
+bool TfMain::Reachable(std::string_view controlName) const {
+  const Control* c = s_.form.find(controlName);
+  if (c == nullptr) return false;
+  for (;;) {
+    if (!c->visible) return false;
+    const Control* parent = c->parent.empty() ? nullptr : s_.form.find(c->parent);
+    if (parent == nullptr) return true;  // lies in the window itself
+    if (c->kind == ControlKind::TabSheet && parent->position != c->tag) return false;
+    c = parent;
+  }
 }
 
 void TfMain::ShowPage(int index) { s_.form["tcMain"].position = index; }

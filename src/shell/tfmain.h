@@ -52,7 +52,8 @@ class TfMain {
   // A user click on a control. Radio buttons become checked (their siblings
   // in the same parent unchecked) and check boxes toggle before the
   // control's click handler runs. An image button and its footer twin run
-  // the same handler. Clicks on disabled or hidden controls are ignored.
+  // the same handler. Clicks on disabled controls and on controls that are
+  // not on screen (hidden, or on a page not shown) are ignored.
   void Click(std::string_view controlName);
   // The text of an edit field changed (the user typed). A text equal to the
   // field's current one is no change and raises nothing.
@@ -67,9 +68,27 @@ class TfMain {
 
   // The active page of tcMain.
   int page() const;
+  // The button that Return activates on the page shown, and that has the
+  // focus when the page appears ("" for a page without one): Next on the
+  // selection pages and the ready page, "Instaluj" on the warning page,
+  // "Koniec" on the finish page. The progress page has none, so that a
+  // Return meant for the wizard never asks to abort the installation.
+  std::string_view DefaultButton() const;
+  // Whether a control is on screen: it and every control it lies in are
+  // visible, and every page it lies on is its notebook's active page.
+  bool Reachable(std::string_view controlName) const;
   // True while the installation run started by Next on the ready page is
   // under way (also while a message box of the run is open).
   bool installing() const { return installing_; }
+  // The text of the error that escaped the installation run ("" when none
+  // did): the wizard stays on the progress page, and the installer's end is
+  // the run's failure.
+  const std::string& runError() const { return runError_; }
+  // A request from outside the window to end the installer (a signal).
+  // During the run it is the abort request "Przerwij..." answered Yes
+  // makes, and the installer ends once the run has stopped; otherwise the
+  // installer ends at once.
+  void EndRequest();
   // Called when Next on the ready page starts the installation run, before
   // the run writes anything (the window's log takes its "before" picture).
   std::function<void()> onRunStarting;
@@ -151,6 +170,7 @@ class TfMain {
   // Close was confirmed during the run: the run is aborted and the
   // installer ends once the run has stopped.
   bool endAfterRun_ = false;
+  std::string runError_;
 };
 
 }  // namespace tvk

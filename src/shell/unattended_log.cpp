@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -76,9 +77,41 @@ int WriteHoldingSigpipe(int fd, std::string_view bytes) {
 
 }  // namespace
 
+std::string LogTimestamp(std::chrono::system_clock::time_point when) {
+  using namespace std::chrono;
+  const auto sinceEpoch = when.time_since_epoch();
+  const std::time_t seconds = static_cast<std::time_t>(floor<std::chrono::seconds>(sinceEpoch).count());
+  const long millis = static_cast<long>(floor<milliseconds>(sinceEpoch).count() % 1000);
+  std::tm local{};
+  ::localtime_r(&seconds, &local);
+  char date[32];
+  std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
+  const long offset = local.tm_gmtoff / 60;
+  const long absOffset = offset < 0 ? -offset : offset;
+  char text[64];
+  std::snprintf(text, sizeof text, "%s.%03ld%c%02ld:%02ld", date, millis < 0 ? millis + 1000 : millis,
+                offset < 0 ? '-' : '+', absOffset / 60, absOffset % 60);
+  return text;
+}
+
+void UnattendedLog::Write(std::string_view bytes) {
+  if (fd_ < 0 || error_ != 0) return;
+  if (const int error = WriteHoldingSigpipe(fd_, bytes)) Failed(error);
+}
+
 void UnattendedLog::Line(std::string_view text) {
   if (fd_ < 0 || error_ != 0) return;
-  if (const int error = WriteHoldingSigpipe(fd_, WithLineBreaks(text) + "\n")) Failed(error);
+  const std::string stamp = LogTimestamp(std::chrono::system_clock::now()) + " ";
+  std::string lines;
+  for (std::string_view rest = text;;) {
+    const std::size_t end = rest.find_first_of("\r\n");
+    lines += stamp;
+    lines += rest.substr(0, end);
+    lines += '\n';
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  Write(lines);
 }
 
 int UnattendedLog::Close(int exitCode, std::ostream& err) {

@@ -2,11 +2,18 @@
 // through at once so that the file is complete up to the last step even
 // when the run ends unexpectedly. Without a file the entries are dropped.
 //
-// The first line of every log this program writes is text::kLogHeader; it
-// is how a file is known to be a previous log, the only kind of existing
-// file a run replaces.
+// Each line of an entry begins with the time it was written, local time in
+// ISO 8601 with milliseconds and the offset from UTC, then a space:
+// "2026-12-17T14:03:27.512+01:00 Strona 0 ...". An entry of several lines
+// gives each of them the same time.
+//
+// The first line of every log this program writes is text::kLogHeader,
+// alone and without a time; it is how a file is known to be a previous
+// log (of this version or an earlier one, which wrote no times), the only
+// kind of existing file a run replaces.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -25,8 +32,9 @@ class UnattendedLog {
   // OpenRunLog and without a header; false when it cannot.
   bool Open(const std::string& hostPath);
   bool open() const { return fd_ >= 0; }
-  // One entry; a '\r' in it (the program's line break) becomes a line break.
-  // A failed write is remembered (see Close) and ends the writing.
+  // One entry, each of its lines after the time; a '\r' in it (the
+  // program's line break) becomes a line break. A failed write is
+  // remembered (see Close) and ends the writing.
   void Line(std::string_view text);
 
   // Ends the log and returns the run's exit code: when a write failed (or
@@ -38,6 +46,8 @@ class UnattendedLog {
   friend std::string OpenRunLog(UnattendedLog&, std::string_view, const std::filesystem::path&);
   void Adopt(int fd, std::string name);
   void Failed(int error);
+  // Writes `bytes` as they are.
+  void Write(std::string_view bytes);
 
   int fd_ = -1;
   std::string name_;  // as given, for the report of a failure
@@ -60,5 +70,9 @@ std::string OpenRunLog(UnattendedLog& log, std::string_view given, const std::fi
 
 // The program's text with '\r' shown as line breaks.
 std::string WithLineBreaks(std::string_view text);
+
+// The time as a log line begins with it: local time, ISO 8601 with
+// milliseconds and the offset from UTC ("2026-12-17T14:03:27.512+01:00").
+std::string LogTimestamp(std::chrono::system_clock::time_point when);
 
 }  // namespace tvk

@@ -118,7 +118,7 @@ std::string OpenRunLog(UnattendedLog& log, std::string_view given, const fs::pat
   const int status = ::fcntl(fd.get(), F_GETFL);
   if (status != -1) ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK);
   log.Adopt(fd.Release(), shown);
-  log.Line(text::kLogHeader);
+  log.Write(std::string(text::kLogHeader) + "\n");
   return "";
 }
 

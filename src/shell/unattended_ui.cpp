@@ -35,6 +35,11 @@ std::string MessageLogEntry(MsgType type, std::string_view text, MsgResult answe
          FormatText(text::kLogAnswer, {ResultName(answer)});
 }
 
+std::string ClosedByItselfLogEntry(MsgType type, std::string_view text) {
+  return FormatText(text::kLogMessage, {TypeName(type), EscapeControls(text, true)}) + "\n" +
+         std::string(text::kLogClosedByItself);
+}
+
 UnattendedUi::UnattendedUi(UnattendedAnswers answers, UnattendedLog& log, std::ostream& err,
                            UnattendedView* view)
     : answers_(answers), log_(log), err_(err), view_(view) {}

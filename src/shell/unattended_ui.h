@@ -27,6 +27,8 @@ struct UnattendedAnswers {
 // The entry of a message box in the log: its type, its full text and the
 // answer given ("[Pytanie] ...\nOdpowiedź: Tak").
 std::string MessageLogEntry(MsgType type, std::string_view text, MsgResult answer);
+// The log entry of a wait box that closed by itself, without an answer.
+std::string ClosedByItselfLogEntry(MsgType type, std::string_view text);
 
 class UnattendedUi : public UserInterface {
  public:

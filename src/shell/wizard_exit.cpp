@@ -29,7 +29,10 @@ bool AnyReleaseToChoose(TfMain& main) {
 int WizardExitCode(TfMain& main) {
   switch (main.page()) {
     case kPageFinish: return main.st().cutShort.empty() ? kExitInstalled : kExitAborted;
-    case kPageProgress: return main.st().CopyBreak ? kExitAborted : kExitFailed;
+    case kPageProgress:
+      // An error that escaped the run is its outcome, whatever was asked after.
+      if (!main.installing() && !main.runError().empty()) return kExitFailed;
+      return main.st().CopyBreak ? kExitAborted : kExitFailed;
     case kPageWarning:
     case kPageUprawnienia: return kExitNotReady;
     default: break;

@@ -37,6 +37,20 @@ void WizardLog::NoteMessage(MsgType type, std::string_view text, MsgResult answe
 
 void WizardLog::Note(std::string_view line) { log_.Line(EscapeControls(line)); }
 
+void WizardLog::NoteClosedByItself(MsgType type, std::string_view text) {
+  NotePage();
+  lastMessage_ = std::string(text);
+  log_.Line(ClosedByItselfLogEntry(type, text));
+}
+
+void WizardLog::NoteSignal(int signal) {
+  if (signal_ != 0) return;
+  signal_ = signal;
+  signalDuringRun_ = main_ != nullptr && main_->installing();
+  NotePage();
+  log_.Line(FormatText(text::kLogSignal, {std::to_string(signal)}));
+}
+
 void WizardLog::Attach(TfMain& main) {
   main_ = &main;
   main.onRunStarting = [this] { RunStarting(); };
@@ -75,8 +89,13 @@ std::string WizardLog::Reason(int exitCode) {
     case kExitInstalled: return std::string(text::kOutcomeInstalled);
     case kExitCancelled: return FormatText(text::kWizardClosedBefore, {page});
     case kExitNotReady: return FormatText(text::kWizardClosedNotReady, {page});
-    case kExitAborted: return Aborted();
-    case kExitFailed: return FormatText(text::kReasonFailed, {EscapeControls(lastMessage_, true)});
+    case kExitAborted:
+      if (signal_ != 0 && !signalDuringRun_) return FormatText(text::kReasonSignal, {std::to_string(signal_)});
+      return Aborted();
+    case kExitFailed: {
+      const bool escaped = main_ != nullptr && !main_->runError().empty();
+      return FormatText(text::kReasonFailed, {EscapeControls(escaped ? main_->runError() : lastMessage_, true)});
+    }
     default: return EscapeControls(lastMessage_, true);
   }
 }

@@ -35,6 +35,11 @@ class WizardLog {
   // A line the run notes for its log (a file refused, a shortcut not
   // saved, a copy cut short), as one line.
   void Note(std::string_view line);
+  // A wait box (a lone "Anuluj") that closed by itself once its wait was
+  // over: it got no answer.
+  void NoteClosedByItself(MsgType type, std::string_view text);
+  // A signal that asks the installer to end (SIGINT, SIGTERM).
+  void NoteSignal(int signal);
   // After every event of the window: the page, and once the installation
   // run has stopped, what it wrote.
   void AfterEvent();
@@ -57,6 +62,9 @@ class WizardLog {
   std::optional<platform::ChangeRecording> recording_;
   std::string target_;
   bool ended_ = false;
+  int signal_ = 0;
+  // The abort request of the signal was made while the run was under way.
+  bool signalDuringRun_ = false;
 };
 
 }  // namespace tvk

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,6 +29,7 @@
 #include "platform/files/files.h"
 #include "platform/prefix/machine.h"
 #include "platform/registry/registry.h"
+#include "testkit/log_lines.h"
 #include "testkit/sample.h"
 #include "testkit/temp_prefix.h"
 #include "testkit/uninstall_records.h"
@@ -65,14 +70,71 @@ inline const fs::path& SharedMedium() {
   return medium;
 }
 
+// The machine prefixes the tests of this program ran tervok-setup on.
+inline std::set<std::string>& PrefixesUsed() {
+  static std::set<std::string> prefixes;
+  return prefixes;
+}
+
+// Processes of tervok-setup, whoever started them, whose WINEPREFIX is one
+// of `prefixes`: pid and prefix.
+inline std::vector<std::pair<pid_t, std::string>> SetupProcessesOn(const std::set<std::string>& prefixes) {
+  std::vector<std::pair<pid_t, std::string>> found;
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string cmdline = ReadHostFile(entry.path() / "cmdline");
+    const std::string program = cmdline.substr(0, cmdline.find('\0'));
+    if (fs::path(program).filename() != "tervok-setup") continue;
+    const std::string environment = ReadHostFile(entry.path() / "environ");
+    for (std::size_t at = 0; at < environment.size();) {
+      const std::size_t end = std::min(environment.find('\0', at), environment.size());
+      const std::string_view variable(environment.data() + at, end - at);
+      if (variable.starts_with("WINEPREFIX=") && prefixes.count(std::string(variable.substr(11)))) {
+        found.emplace_back(static_cast<pid_t>(std::stol(name)), std::string(variable.substr(11)));
+      }
+      at = end + 1;
+    }
+  }
+  return found;
+}
+
+// At the end of the test program no prefix of its tests may still have a
+// tervok-setup running on it: a test that leaves one behind fails the
+// program (and the process is ended).
+class NoSetupLeftRunning : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    for (const auto& [pid, prefix] : SetupProcessesOn(PrefixesUsed())) {
+      ADD_FAILURE() << "tervok-setup (pid " << pid << ") still runs on the test prefix " << prefix;
+      kill(pid, SIGKILL);
+    }
+  }
+};
+
+inline ::testing::Environment* const kNoSetupLeftRunning =
+    ::testing::AddGlobalTestEnvironment(new NoSetupLeftRunning);
+
 class SetupTest : public ::testing::Test {
  protected:
   void SetUp() override {
     prefixDir_ = root_.path() / "prefix";
     fs::create_directories(prefixDir_);
+    PrefixesUsed().insert(prefixDir_.string());
     machine_ = std::make_unique<platform::ScopedMachine>(platform::Machine::Open(prefixDir_));
     MakeSampleMachine();
     medium_ = SharedMedium();
+  }
+
+  // Every process a test started and did not wait for ends with the test,
+  // with whatever it started in turn.
+  void TearDown() override {
+    for (pid_t pid : running_) {
+      kill(-pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    running_.clear();
   }
 
   // A private copy of the shared medium (to damage it).
@@ -93,11 +155,7 @@ class SetupTest : public ::testing::Test {
   }
 
   std::vector<std::string> Arguments(const std::vector<std::string>& args, const std::string& tag = "") const {
-    std::vector<std::string> all;
-    // A window that waits for a person (which a test must not do) is ended
-    // instead of holding the test up for ever.
-    if (windowLimitSeconds_ > 0) all = {"/usr/bin/timeout", "-s", "KILL", std::to_string(windowLimitSeconds_)};
-    all.push_back(TVK_SETUP_EXE);
+    std::vector<std::string> all = {TVK_SETUP_EXE};
     all.insert(all.end(), args.begin(), args.end());
     all.push_back("/MEDIUM=" + medium_.string());
     all.push_back(logSwitch_ ? *logSwitch_ : "/LOG=" + (root_.path() / ("run" + tag + ".log")).string());
@@ -139,27 +197,57 @@ class SetupTest : public ::testing::Test {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // The program leads a process group of its own, so that it can be
+    // ended with everything it started.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int spawned = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
       ADD_FAILURE() << "cannot start " << argv[0];
       return -1;
     }
+    running_.insert(pid);
     return pid;
   }
 
-  // Waits for a started program and reads what it wrote.
+  // Waits for a started program and reads what it wrote. With a window
+  // limit, a program still running when it has passed (a window waiting for
+  // a person, which a test must not do) is ended with its process group.
   SetupResult Finish(pid_t pid, const std::string& tag = "") {
     SetupResult result;
+    if (windowLimitSeconds_ > 0 && !EndsWithin(pid, windowLimitSeconds_ * 1000)) {
+      ADD_FAILURE() << "tervok-setup still ran after " << windowLimitSeconds_ << " s and was ended";
+    }
     int status = 0;
     waitpid(pid, &status, 0);
+    kill(-pid, SIGKILL);  // what it started and left behind
+    running_.erase(pid);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.out = ReadHostFile(root_.path() / ("stdout" + tag + ".txt"));
     result.err = ReadHostFile(root_.path() / ("stderr" + tag + ".txt"));
-    result.log = ReadHostFile(root_.path() / ("run" + tag + ".log"));
+    result.log = WithoutLogTimes(ReadHostFile(root_.path() / ("run" + tag + ".log")));
     platform::Machine::Current().registry().Invalidate();
     return result;
+  }
+
+  // Whether the process ends within `limitMs` (woken by its end, not by a
+  // clock); when it does not, it is killed with its process group.
+  static bool EndsWithin(pid_t pid, int limitMs) {
+    const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0) return true;  // already reaped or not ours: nothing to end
+    pollfd p{fd, POLLIN, 0};
+    int ready = 0;
+    while ((ready = poll(&p, 1, limitMs)) < 0 && errno == EINTR) {
+    }
+    close(fd);
+    if (ready > 0) return true;
+    kill(-pid, SIGKILL);
+    return false;
   }
 
   platform::Machine& machine() { return **machine_; }
@@ -183,12 +271,15 @@ class SetupTest : public ::testing::Test {
   TempDir root_;
   // Variables set (or, without a value, removed) for the program.
   std::map<std::string, std::optional<std::string>> environment_;
+  // With a window: the longest the program may run before Finish ends it.
   int windowLimitSeconds_ = 0;
   // The /LOG switch given in place of the run's own log (run.log).
   std::optional<std::string> logSwitch_;
   fs::path prefixDir_;
   fs::path medium_;
   std::unique_ptr<platform::ScopedMachine> machine_;
+  // Started and not yet waited for.
+  std::set<pid_t> running_;
 };
 
 }  // namespace tvk::testing

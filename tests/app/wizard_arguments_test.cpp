@@ -52,6 +52,39 @@ TEST_F(SetupTest, WizardOpensDespiteArgumentsItDoesNotKnow) {
       "Dziennik instalatora Tervo_K V17 (tervok-setup)\nKreator instalacji: tervok-setup 3 4 /X /SUPPRESSMSGBOXES /MEDIUM=")) << r.log;
 }
 
+struct SignalCase {
+  const char* name;
+  int signal;
+  friend void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class WizardSignalTest : public SetupTest, public ::testing::WithParamInterface<SignalCase> {};
+
+// SIGTERM or SIGINT to the wizard before the installation: as in an
+// unattended run, the log notes the signal and the outcome, and the program
+// ends with exit code 5.
+TEST_P(WizardSignalTest, EndsWithFiveAndAnOutcomeLine) {
+  const SignalCase& c = GetParam();
+  WithOffscreenDisplay();
+  windowLimitSeconds_ = 120;
+  bool opened = false;
+  const SetupResult r = Run({"3"}, [&](pid_t pid) {
+    opened = WaitForText(root_.path() / "run.log", "Strona 0 \"Srodowisko\"\n", pid, 60000);
+    kill(pid, c.signal);
+  });
+  ASSERT_TRUE(opened) << r.err << r.log;
+  EXPECT_EQ(r.exitCode, 5) << r.err << r.log;
+  const std::string number = std::to_string(c.signal);
+  EXPECT_TRUE(r.log.ends_with("Strona 0 \"Srodowisko\"\nOtrzymano sygnał " + number +
+                              ": przerwanie instalacji programu\nWynik: Przerwano sygnałem " + number +
+                              " przed rozpoczęciem instalacji (kod wyjścia 5)\n"))
+      << r.log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, WizardSignalTest,
+                         ::testing::Values(SignalCase{"Sigterm", SIGTERM}, SignalCase{"Sigint", SIGINT}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct RefusedCase {
   const char* name;
   std::vector<std::string> args;

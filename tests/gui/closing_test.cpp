@@ -144,6 +144,70 @@ TEST_F(ClosingTest, AltF4OnTheFinishPageEndsWithZero) {
   EXPECT_FALSE(w().isVisible());
 }
 
+// Return on the finish page, after a run whose progress page had
+// "Przerwij..." on it, is "Koniec": no question, exit code 0.
+TEST_F(ClosingTest, ReturnOnTheFinishPageIsKoniec) {
+  ToReadyPage();
+  QApplication::setActiveWindow(&w());
+  // The abort button had the focus while the files were copied.
+  QTimer focusAbort;
+  focusAbort.setInterval(0);
+  QObject::connect(&focusAbort, &QTimer::timeout, [&] {
+    if (Page() == kPageProgress && Shown("bCopyBrak")) W("bCopyBrak")->setFocus(Qt::TabFocusReason);
+  });
+  focusAbort.start();
+  StartInstallation();
+  focusAbort.stop();
+  ASSERT_EQ(Page(), kPageFinish);
+  UnexpectedModals modals;
+  ASSERT_NE(QApplication::focusWidget(), nullptr);
+  EXPECT_EQ(QApplication::focusWidget()->objectName(), "bFinish");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_TRUE(modals.texts.empty()) << modals.texts.front().toStdString();
+  EXPECT_TRUE(w().terminating());
+  EXPECT_EQ(w().exitCode(), kExitInstalled);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(w().isVisible());
+}
+
+struct HiddenButtonCase {
+  const char* name;
+  const char* button;
+  Qt::Key key;
+  bool koniec;  // the key goes on to the page's default button, "Koniec"
+  friend void PrintTo(const HiddenButtonCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class HiddenButtonTest : public ClosingTest, public ::testing::WithParamInterface<HiddenButtonCase> {};
+
+// On the finish page a button of the progress page, or one that is hidden,
+// takes no key even when a key reaches it: Return goes on to "Koniec" (exit
+// code 0, no question), Space does nothing. Nor does a click reach it.
+TEST_P(HiddenButtonTest, TakesNoKeyOnTheFinishPage) {
+  const HiddenButtonCase& c = GetParam();
+  ToReadyPage();
+  StartInstallation();
+  ASSERT_EQ(Page(), kPageFinish);
+  ASSERT_FALSE(Shown(c.button));
+  UnexpectedModals modals;
+  w().logic().Click(c.button);
+  EXPECT_TRUE(modals.texts.empty()) << modals.texts.front().toStdString();
+  EXPECT_FALSE(w().terminating());
+  QTest::keyClick(W(c.button), c.key);
+  EXPECT_TRUE(modals.texts.empty()) << modals.texts.front().toStdString();
+  EXPECT_FALSE(w().logic().st().CopyBreak);
+  EXPECT_EQ(Page(), kPageFinish);
+  EXPECT_EQ(w().terminating(), c.koniec);
+  EXPECT_EQ(w().exitCode(), c.koniec ? kExitInstalled : kExitCancelled);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, HiddenButtonTest,
+    ::testing::Values(HiddenButtonCase{"PrzerwijReturn", "bCopyBrak", Qt::Key_Return, true},
+                      HiddenButtonCase{"PrzerwijSpace", "bCopyBrak", Qt::Key_Space, false},
+                      HiddenButtonCase{"WsteczReturn", "BtnPrev", Qt::Key_Return, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 std::string ReadFile(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::stringstream s;
@@ -169,7 +233,7 @@ TEST_F(ClosingTest, TheWindowWritesTheLogOfAFullInstallation) {
   QCoreApplication::processEvents();
   EXPECT_FALSE(w().isVisible());
 
-  const std::string text = ReadFile(logFile_);
+  const std::string text = WithoutLogTimes(ReadFile(logFile_));
   const std::string pages = "Strona 1 \"Wersja\"\nStrona 2 \"2\"\nStrona 3 \"3\"\nStrona 4 \"4\"\n";
   EXPECT_TRUE(text.starts_with("Kreator instalacji: tervok-setup 3 /LOG=" + logFile_.string() + "\nPrefiks maszyny: " +
                                cad_.prefix().dir().string() + "\nNośnik instalacyjny: " + cad_.MediumDir() +
@@ -192,12 +256,81 @@ TEST_F(ClosingTest, TheLogHasEachMessageBoxWithItsAnswer) {
   WhenModalOpens([](QWidget* box) { QTest::keyClick(box, Qt::Key_T); });
   Press("CloseButton");
   QCoreApplication::processEvents();
-  EXPECT_EQ(ReadFile(logFile_),
+  EXPECT_EQ(WithoutLogTimes(ReadFile(logFile_)),
             "Strona 0 \"Srodowisko\"\n"
             "[Pytanie] Czy na pewno zakończyć działanie instalatora ?\nOdpowiedź: Nie\n"
             "[Pytanie] Czy na pewno zakończyć działanie instalatora ?\nOdpowiedź: Tak\n"
             "Wynik: Instalator zamknięto przed rozpoczęciem instalacji (strona \"Srodowisko\") (kod wyjścia 2)\n");
 }
+
+// A wait box that closed by itself got no answer, and the log says so; one
+// the user gave up is answered "Anuluj"; with nothing to wait for no box is
+// shown and none logged.
+TEST_F(ClosingTest, TheLogSaysAWaitBoxClosedByItself) {
+  OpenLog();
+  Open();
+  w().AttachLog(log_.get());
+  bool waiting = true;
+  SeenBox seen;
+  WhenBoxOpens(seen, [&](QMessageBox*) { waiting = false; });
+  EXPECT_EQ(w().WaitBox(MsgType::Information, "Czekam", [&] { return waiting; }), MsgResult::Ok);
+  WhenBoxOpens(seen, [](QMessageBox* box) { box->buttons().front()->click(); });
+  EXPECT_EQ(w().WaitBox(MsgType::Information, "Czekam dalej", [] { return true; }), MsgResult::Cancel);
+  EXPECT_EQ(w().WaitBox(MsgType::Information, "Nie czekam", [] { return false; }), MsgResult::Ok);
+  EXPECT_EQ(WithoutLogTimes(ReadFile(logFile_)),
+            "Strona 0 \"Srodowisko\"\n"
+            "[Informacja] Czekam\nOkno zamknęło się samo: oczekiwanie zakończone\n"
+            "[Informacja] Czekam dalej\nOdpowiedź: Anuluj\n");
+}
+
+struct EscapedErrorCase {
+  const char* name;
+  const char* button;  // pressed after the error, its question answered "Tak"
+  const char* question;
+  friend void PrintTo(const EscapedErrorCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class EscapedErrorTest : public ClosingTest, public ::testing::WithParamInterface<EscapedErrorCase> {};
+
+// An error that escapes the run (a target file that cannot be written) is
+// shown in an error box with its own text and the window stays on page "4";
+// "Przerwij..." or the Close button answered "Tak" then ends the installer
+// with exit code 4, and the log gives that error as the reason.
+TEST_P(EscapedErrorTest, EndsWithFourAndTheErrorAsItsReason) {
+  const EscapedErrorCase& c = GetParam();
+  OpenLog();
+  ToReadyPage();
+  w().AttachLog(log_.get());
+  const std::string error = "Nie można zapisać pliku " + std::string(kProduct) + "\\gcad.lsp: Odmowa dostępu.";
+  platform::Machine::Current().faults().SetWriteObserver([&](std::string_view path) {
+    if (path.ends_with("\\gcad.lsp")) throw platform::IoError(platform::kErrorAccessDenied, error);
+  });
+  SeenBox seen;
+  WhenBoxOpens(seen, [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); });
+  StartInstallation();
+  platform::Machine::Current().faults().Clear();
+  EXPECT_EQ(seen.icon, QMessageBox::Critical);
+  EXPECT_EQ(seen.text, QString::fromStdString(error));
+  ASSERT_EQ(Page(), kPageProgress);
+  EXPECT_FALSE(w().terminating());
+
+  SeenBox asked;
+  WhenBoxOpens(asked, [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_T); });
+  Press(c.button);
+  EXPECT_EQ(asked.text, QString::fromUtf8(c.question));
+  EXPECT_TRUE(w().terminating());
+  EXPECT_EQ(w().exitCode(), kExitFailed);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(w().isVisible());
+  const std::string log = WithoutLogTimes(ReadFile(logFile_));
+  EXPECT_TRUE(log.ends_with("Wynik: Instalacja nie powiodła się: " + error + " (kod wyjścia 4)\n")) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, EscapedErrorTest,
+    ::testing::Values(EscapedErrorCase{"Przerwij", "bCopyBrak", "Przerwać instalację programu?"},
+                      EscapedErrorCase{"Close", "CloseButton", "Czy na pewno zakończyć działanie instalatora ?"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tvk::testing

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "testkit/cad_machine.h"
+#include "testkit/log_lines.h"
 #include "testkit/medium.h"
 #include "gui/folder_dialog.h"
 #include "gui/look.h"

@@ -161,6 +161,90 @@ TEST_F(KeyboardTest, TabFollowsTheTabOrder) {
   EXPECT_EQ(order, expected);
 }
 
+// The control that has the keyboard focus ("" when none has it).
+QString Focused() {
+  QWidget* focus = QApplication::focusWidget();
+  return focus == nullptr ? QString() : focus->objectName();
+}
+
+// A key as the user presses it: to the control with the focus, or to the
+// window when none has it.
+void PressKey(QWidget& window, Qt::Key key) {
+  QWidget* focus = QApplication::focusWidget();
+  QTest::keyClick(focus != nullptr ? focus : &window, key);
+}
+
+// With no mouse: each page that appears has the focus on its default button
+// or, where it is not shown yet, on the control the user needs first; Space
+// chooses the release, typing fills the owner, and Return alone goes on,
+// from the first page to the finish page, where it is "Koniec".
+TEST_F(KeyboardTest, ReturnWalksTheWizardFromTheFirstPageToTheEnd) {
+  SetUpGstar2024();
+  SetUpInstallableMedium();
+  Open({"3"});
+  QApplication::setActiveWindow(&w());
+  UnexpectedModals modals;
+  std::vector<std::pair<int, QString>> seen;
+  auto note = [&] { seen.emplace_back(Page(), Focused()); };
+  note();
+  PressKey(w(), Qt::Key_Return);
+  note();
+  PressKey(w(), Qt::Key_Space);
+  note();
+  PressKey(w(), Qt::Key_Return);
+  note();
+  for (QChar ch : QString("Biuro")) QTest::keyClick(QApplication::focusWidget(), ch.toLatin1());
+  PressKey(w(), Qt::Key_Return);
+  note();
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(cad_.prefix().Host(cad_.MediumDir()));
+  PressKey(w(), Qt::Key_Return);
+  std::filesystem::current_path(previous);
+  note();
+  PressKey(w(), Qt::Key_Return);
+  const std::vector<std::pair<int, QString>> expected = {
+      {kPageSrodowisko, "BtnNext"}, {kPageWersja, "rbGstar2024"}, {kPageWersja, "rbGstar2024"},
+      {kPageOwner, "eFirma"},       {kPageReady, "BtnNext"},      {kPageFinish, "bFinish"}};
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(w().logic().st().sOwner, "Biuro");
+  EXPECT_TRUE(modals.texts.empty()) << modals.texts.front().toStdString();
+  EXPECT_TRUE(w().terminating());
+  EXPECT_EQ(w().exitCode(), kExitInstalled);
+}
+
+// Return on page 0 goes forward once: the focus does not fall to "<< Wstecz"
+// when "Dalej >>" hides, so a second Return does not go back.
+TEST_F(KeyboardTest, TwoReturnsOnTheFirstPageDoNotGoBack) {
+  SetUpGstar2024();
+  Open({"3"});
+  QApplication::setActiveWindow(&w());
+  PressKey(w(), Qt::Key_Return);
+  ASSERT_EQ(Page(), kPageWersja);
+  PressKey(w(), Qt::Key_Return);
+  EXPECT_EQ(Page(), kPageWersja);
+  EXPECT_NE(Focused(), "BtnPrev");
+}
+
+// The version warning opens with the focus on "Instaluj"; Return there goes
+// back to page 0 with the focus on "Dalej >>", and Return goes on.
+TEST_F(KeyboardTest, ReturnOnTheVersionWarningIsInstaluj) {
+  SetUpGstar2024();
+  Open({"3"});
+  w().logic().st().jestTervo = true;
+  w().logic().st().sIstVer = "17.26.01.1";
+  QApplication::setActiveWindow(&w());
+  std::vector<std::pair<int, QString>> seen;
+  PressKey(w(), Qt::Key_Return);
+  seen.emplace_back(Page(), Focused());
+  PressKey(w(), Qt::Key_Return);
+  seen.emplace_back(Page(), Focused());
+  PressKey(w(), Qt::Key_Return);
+  seen.emplace_back(Page(), Focused());
+  const std::vector<std::pair<int, QString>> expected = {
+      {kPageWarning, "bInstalujMimo"}, {kPageSrodowisko, "BtnNext"}, {kPageWersja, "rbGstar2024"}};
+  EXPECT_EQ(seen, expected);
+}
+
 // `tervok-setup 3 4`: the wizard uses the first argument only and opens on
 // the environment page with GstarCAD chosen.
 TEST_F(KeyboardTest, FurtherArgumentsAreIgnoredByTheWindow) {

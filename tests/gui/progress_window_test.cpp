@@ -129,7 +129,7 @@ class SilentWindowTest : public ::testing::Test {
     EXPECT_TRUE(parsed.ok()) << parsed.error;
     UnattendedRun run{parsed.line, args, medium_.path(), &out_, &err_, &view};
     const int code = RunUnattended(run);
-    log_ = ReadAll(medium_.path() / "run.log");
+    log_ = WithoutLogTimes(ReadAll(medium_.path() / "run.log"));
     return code;
   }
 
@@ -331,7 +331,7 @@ TEST_F(WizardWindowTest, SuppressedMessageBoxIsLoggedAndAnsweredNotShown) {
   EXPECT_TRUE(modals.texts.empty()) << modals.texts.front().toStdString();
   EXPECT_TRUE(w().terminating());
   const std::string entry = "[Pytanie] Czy na pewno zakończyć działanie instalatora ?\nOdpowiedź: Tak\n";
-  EXPECT_EQ(ReadAll(dir.path() / "window.log"), entry);
+  EXPECT_EQ(WithoutLogTimes(ReadAll(dir.path() / "window.log")), entry);
   EXPECT_EQ(err.str(), entry);
 }
 

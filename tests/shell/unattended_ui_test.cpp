@@ -9,16 +9,18 @@
 #include "shell/unattended_report.h"
 #include "shell/unattended_signals.h"
 #include "fake_view.h"
+#include "testkit/log_lines.h"
 #include "testkit/temp_prefix.h"
 
 namespace tvk {
 namespace {
 
+// The log's entries, without the time of each line.
 std::string ReadAll(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
-  return s.str();
+  return testing::WithoutLogTimes(s.str());
 }
 
 class UnattendedUiTest : public ::testing::Test {
