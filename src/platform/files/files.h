@@ -237,5 +237,11 @@ std::optional<std::string> ReadFileBytes(std::string_view path);
 // kept: the file it leads to is replaced.
 // False with LastError on failure; the old file is then unchanged.
 bool WriteFileAtomic(std::string_view path, std::string_view bytes);
+// The two write temporary files ".~tvk<n>.tmp" beside their target; the
+// leftovers of a writer that is gone (a killed program: see
+// RemoveIfLeftover) are removed from a folder before this process first
+// writes into it. This removes them from a whole folder tree at once
+// (links are never followed), for a folder about to be kept as it is.
+void RemoveLeftoverTempFiles(std::string_view folder);
 
 }  // namespace tvk::platform
