@@ -147,8 +147,9 @@ int WizardPlayer::Install() {
     reason_.clear();
     return kExitInstalled;
   }
-  if (ui_.gaveUpWaiting()) {
-    // Only the box's first line: the rest tells a wizard user how to wait.
+  if (ui_.gaveUpWaiting() || main_.st().installLockRefused) {
+    // Only the box's first line: the rest tells a wizard user how to wait,
+    // or why a lock file that cannot be taken stops the run.
     const std::string& box = ui_.lastMessage();
     reason_ = FormatText(text::kReasonInstallationBusy, {std::string_view(box).substr(0, box.find('\r'))});
     return kExitNotReady;

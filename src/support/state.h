@@ -66,6 +66,11 @@ struct InstallerState {
   bool instalujMimoTo = false;
   std::string OpisWersji;
   bool CopyBreak = false;
+  // The installation lock's file could not be taken: the run did not start.
+  bool installLockRefused = false;
+  // The last installation into the same target folder ended without
+  // finishing (a killed installer left its description in the lock file).
+  bool previousRunInterrupted = false;
   std::int32_t licznik = 0;
   std::optional<platform::File> FUnistall;  // the open "Uninstall.dat"
   std::string LnkName;

@@ -248,10 +248,14 @@ std::optional<std::string> ReadFileBytes(std::string_view path) {
   return out;
 }
 
-void RemoveLeftoverTempFiles(std::string_view folder) {
+void RemoveLeftoverTempFiles(std::string_view folder, bool withSubfolders) {
   std::uint32_t error = 0;
   const auto r = detail::Resolve(folder, error);
   if (!r) return;
+  if (!withSubfolders) {
+    RemoveLeftoversOnce(r->host);
+    return;
+  }
   std::error_code ec;
   // Links to folders are not entered: the iterator follows none.
   for (fs::recursive_directory_iterator it(r->host, fs::directory_options::skip_permission_denied, ec), end;
