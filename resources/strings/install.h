@@ -23,6 +23,17 @@ inline constexpr std::string_view kInstallLockHolderUnknown = "bez opisu";
 inline constexpr std::string_view kInstallationBusy =
     "Na tym komputerze trwa inna instalacja programu Tervo_K V17 (%s).\rInstalacja rozpocznie się, "
     "gdy tamta się zakończy. Wybierz \"Anuluj\", aby zrezygnować.";
+// A lock file that cannot be taken: the file (host path) and one of the
+// reasons below. The run does not start, so that two installations never
+// run at once on the machine.
+inline constexpr std::string_view kInstallLockRefused =
+    "Nie można zająć pliku blokady instalacji \"%s\": %s\rInstalacja nie może się rozpocząć, bo nie "
+    "byłoby pewne, że na tym komputerze nie trwa w tym czasie inna instalacja.";
+inline constexpr std::string_view kInstallLockIsFolder = "jest to folder.";
+inline constexpr std::string_view kInstallLockIsLink = "jest to dowiązanie symboliczne.";
+inline constexpr std::string_view kInstallLockNotRegular = "nie jest to zwykły plik.";
+inline constexpr std::string_view kInstallLockCannotOpen = "nie można go otworzyć do zapisu.";
+inline constexpr std::string_view kInstallLockCannotLock = "system plików nie pozwala go zablokować.";
 
 // File set.
 inline constexpr std::string_view kCannotCreateFolder = "Wystąpił problem z utworzeniem folderu: \"";
@@ -58,6 +69,15 @@ inline constexpr std::string_view kBackupQuestion =
 inline constexpr std::string_view kBackupMade =
     "Kopia poprzedniej wersji znajduje się w folderze \"%s\"\rAby przywrócić poprzednią wersję, "
     "wystarczy zmienić nazwę folderu, usuwając znaki \"%s\".";
+// Added to kBackupMade when the last installation into the folder was
+// ended before it finished: with the folder of the copy kept before it,
+// or alone when there is none.
+inline constexpr std::string_view kBackupOfInterruptedRun =
+    "\rUwaga: poprzednia instalacja do tego folderu została przerwana przed końcem, więc ta kopia może "
+    "być niepełna. Pełna poprzednia wersja jest w ostatniej wcześniejszej kopii, w folderze \"%s\".";
+inline constexpr std::string_view kBackupOfInterruptedRunOnly =
+    "\rUwaga: poprzednia instalacja do tego folderu została przerwana przed końcem, więc ta kopia może "
+    "być niepełna.";
 inline constexpr std::string_view kBackupFailed =
     "Nie wykonano kopii poprzedniej wersji: nie można zmienić nazwy folderu \"%s\" na \"%s\".\r"
     "Przyczyna: %s\rZamknij programy, które używają plików z tego folderu, i spróbuj ponownie.";

@@ -25,6 +25,10 @@ inline constexpr std::string_view kWineProgramRunning =
     "działające na tym prefiksie (lub wykonaj wineserver -k) i spróbuj ponownie: ";
 // Followed by the lock file and the reason.
 inline constexpr std::string_view kRegistryLockFailed = "Nie można zablokować rejestru do zapisu: ";
+// Followed by the lock file: what stands in its place.
+inline constexpr std::string_view kRegistryLockIsFolder = "Plik blokady rejestru jest folderem: ";
+inline constexpr std::string_view kRegistryLockIsLink = "Plik blokady rejestru jest dowiązaniem symbolicznym: ";
+inline constexpr std::string_view kRegistryLockNotRegular = "Plik blokady rejestru nie jest zwykłym plikiem: ";
 // Followed by the key.
 inline constexpr std::string_view kKeyNotWritable = "Brak prawa zapisu do klucza rejestru ";
 inline constexpr std::string_view kKeyDeleted = "Klucz rejestru został usunięty: ";

@@ -29,12 +29,24 @@ bool BackupPreviousVersion(Session& s) {
   std::string marks = "_";
   while (platform::PathExists(folder + marks)) marks += '_';
   const std::string copy = folder + marks;
+  // An installation ended before it finished may have left temporary
+  // files of its writes in the folder: they do not go into the copy.
+  if (s.st.previousRunInterrupted) platform::RemoveLeftoverTempFiles(folder, true);
   if (!platform::MoveFile(folder, copy)) {
     const std::string reason = platform::SystemErrorMessage(platform::LastError());
     s.Message(MsgType::Error, FormatText(text::kBackupFailed, {folder, copy, reason}));
     return false;
   }
-  s.Message(MsgType::Information, FormatText(text::kBackupMade, {copy, marks}));
+  std::string made = FormatText(text::kBackupMade, {copy, marks});
+  // After an installation into this folder that was ended before it
+  // finished, the folder just kept holds its remains; a copy kept before
+  // it is the last one made of a whole installation.
+  if (s.st.previousRunInterrupted) {
+    made += marks.size() > 1
+                ? FormatText(text::kBackupOfInterruptedRun, {folder + marks.substr(1)})
+                : std::string(text::kBackupOfInterruptedRunOnly);
+  }
+  s.Message(MsgType::Information, made);
   return true;
 }
 

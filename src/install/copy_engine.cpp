@@ -132,6 +132,9 @@ bool CopyFolderFiles(Session& s, std::string_view sourceFolder, std::string_view
     result = true;
     const platform::ResolvedFolder from(source);
     const platform::ResolvedFolder to(target);
+    // Files already in place are skipped: what a killed run's writes left
+    // here is removed whether or not a file is copied.
+    platform::RemoveLeftoverTempFiles(target, false);
     const platform::LinkFence fence(from, LinkBoundary(s, from.path()));
     for (const platform::FindData& entry : *entries) {
       if (entry.attributes & platform::kAttrDirectory) continue;

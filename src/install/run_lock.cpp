@@ -21,23 +21,62 @@ std::string Description(const Session& s) {
                     {std::to_string(getpid()), environment, s.st.plan.targetFolder});
 }
 
+// Whether two descriptions name the same installation (environment and
+// target folder), whatever process wrote them.
+bool SameInstallation(std::string_view one, std::string_view other) {
+  const std::size_t a = one.find(": ");
+  const std::size_t b = other.find(": ");
+  return a != std::string_view::npos && b != std::string_view::npos && one.substr(a) == other.substr(b);
+}
+
+std::string_view RefusalText(platform::InstallLock::Refusal why) {
+  using Refusal = platform::InstallLock::Refusal;
+  switch (why) {
+    case Refusal::Folder: return text::kInstallLockIsFolder;
+    case Refusal::Link: return text::kInstallLockIsLink;
+    case Refusal::NotRegular: return text::kInstallLockNotRegular;
+    case Refusal::CannotLock: return text::kInstallLockCannotLock;
+    case Refusal::CannotOpen:
+    case Refusal::None: break;
+  }
+  return text::kInstallLockCannotOpen;
+}
+
 }  // namespace
 
 bool TakeInstallationLock(Session& s, platform::InstallLock& lock) {
+  using Outcome = platform::InstallLock::Outcome;
   const auto prefix = platform::Machine::Current().dir();
   const std::string about = Description(s);
+  s.st.installLockRefused = false;
+  s.st.previousRunInterrupted = false;
   std::string holder;
-  if (lock.TryTake(prefix, about, holder) != platform::InstallLock::Outcome::Busy) return true;
-  const std::string text = FormatText(
-      text::kInstallationBusy, {holder.empty() ? std::string(text::kInstallLockHolderUnknown) : holder});
-  const MsgResult answer = s.ui.WaitBox(MsgType::Information, text, [&] {
-    std::string ignored;
-    return lock.TryTake(prefix, about, ignored) == platform::InstallLock::Outcome::Busy;
-  });
-  // Ok: the lock is ours now, or its file stopped being usable while this
-  // installer waited, which lets the run go on as one never usable does.
-  if (answer != MsgResult::Cancel) return true;
-  lock.Release();
+  Outcome outcome = lock.TryTake(prefix, about, holder);
+  if (outcome == Outcome::Busy) {
+    const std::string text = FormatText(
+        text::kInstallationBusy, {holder.empty() ? std::string(text::kInstallLockHolderUnknown) : holder});
+    const MsgResult answer = s.ui.WaitBox(MsgType::Information, text, [&] {
+      std::string ignored;
+      outcome = lock.TryTake(prefix, about, ignored);
+      return outcome == Outcome::Busy;
+    });
+    if (answer == MsgResult::Cancel) {
+      lock.Release();
+      s.progress().PhaseChanged(RunPhase::ReadyAgain);
+      return false;
+    }
+  }
+  // Taken, or a prefix folder that cannot be written, where the run's own
+  // checks name what stops it. A lock file that cannot be taken, also one
+  // that stopped being usable while this installer waited, refuses the
+  // run: going on without the lock could run two installations at once.
+  if (outcome != Outcome::Refused) {
+    s.st.previousRunInterrupted = lock.held() && SameInstallation(lock.abandoned(), about);
+    return true;
+  }
+  s.st.installLockRefused = true;
+  s.Message(MsgType::Error, FormatText(text::kInstallLockRefused,
+                                       {platform::InstallLockFile(prefix).string(), RefusalText(lock.refusal())}));
   s.progress().PhaseChanged(RunPhase::ReadyAgain);
   return false;
 }

@@ -164,8 +164,9 @@ int WizardPlayer::Install() {
   Click("bNext");
   const int page = main_.page();
   if (page == kPageFinish && !main_.session().terminated) return Installed();
-  if (ui_.gaveUpWaiting()) {
-    // Only the box's first line: the rest tells a wizard user how to wait.
+  if (ui_.gaveUpWaiting() || main_.st().installLockRefused) {
+    // Only the box's first line: the rest tells a wizard user how to wait,
+    // or why a lock file that cannot be taken stops the run.
     const std::string& box = ui_.lastMessage();
     const std::string_view first = std::string_view(box).substr(0, box.find('\r'));
     reason_ = FormatText(text::kReasonInstallationBusy, {EscapeControls(first)});

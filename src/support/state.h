@@ -70,6 +70,11 @@ struct InstallerState {
   // request cut short in this run ("source" do "target"); the run went on
   // past them to the CAD integration and the records.
   std::vector<std::string> cutShort;
+  // The installation lock's file could not be taken: the run did not start.
+  bool installLockRefused = false;
+  // The last installation into the same target folder ended without
+  // finishing (a killed installer left its description in the lock file).
+  bool previousRunInterrupted = false;
   std::int32_t licznik = 0;
   std::optional<platform::File> FUnistall;  // the open "Uninstall.dat"
   std::string LnkName;

@@ -87,5 +87,61 @@ TEST_F(RunLockTest, GivingUpReturnsToTheReadyPageWithoutTheLock) {
   EXPECT_TRUE(other.held());
 }
 
+// A lock file that cannot be taken refuses the run in an error box that
+// names it, also when it becomes unusable while this installer waits for
+// another one: the run never goes on without the lock.
+struct UnusableLockCase {
+  std::string name;
+  bool whileWaiting;
+  void (*make)(const fs::path& lockFile);
+  std::string reason;
+};
+
+void PrintTo(const UnusableLockCase& c, std::ostream* os) { *os << c.name; }
+
+class UnusableRunLockTest : public RunLockTest, public ::testing::WithParamInterface<UnusableLockCase> {};
+
+TEST_P(UnusableRunLockTest, RefusesTheRunInABoxNamingTheFile) {
+  const UnusableLockCase& c = GetParam();
+  const fs::path lockFile = prefix.dir() / "tervok-install.lock";
+  platform::InstallLock other, lock;
+  if (c.whileWaiting) {
+    HoldAsOther(other);
+    ui.answers = {MsgResult::Ok, MsgResult::Ok, MsgResult::Ok};
+    ui.onMessageBox = [&](const ShownMessage&) {
+      if (ui.messages.size() != 1) return;
+      other.Release();
+      fs::remove(lockFile);
+      c.make(lockFile);
+    };
+  } else {
+    c.make(lockFile);
+  }
+  EXPECT_FALSE(TakeInstallationLock(s, lock));
+  EXPECT_FALSE(lock.held());
+  EXPECT_TRUE(s.st.installLockRefused);
+  ASSERT_FALSE(ui.messages.empty());
+  const ShownMessage& box = ui.messages.back();
+  EXPECT_EQ(box.type, MsgType::Error);
+  EXPECT_EQ(box.text, "Nie można zająć pliku blokady instalacji \"" + lockFile.string() + "\": " + c.reason +
+                          "\rInstalacja nie może się rozpocząć, bo nie byłoby pewne, że na tym komputerze nie "
+                          "trwa w tym czasie inna instalacja.");
+  EXPECT_EQ(ui.messages.size(), c.whileWaiting ? 2u : 1u);
+  EXPECT_EQ(progress.events, std::vector<std::string>{"phase ReadyAgain"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, UnusableRunLockTest,
+    ::testing::Values(
+        UnusableLockCase{"Folder", false, [](const fs::path& f) { fs::create_directory(f); }, "jest to folder."},
+        UnusableLockCase{"Link", false, [](const fs::path& f) { fs::create_symlink("/dev/null", f); },
+                         "jest to dowiązanie symboliczne."},
+        UnusableLockCase{"FolderAfterWaiting", true, [](const fs::path& f) { fs::create_directory(f); },
+                         "jest to folder."},
+        UnusableLockCase{"LinkAfterWaiting", true,
+                         [](const fs::path& f) { fs::create_symlink(f.string() + ".elsewhere", f); },
+                         "jest to dowiązanie symboliczne."}),
+    [](const auto& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace tvk::testing

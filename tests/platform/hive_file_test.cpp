@@ -96,11 +96,12 @@ pid_t EndedPid() {
 }
 
 // The first read of a hive clears what killed writers left next to it: a
-// temporary file or the replaced file's second name of a process that is
-// gone, or of an earlier process that had this process's id (its own
-// writes hold their file's lock). A writer at work, another hive's files
-// (until that hive is read, even when it does not exist) and names that
-// are not the writer's stay.
+// temporary file or the replaced file's second name whose writer's lock
+// can be taken, whether its pid is gone, is this process's (an earlier
+// process had the same id) or belongs to a live process now (pid 1: pids
+// are reused). A writer at work, another hive's files (until that hive is
+// read, even when it does not exist) and names that are not the writer's
+// stay.
 TEST(HiveLeftovers, ClearedAtTheFirstReadOfTheirHive) {
   ScratchDir dir;
   dir.Write("system.reg", "WINE REGISTRY Version 2\n");
@@ -108,7 +109,8 @@ TEST(HiveLeftovers, ClearedAtTheFirstReadOfTheirHive) {
   const std::string self = std::to_string(::getpid());
   for (const std::string& name :
        {"system.reg.tmp-" + gone + "-0", "system.reg.tmp-" + gone + "-1.old", "system.reg.tmp-" + self + "-8",
-        "system.reg.tmp-" + self + "-7", std::string("system.reg.tmp-1-0"), "user.reg.tmp-" + gone + "-2",
+        "system.reg.tmp-" + self + "-7", std::string("system.reg.tmp-1-0"),
+        "system.reg.tmp-" + std::to_string(::getppid()) + "-3.old", "user.reg.tmp-" + gone + "-2",
         std::string("reg1a2b0001.tmp"), std::string("system.reg.tmp-x-1"), std::string("system.reg.old")})
     dir.Write(name, "partial");
   // A writer of this process at work on "-7" holds its lock.
@@ -117,10 +119,10 @@ TEST(HiveLeftovers, ClearedAtTheFirstReadOfTheirHive) {
   ASSERT_EQ(::flock(writer, LOCK_EX), 0);
 
   ASSERT_TRUE(hive::ReadHiveFile(dir.str() + "/system.reg").has_value());
-  EXPECT_EQ(dir.Listing(), "reg1a2b0001.tmp;system.reg;system.reg.old;system.reg.tmp-1-0;system.reg.tmp-" + self +
+  EXPECT_EQ(dir.Listing(), "reg1a2b0001.tmp;system.reg;system.reg.old;system.reg.tmp-" + self +
                                "-7;system.reg.tmp-x-1;user.reg.tmp-" + gone + "-2;");
   EXPECT_FALSE(hive::ReadHiveFile(dir.str() + "/user.reg").has_value());
-  EXPECT_EQ(dir.Listing(), "reg1a2b0001.tmp;system.reg;system.reg.old;system.reg.tmp-1-0;system.reg.tmp-" + self +
+  EXPECT_EQ(dir.Listing(), "reg1a2b0001.tmp;system.reg;system.reg.old;system.reg.tmp-" + self +
                                "-7;system.reg.tmp-x-1;");
   ::close(writer);
 }

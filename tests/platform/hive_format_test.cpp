@@ -208,6 +208,29 @@ TEST(HiveKeys, BlocksTimesClassAndLink) {
       "\n[Root\\\\Pre1970] 1240428288\n#time=000000000\n");
 }
 
+// Seconds past 32 bits are read as Wine 8 reads them (an unsigned long
+// that stops at its largest value, cut to 32 bits); the lines written are
+// those Wine's own save wrote for these keys.
+TEST(HiveKeys, SecondsPastThirtyTwoBitsAreReadAsWineReadsThem) {
+  struct Row {
+    std::string name;
+    std::string seconds;
+    std::string written;
+  };
+  const std::vector<Row> rows = {
+      {"PastUnsignedLong", "99999999999999999999999", "4294967295\n#time=236485ed4a5e980"},
+      {"LargestUnsignedLong", "18446744073709551615", "4294967295\n#time=236485ed4a5e980"},
+      {"OnePastUnsignedLong", "18446744073709551616", "4294967295\n#time=236485ed4a5e980"},
+      {"OnePastThirtyTwoBits", "4294967296", "0\n#time=19db1ded53e8000"},
+      {"LargestThirtyTwoBits", "4294967295", "4294967295\n#time=236485ed4a5e980"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Hive h = ParseHive(kHead + "\n[Software\\\\T] " + row.seconds + "\n\"a\"=\"b\"\n", kNow);
+    EXPECT_EQ(WriteHive(h), kHead + "\n[Software\\\\T] " + row.written + "\n\"a\"=\"b\"\n");
+  }
+}
+
 TEST(HiveKeys, EmptyHiveWritesRootBlock) {
   Hive h = ParseHive("WINE REGISTRY Version 2\r\n;; All keys relative to REGISTRY\\\\Machine\r\n", kNow);
   EXPECT_EQ(WriteHive(h), kHead + "\n[] 1797413828\n#time=1dd8d41050e7dd0\n");

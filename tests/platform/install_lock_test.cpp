@@ -3,6 +3,7 @@
 #include "platform/prefix/install_lock.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -104,6 +105,53 @@ TEST(InstallLockTest, AFolderThatCannotHoldTheFileIsUnavailable) {
   EXPECT_EQ(lock.TryTake(dir.path() / "missing", "x", holder), Outcome::Unavailable);
   EXPECT_FALSE(lock.held());
 }
+
+// A lock file that is there but cannot be taken never lets the run go on
+// unlocked: the lock is refused with the reason, and nothing is made or
+// changed where a link leads.
+struct UnusableLockCase {
+  std::string name;
+  void (*make)(const fs::path& lockFile, const fs::path& outside);
+  InstallLock::Refusal refusal;
+};
+
+void PrintTo(const UnusableLockCase& c, std::ostream* os) { *os << c.name; }
+
+class UnusableLockTest : public ::testing::TestWithParam<UnusableLockCase> {};
+
+TEST_P(UnusableLockTest, IsRefusedWithItsReason) {
+  tvk::testing::TempDir dir;
+  const fs::path lockFile = dir.path() / "tervok-install.lock";
+  const fs::path outside = dir.path() / "outside.txt";
+  std::ofstream(outside) << "not a lock";
+  GetParam().make(lockFile, outside);
+  InstallLock lock;
+  std::string holder = "stale";
+  EXPECT_EQ(lock.TryTake(dir.path(), "proces 1", holder), Outcome::Refused);
+  EXPECT_EQ(lock.refusal(), GetParam().refusal);
+  EXPECT_FALSE(lock.held());
+  EXPECT_EQ(holder, "");
+  EXPECT_EQ(FileText(outside), "not a lock");
+  EXPECT_FALSE(fs::exists(dir.path() / "outside.txt.none"));
+  // Asking again does not go on unlocked either.
+  EXPECT_EQ(lock.TryTake(dir.path(), "proces 1", holder), Outcome::Refused);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, UnusableLockTest,
+    ::testing::Values(
+        UnusableLockCase{"Folder", [](const fs::path& f, const fs::path&) { fs::create_directory(f); },
+                         InstallLock::Refusal::Folder},
+        UnusableLockCase{"LinkToAFile", [](const fs::path& f, const fs::path& o) { fs::create_symlink(o, f); },
+                         InstallLock::Refusal::Link},
+        UnusableLockCase{"DanglingLink",
+                         [](const fs::path& f, const fs::path& o) { fs::create_symlink(o.string() + ".none", f); },
+                         InstallLock::Refusal::Link},
+        UnusableLockCase{"LinkToDevNull", [](const fs::path& f, const fs::path&) { fs::create_symlink("/dev/null", f); },
+                         InstallLock::Refusal::Link},
+        UnusableLockCase{"Fifo", [](const fs::path& f, const fs::path&) { ASSERT_EQ(mkfifo(f.c_str(), 0644), 0); },
+                         InstallLock::Refusal::NotRegular}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace tvk::platform

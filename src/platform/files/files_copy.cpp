@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
 #include <random>
+#include <set>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,16 +27,49 @@ namespace {
 constexpr std::size_t kChunk = 8u << 20;  // bytes per copy step
 constexpr const char* kDosAttrib = "user.DOSATTRIB";
 
-// A new temporary file in the folder of `target`; removed on destruction
-// unless committed.
+constexpr std::string_view kTempPrefix = ".~tvk";
+constexpr std::string_view kTempSuffix = ".tmp";
+
+// A name this program gives its temporary files: ".~tvk<digits>.tmp".
+bool TempName(std::string_view name) {
+  if (!name.starts_with(kTempPrefix) || !name.ends_with(kTempSuffix)) return false;
+  const std::string_view digits =
+      name.substr(kTempPrefix.size(), name.size() - kTempPrefix.size() - kTempSuffix.size());
+  return !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The temporary files a killed writer left in `folder` (see
+// RemoveIfLeftover) are removed before this process first writes one of its
+// own there: one scan per folder and process.
+void RemoveLeftoversOnce(const fs::path& folder) {
+  static std::mutex mutex;
+  static std::set<std::string> done;
+  {
+    std::lock_guard lock(mutex);
+    if (!done.insert(folder.string()).second) return;
+  }
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    if (!TempName(entry.path().filename().string())) continue;
+    if (RemoveIfLeftover(entry.path().string())) detail::NoteRemoved(entry.path());
+  }
+}
+
+// A new temporary file in the folder of `target`, locked as its writer's
+// (see LockNewTemp); removed on destruction unless committed.
 class TempFile {
  public:
   explicit TempFile(const fs::path& target) {
+    RemoveLeftoversOnce(target.parent_path());
     std::random_device rd;
     for (int attempt = 0; attempt < 16 && fd_.get() < 0; ++attempt) {
-      path_ = target.parent_path() / (".~tvk" + std::to_string(rd()) + ".tmp");
+      path_ = target.parent_path() / (std::string(kTempPrefix) + std::to_string(rd()) + std::string(kTempSuffix));
       fd_.Reset(open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
       if (fd_.get() < 0 && errno != EEXIST) break;
+      if (fd_.get() >= 0 && !LockNewTemp(fd_.get(), path_.string())) {
+        fd_.Reset();
+        errno = EEXIST;
+      }
     }
     error_ = fd_.get() < 0 ? errno : 0;
   }
@@ -210,6 +246,24 @@ std::optional<std::string> ReadFileBytes(std::string_view path) {
     out.append(buf, static_cast<std::size_t>(n));
   }
   return out;
+}
+
+void RemoveLeftoverTempFiles(std::string_view folder, bool withSubfolders) {
+  std::uint32_t error = 0;
+  const auto r = detail::Resolve(folder, error);
+  if (!r) return;
+  if (!withSubfolders) {
+    RemoveLeftoversOnce(r->host);
+    return;
+  }
+  std::error_code ec;
+  // Links to folders are not entered: the iterator follows none.
+  for (fs::recursive_directory_iterator it(r->host, fs::directory_options::skip_permission_denied, ec), end;
+       !ec && it != end; it.increment(ec)) {
+    if (TempName(it->path().filename().string()) && RemoveIfLeftover(it->path().string())) {
+      detail::NoteRemoved(it->path());
+    }
+  }
 }
 
 bool WriteFileAtomic(std::string_view path, std::string_view bytes) {

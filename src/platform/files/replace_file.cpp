@@ -2,6 +2,7 @@
 #include "platform/files/replace_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,6 +37,23 @@ int ReplaceWithTemp(Fd& temp, const std::string& tempPath, const std::string& ta
   }
   if (durability == Durability::Now) FlushFolder(FolderOf(target));
   return 0;
+}
+
+bool LockNewTemp(int fd, const std::string& path) {
+  if (::flock(fd, LOCK_EX) != 0) return true;
+  struct stat mine{};
+  struct stat named{};
+  return ::fstat(fd, &mine) == 0 && ::stat(path.c_str(), &named) == 0 && mine.st_ino == named.st_ino &&
+         mine.st_dev == named.st_dev;
+}
+
+bool RemoveIfLeftover(const std::string& path) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY));
+  if (fd.get() < 0) return false;
+  struct stat st{};
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return false;
+  return ::unlink(path.c_str()) == 0;
 }
 
 int FlushFolder(const std::string& dir) {

@@ -32,6 +32,23 @@ enum class Durability {
 int ReplaceWithTemp(Fd& temp, const std::string& tempPath, const std::string& target, Durability durability,
                     struct stat* written = nullptr);
 
+// Temporary files and their leftovers. A writer holds an exclusive flock
+// on its temporary file from its creation until it renames or removes it;
+// the kernel drops the lock when the writer ends in any way. A temporary
+// file whose lock can be taken is therefore the leftover of a writer that
+// is gone (a killed program), whatever its name says.
+//
+// Takes that lock on the file just created at `path` and open in `fd`.
+// False when the name no longer leads to the file (another program's
+// clearing removed it before the lock was held): the caller makes another.
+// On a file system without locks the file stays unlocked, and no clearing
+// can take it for a leftover either.
+bool LockNewTemp(int fd, const std::string& path);
+
+// Removes `path` when it is a leftover: a regular file (a link is never
+// followed) whose lock can be taken. True when it was removed.
+bool RemoveIfLeftover(const std::string& path);
+
 // fsync of the folder `dir`, so that a rename in it is durable: 0 or errno.
 int FlushFolder(const std::string& dir);
 

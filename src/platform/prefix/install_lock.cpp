@@ -1,9 +1,11 @@
 #include "platform/prefix/install_lock.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace tvk::platform {
 namespace {
@@ -58,35 +60,70 @@ std::filesystem::path InstallLockFile(const std::filesystem::path& prefixDir) {
   return prefixDir / std::string(kInstallLockFileName);
 }
 
-InstallLock::InstallLock(InstallLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+InstallLock::InstallLock(InstallLock&& other) noexcept : fd_(other.fd_), abandoned_(std::move(other.abandoned_)) {
+  other.fd_ = -1;
+}
 
 InstallLock& InstallLock::operator=(InstallLock&& other) noexcept {
   if (this != &other) {
     Release();
     fd_ = other.fd_;
+    abandoned_ = std::move(other.abandoned_);
     other.fd_ = -1;
   }
   return *this;
 }
 
+InstallLock::Outcome InstallLock::Refuse(Refusal why, int err) {
+  refusal_ = why;
+  refusalError_ = err;
+  return Outcome::Refused;
+}
+
 InstallLock::Outcome InstallLock::TryTake(const std::filesystem::path& prefixDir, std::string_view about,
                                           std::string& holder) {
   holder.clear();
+  refusal_ = Refusal::None;
+  refusalError_ = 0;
   if (held()) return Outcome::Taken;
-  const int fd = open(InstallLockFile(prefixDir).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) return Outcome::Unavailable;
+  abandoned_.clear();
+  const std::filesystem::path file = InstallLockFile(prefixDir);
+  // A link is never followed and the open never waits (a pipe, a device);
+  // what was opened is checked to be a regular file.
+  const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644);
+  if (fd < 0) {
+    const int err = errno;
+    struct stat st {};
+    if (lstat(file.c_str(), &st) == 0) {
+      if (S_ISLNK(st.st_mode)) return Refuse(Refusal::Link, err);
+      if (S_ISDIR(st.st_mode)) return Refuse(Refusal::Folder, err);
+      if (!S_ISREG(st.st_mode)) return Refuse(Refusal::NotRegular, err);
+    }
+    // A folder that cannot be written holds no lock for anyone, and the
+    // prefix's own checks say why it cannot be used; a file that cannot be
+    // opened (or made) in a folder that can be written is refused.
+    if (access(prefixDir.c_str(), W_OK) != 0) return Outcome::Unavailable;
+    return Refuse(Refusal::CannotOpen, err);
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return Refuse(S_ISDIR(st.st_mode) ? Refusal::Folder : Refusal::NotRegular, 0);
+  }
   struct flock lock = WholeFile(F_WRLCK);
   int rc;
   do {
     rc = fcntl(fd, F_OFD_SETLK, &lock);
   } while (rc != 0 && errno == EINTR);
   if (rc != 0) {
-    const bool busy = errno == EAGAIN || errno == EACCES;
+    const int err = errno;
+    const bool busy = err == EAGAIN || err == EACCES;
     if (busy) holder = ReadDescription(fd);
     close(fd);
-    return busy ? Outcome::Busy : Outcome::Unavailable;
+    return busy ? Outcome::Busy : Refuse(Refusal::CannotLock, err);
   }
   fd_ = fd;
+  abandoned_ = ReadDescription(fd_);
   WriteDescription(fd_, about);
   return Outcome::Taken;
 }

@@ -9,6 +9,11 @@
 // next one; a lock file left behind holds no lock. The holder writes a short
 // description of its installation into the file, so that a second installer
 // can name the installation it is waiting for.
+//
+// The lock never fails open: a lock file that is there but is no regular
+// file this process can lock (a folder, a link, a device, a file it may not
+// open in a folder it may write) is refused, never passed over. Only a
+// prefix folder that cannot be written at all has no lock to take.
 #pragma once
 
 #include <filesystem>
@@ -32,21 +37,44 @@ class InstallLock {
   InstallLock& operator=(const InstallLock&) = delete;
 
   enum class Outcome {
-    Taken,       // this object holds the lock now
-    Busy,        // another installation holds it
-    Unavailable  // the lock file cannot be opened (a prefix we cannot write)
+    Taken,        // this object holds the lock now
+    Busy,         // another installation holds it
+    Unavailable,  // no lock file can be made: the prefix folder cannot be written
+    Refused       // the lock file cannot be taken; refusal() says why
+  };
+  // Why the last TryTake was Refused.
+  enum class Refusal {
+    None,
+    Folder,      // the lock file's name is a folder
+    Link,        // ... a symbolic link (never followed)
+    NotRegular,  // ... a device, a pipe, a socket
+    CannotOpen,  // a regular file (or none) that cannot be opened for writing
+                 // although the prefix folder can be written
+    CannotLock   // the file system refuses the lock itself
   };
   // Takes the lock of the prefix without waiting. When taken, `about` (one
   // line of UTF-8 text) replaces the description in the lock file. When
   // another holds it, `holder` receives that one's description (empty when
   // it has not written one yet). Taking it again while held is Taken.
   Outcome TryTake(const std::filesystem::path& prefixDir, std::string_view about, std::string& holder);
+  // The description found in the lock file when this object took the lock:
+  // what a holder that ended without giving the lock up (a killed
+  // installer) wrote; empty when the last holder gave it up.
+  const std::string& abandoned() const { return abandoned_; }
+  Refusal refusal() const { return refusal_; }
+  // The errno behind a CannotOpen or CannotLock refusal.
+  int refusalError() const { return refusalError_; }
   // Empties the description and gives the lock up; nothing when not held.
   void Release();
   bool held() const { return fd_ >= 0; }
 
  private:
+  Outcome Refuse(Refusal why, int err);
+
   int fd_ = -1;
+  std::string abandoned_;
+  Refusal refusal_ = Refusal::None;
+  int refusalError_ = 0;
 };
 
 }  // namespace tvk::platform

@@ -2,8 +2,10 @@
 #include "platform/prefix/machine.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <mutex>
@@ -11,6 +13,7 @@
 #include "platform/text/codepage.h"
 #include "platform/registry/registry_lock.h"
 #include "platform/prefix/template.h"
+#include "resources/strings/prefix.h"
 #include "resources/strings/registry.h"
 
 namespace tvk::platform {
@@ -47,6 +50,38 @@ void InstallStopHook(FaultModel& faults) {
   });
 }
 
+// The entry of `folder` named `name`, compared without regard to ASCII
+// case as Wine finds names; empty when there is none.
+fs::path EntryNoCase(const fs::path& folder, std::string_view name) {
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(folder / name, ec))) return folder / name;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    if (AsciiUpper(entry.path().filename().string()) == AsciiUpper(std::string(name))) return entry.path();
+  }
+  return {};
+}
+
+// Why drive C: of the prefix cannot be used, empty when it can: its link
+// must lead to a folder that holds the Windows system folder, on which the
+// installer writes and which it probes. A prefix without the entry is left
+// to the file operations, which name each path they cannot reach.
+std::string DriveCProblem(const fs::path& prefix) {
+  const fs::path drive = prefix / "dosdevices" / "c:";
+  struct stat st {};
+  if (::lstat(drive.c_str(), &st) != 0) return {};
+  if (::stat(drive.c_str(), &st) != 0) {
+    if (errno == ELOOP) return std::string(text::kDriveCLoop) + drive.string();
+    if (errno == ENOENT || errno == ENOTDIR) return std::string(text::kDriveCMissing) + drive.string();
+    return std::string(text::kDriveCUnreachable) + drive.string();
+  }
+  if (!S_ISDIR(st.st_mode)) return std::string(text::kDriveCNotFolder) + drive.string();
+  fs::path system = EntryNoCase(drive, "windows");
+  if (!system.empty()) system = EntryNoCase(system, "system32");
+  std::error_code ec;
+  if (system.empty() || !fs::is_directory(system, ec)) return std::string(text::kDriveCNoWindows) + drive.string();
+  return {};
+}
+
 }  // namespace
 
 Machine::Machine(fs::path dir)
@@ -63,6 +98,12 @@ std::shared_ptr<Machine> Machine::Open(const fs::path& dir) {
   if (!fs::is_directory(absolute, ec)) {
     throw MachineError("The machine prefix \"" + absolute.string() + "\" is not a folder");
   }
+  // What the program needs of the prefix before it writes anything: a
+  // registry lock file it can lock and a drive C: it can write on.
+  if (std::string problem = RegistryLockFileProblem(absolute.string()); !problem.empty()) {
+    throw MachineError(problem);
+  }
+  if (std::string problem = DriveCProblem(absolute); !problem.empty()) throw MachineError(problem);
   if (WineserverRunsOn(absolute.string())) {
     throw MachineError(std::string(text::kWineserverRunning) + absolute.string());
   }

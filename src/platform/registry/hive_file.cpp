@@ -2,8 +2,6 @@
 #include "platform/registry/hive_file.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,9 +54,9 @@ std::string ResolveTarget(const std::string& path) {
 // A writer's temporary file is "<hive>.tmp-<pid>-<n>", and the second name
 // it gives the replaced file "<hive>.tmp-<pid>-<n>.old". The writer holds an
 // exclusive flock on its temporary file from its creation to its rename:
-// a leftover is a name of that form whose lock can be taken and whose
-// process is gone (or is this process, which then made it in an earlier
-// life of its pid, since its own writes hold their lock). Such names are
+// a leftover is a regular file of a name of that form whose lock can be
+// taken, whatever process now has the pid in its name (pids are reused, so
+// a live process of that pid says nothing of the writer). Such names are
 // removed; a writer that is still at work keeps its file.
 void RemoveLeftovers(const std::string& dir, const std::string& target) {
   const std::string base = target.substr(target.rfind('/') + 1) + ".tmp-";
@@ -69,15 +67,7 @@ void RemoveLeftovers(const std::string& dir, const std::string& target) {
     char* end = nullptr;
     const long pid = std::strtol(name.c_str() + base.size(), &end, 10);
     if (pid <= 0 || *end != '-') continue;
-    const bool gone = pid == ::getpid() || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
-    if (!gone) continue;
-    const std::string path = entry.path().string();
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY));
-    if (fd.get() < 0) continue;
-    struct stat st{};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
-    ::unlink(path.c_str());
+    RemoveIfLeftover(entry.path().string());
   }
 }
 
@@ -139,14 +129,7 @@ Fd CreateLockedTemp(const std::string& target, std::atomic<unsigned>& counter, s
       if (errno == EEXIST) continue;
       return fd;
     }
-    // Where the file system has no locks, the pid in the name alone keeps
-    // other processes' clearing away from the file.
-    if (::flock(fd.get(), LOCK_EX) != 0) return fd;
-    struct stat mine{};
-    struct stat named{};
-    if (::fstat(fd.get(), &mine) == 0 && ::stat(temp.c_str(), &named) == 0 && mine.st_ino == named.st_ino &&
-        mine.st_dev == named.st_dev)
-      return fd;
+    if (LockNewTemp(fd.get(), temp)) return fd;
     // The name was cleared before the lock was held; the file is gone.
   }
   errno = EEXIST;

@@ -262,8 +262,16 @@ class Parser {
     while (p < end && IsSpace(*p)) ++p;
     std::uint64_t time = now_;
     if (p < end && *p >= '0' && *p <= '9') {
+      // Read as Wine reads it (an unsigned long that stops at its largest
+      // value, then cut to 32 bits): the key gets the time Wine gives it,
+      // and a save writes what Wine's own save would.
       std::uint64_t seconds = 0;
-      while (p < end && *p >= '0' && *p <= '9') seconds = seconds * 10 + (*p++ - '0');
+      bool overflow = false;
+      for (; p < end && *p >= '0' && *p <= '9'; ++p) {
+        overflow = overflow || __builtin_mul_overflow(seconds, 10u, &seconds) ||
+                   __builtin_add_overflow(seconds, static_cast<unsigned>(*p - '0'), &seconds);
+      }
+      if (overflow) seconds = UINT64_MAX;
       time = UnixSecondsToFileTime(static_cast<std::uint32_t>(seconds));
     }
     const std::u16string_view path(path_.data(), n);

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,15 +17,36 @@
 
 namespace tvk::platform {
 
+std::string RegistryLockFileProblem(const std::string& prefixDir) {
+  const std::string path = prefixDir + "/" + std::string(kRegistryLockName);
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return {};
+  if (S_ISLNK(st.st_mode)) return std::string(text::kRegistryLockIsLink) + path;
+  if (S_ISDIR(st.st_mode)) return std::string(text::kRegistryLockIsFolder) + path;
+  return std::string(text::kRegistryLockNotRegular) + path;
+}
+
 RegistryLock::RegistryLock(const std::string& prefixDir, Mode mode) {
   const std::string path = prefixDir + "/" + std::string(kRegistryLockName);
-  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+  // The open never follows a link and never waits (a pipe, a device).
+  constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | kFlags, 0666);
   // A lock file made by another user may be read-only for us; flock works
   // on a descriptor opened for reading as well.
-  if (fd_ < 0 && errno == EACCES) fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd_ < 0 && errno == EACCES) fd_ = ::open(path.c_str(), O_RDONLY | kFlags);
   if (fd_ < 0) {
+    const int err = errno;
     if (mode == Mode::Shared) return;
-    throw RegistryError(std::string(text::kRegistryLockFailed) + path + ": " + std::strerror(errno));
+    if (std::string problem = RegistryLockFileProblem(prefixDir); !problem.empty()) throw RegistryError(problem);
+    throw RegistryError(std::string(text::kRegistryLockFailed) + path + ": " + std::strerror(err));
+  }
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd_);
+    fd_ = -1;
+    if (mode == Mode::Shared) return;
+    throw RegistryError(std::string(S_ISDIR(st.st_mode) ? text::kRegistryLockIsFolder : text::kRegistryLockNotRegular) +
+                        path);
   }
   const int operation = mode == Mode::Exclusive ? LOCK_EX : LOCK_SH;
   while (::flock(fd_, operation) != 0) {

@@ -18,8 +18,9 @@ inline constexpr std::string_view kRegistryLockName = ".tervok-registry.lock";
 class RegistryLock {
  public:
   enum class Mode { Exclusive, Shared };
-  // Waits until the lock is granted. Exclusive: RegistryError when the lock
-  // file can be neither opened nor created. Shared: a lock file that cannot
+  // Waits until the lock is granted. Exclusive: RegistryError, naming the
+  // lock file, when it can be neither opened nor created or is not a
+  // regular file (a link is never followed). Shared: a lock file that cannot
   // be made (a read-only prefix, where nobody writes) leaves it unlocked.
   RegistryLock(const std::string& prefixDir, Mode mode);
   ~RegistryLock();
@@ -29,6 +30,12 @@ class RegistryLock {
  private:
   int fd_ = -1;
 };
+
+// What keeps the prefix's registry lock file from being one: a folder, a
+// link or anything else that is not a regular file in its place; empty
+// when it is a regular file or missing (a writer makes it). The text names
+// the file.
+std::string RegistryLockFileProblem(const std::string& prefixDir);
 
 // Whether a wineserver runs on the prefix, asked while no writer of this
 // program is in the middle of a save (a save holds the server's own lock
