@@ -3,6 +3,7 @@
 #include "platform/formats/shell_link.h"
 #include "registration/registration.h"
 #include "registration/uninstall_entry.h"
+#include "resources/strings/files.h"
 #include "support/helpers.h"
 #include "support/uninstall_log.h"
 
@@ -26,7 +27,8 @@ void CreateDesktopShortcut(Session& s, const Release& release) {
       const std::uint32_t code = platform::LastError();
       const std::string path = s.st.LnkName;
       s.st.LnkName.clear();
-      throw platform::IoError(code, "Cannot create file \"" + path + "\". " + platform::SystemErrorMessage(code));
+      throw platform::IoError(code, std::string(text::kFileCannotCreate) + " \"" + path + "\". " +
+                                        platform::SystemErrorMessage(code));
     }
     AppendUninstallRecord(s.st, kLogShortcut, s.st.LnkName);
   }

@@ -249,7 +249,7 @@ TEST_F(ZipTest, AFullDiskIsAnError) {
     ADD_FAILURE() << "no error";
   } catch (const ZipError& e) {
     EXPECT_EQ(std::string(e.what()),
-              "Nie można rozpakować archiwum \"C:\\media\\a.zxt\": Cannot write file "
+              "Nie można rozpakować archiwum \"C:\\media\\a.zxt\": Nie można zapisać pliku "
               "\"C:\\out\\in\\a.bin\". Na dysku jest za mało miejsca.");
   }
   prefix.machine().faults().Clear();

@@ -56,7 +56,7 @@ TEST(RunLog, OtherExitCodesStayAndAGoodLogChangesNothing) {
   UnattendedLog full;
   ASSERT_EQ(OpenRunLog(full, "/dev/full", dir.path()), "");
   EXPECT_EQ(full.Close(kExitAborted, err), kExitAborted);
-  EXPECT_EQ(err.str(), "tervok-setup: Nie można zapisać dziennika /dev/full: No space left on device\n");
+  EXPECT_EQ(err.str(), "tervok-setup: Nie można zapisać dziennika /dev/full: Na dysku jest za mało miejsca.\n");
 }
 
 }  // namespace

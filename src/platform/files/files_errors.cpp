@@ -4,6 +4,7 @@
 #include "platform/files/files.h"
 #include "platform/files/files_internal.h"
 #include "platform/prefix/machine.h"
+#include "resources/strings/files.h"
 
 namespace tvk::platform {
 namespace {
@@ -31,8 +32,13 @@ std::string SystemErrorMessage(std::uint32_t code) {
     case kErrorBadExeFormat: return "%1 nie jest prawidłową aplikacją systemu Win32.";
     case kErrorDirectory: return "Nazwa katalogu jest nieprawidłowa.";
     case kErrorCantAccessFile: return "System nie może uzyskać dostępu do pliku.";
+    case kErrorSourceChanged: return std::string(text::kSourceChanged);
     default: return "Nieznany błąd (" + std::to_string(code) + ").";
   }
+}
+
+std::uint32_t Win32ErrorFromErrno(int err, const std::filesystem::path& host) {
+  return detail::Win32FromErrno(err, host);
 }
 
 namespace detail {
