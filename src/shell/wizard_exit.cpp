@@ -30,8 +30,8 @@ int WizardExitCode(TfMain& main) {
   switch (main.page()) {
     case kPageFinish: return kExitInstalled;
     case kPageProgress: return main.st().CopyBreak ? kExitAborted : kExitFailed;
-    case kPageWarning:
-    case kPageUprawnienia: return kExitNotReady;
+    case kPageWarning: return kExitNotReady;
+    case kPageUprawnienia: return main.probeDiskFull().empty() ? kExitNotReady : kExitFailed;
     default: break;
   }
   if (main.installing()) return main.st().CopyBreak ? kExitAborted : kExitFailed;
