@@ -174,19 +174,23 @@ bool CopyFolderFiles(Session& s, std::string_view sourceFolder, std::string_view
 }
 
 bool CopySingleFile(Session& s, std::string_view source, std::string_view target,
-                    std::int32_t kind) {
+                    std::int32_t kind, std::string* refusal) {
   s.progress().CopyingInto(FolderOf(target));
   const std::string from = AbsoluteSource(source);
-  if (!s.st.sSourceDir.empty() && platform::LinkLeavesFolder(from, s.st.sSourceDir)) {
-    RefuseCopy(s, from, std::string(text::kLinkLeavesMedium));
+  const auto refuse = [&](std::string_view reason) {
+    RefuseCopy(s, from, std::string(reason));
+    if (refusal != nullptr) *refusal = reason;
     return false;
+  };
+  if (!s.st.sSourceDir.empty() && platform::LinkLeavesFolder(from, s.st.sSourceDir)) {
+    return refuse(text::kLinkLeavesMedium);
   }
   const bool ok = CopyFileOver(from, target);
   if (ok) {
     LogInstalledFile(s, target, kind);
     AdvanceProgress(s);
   } else if (platform::LastError() == platform::kErrorSourceChanged) {
-    RefuseCopy(s, from, std::string(text::kSourceChanged));
+    return refuse(text::kSourceChanged);
   }
   return ok;
 }
