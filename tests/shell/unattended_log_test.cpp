@@ -34,7 +34,7 @@ TEST(RunLog, PipeWhoseReaderLeftFailsTheLogNotTheProcess) {
   log.Line("Strona 2 \"Wersja\"");
   std::ostringstream err;
   EXPECT_EQ(log.Close(kExitInstalled, err), kExitFailed);
-  EXPECT_EQ(err.str(), "tervok-setup: Nie można zapisać dziennika " + given + ": Broken pipe\n");
+  EXPECT_EQ(err.str(), "tervok-setup: Nie można zapisać dziennika " + given + ": Potok został zakończony.\n");
 }
 
 TEST(RunLog, OtherExitCodesStayAndAGoodLogChangesNothing) {

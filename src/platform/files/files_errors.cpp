@@ -9,6 +9,8 @@
 namespace tvk::platform {
 namespace {
 thread_local std::uint32_t lastError = kErrorSuccess;
+// A pipe whose reader is gone (only the log, a pipe it may be given, meets it).
+constexpr std::uint32_t kErrorBrokenPipe = 109;
 }  // namespace
 
 std::uint32_t LastError() { return lastError; }
@@ -25,6 +27,7 @@ std::string SystemErrorMessage(std::uint32_t code) {
       return "Proces nie może uzyskać dostępu do pliku, ponieważ jest on używany przez inny proces.";
     case kErrorFileExists: return "Plik istnieje.";
     case kErrorDiskFull: return "Na dysku jest za mało miejsca.";
+    case kErrorBrokenPipe: return "Potok został zakończony.";
     case kErrorInvalidName:
       return "Nazwa pliku, nazwa katalogu lub składnia etykiety woluminu jest niepoprawna.";
     case kErrorDirNotEmpty: return "Katalog nie jest pusty.";
@@ -71,6 +74,7 @@ std::uint32_t Win32FromErrno(int err, const std::filesystem::path& host) {
     case EBUSY:
     case ETXTBSY: return kErrorSharingViolation;
     case EXDEV: return kErrorNotSameDevice;
+    case EPIPE: return kErrorBrokenPipe;
     default: return kErrorAccessDenied;
   }
 }
