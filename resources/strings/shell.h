@@ -91,6 +91,11 @@ inline constexpr std::string_view kNoWriteAccess =
     "prawym przyciskiem myszy kliknąć na programie SETUP.EXE, wybrać Właściwości, "
     "zakładka Zgodność i zaznaczyć przełącznik Uruchom ten program jako "
     "administrator.\rSzczegóły po wybraniu przycisku [?].";
+// The same page when the write-access probe failed for want of room on the
+// disk; followed by what could not be written and the system's reason.
+inline constexpr std::string_view kProbeDiskFull =
+    "Instalator nie może kontynuować pracy, ponieważ na dysku jest za mało miejsca!\r\r%s\r\r"
+    "Należy zwolnić miejsce na dysku i ponownie uruchomić instalator.";
 
 // Page 7: finish.
 inline constexpr std::string_view kBFinish = "Koniec";

@@ -18,6 +18,10 @@ inline constexpr std::string_view kZipEntryTooLarge = "pozycja jest za duża do 
 inline constexpr std::string_view kZipBombEntry =
     "pozycja rozpakowuje się do rozmiaru niewspółmiernego z archiwum: ";
 inline constexpr std::string_view kZipNameTooLong = "ścieżka pozycji jest za długa: ";
+// A name with a character no file name may hold: followed by the name, the
+// tail and the system's text of an invalid name.
+inline constexpr std::string_view kZipEntryName = "pozycja \"";
+inline constexpr std::string_view kZipEntryNameTail = "\": ";
 inline constexpr std::string_view kZipNoRoomNeed = "\": potrzeba ";
 inline constexpr std::string_view kZipNoRoomFolder = " bajtów, a w folderze \"";
 inline constexpr std::string_view kZipNoRoomFree = "\" wolnych jest ";

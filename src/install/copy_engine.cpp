@@ -5,6 +5,7 @@
 
 #include "platform/text/codepage.h"
 #include "platform/files/files.h"
+#include "resources/strings/files.h"
 #include "resources/strings/install.h"
 #include "support/helpers.h"
 #include "support/uninstall_log.h"
@@ -36,7 +37,9 @@ std::string FolderOf(std::string_view path) {
 
 // Copies the bytes of one open source into a new target and logs it. False
 // with the reason (the system's text naming the file) when a read, a write
-// or the log record fails.
+// or the log record fails. A source that changed while it was copied
+// leaves no target: what was written is neither its old nor its new
+// content.
 bool CopyBytesAndLog(Session& s, platform::File& in, const platform::ResolvedFolder& target,
                      const std::string& name, std::int32_t kind, std::string& reason) {
   // A target that cannot be created raises: the run is abandoned.
@@ -46,7 +49,13 @@ bool CopyBytesAndLog(Session& s, platform::File& in, const platform::ResolvedFol
     out.Close();
     LogInstalledFile(s, out.path(), kind);
   } catch (const platform::IoError& e) {
-    reason = e.what();
+    if (e.code() != platform::kErrorSourceChanged) {
+      reason = e.what();
+      return false;
+    }
+    { platform::File torn = std::move(out); }
+    platform::DeleteFile(target.PathOf(name));
+    reason = std::string(text::kSourceChanged);
     return false;
   }
   return true;
@@ -168,17 +177,23 @@ bool CopyFolderFiles(Session& s, std::string_view sourceFolder, std::string_view
 }
 
 bool CopySingleFile(Session& s, std::string_view source, std::string_view target,
-                    std::int32_t kind) {
+                    std::int32_t kind, std::string* refusal) {
   s.progress().CopyingInto(FolderOf(target));
   const std::string from = AbsoluteSource(source);
-  if (!s.st.sSourceDir.empty() && platform::LinkLeavesFolder(from, s.st.sSourceDir)) {
-    RefuseCopy(s, from, std::string(text::kLinkLeavesMedium));
+  const auto refuse = [&](std::string_view reason) {
+    RefuseCopy(s, from, std::string(reason));
+    if (refusal != nullptr) *refusal = reason;
     return false;
+  };
+  if (!s.st.sSourceDir.empty() && platform::LinkLeavesFolder(from, s.st.sSourceDir)) {
+    return refuse(text::kLinkLeavesMedium);
   }
   const bool ok = CopyFileOver(from, target);
   if (ok) {
     LogInstalledFile(s, target, kind);
     AdvanceProgress(s);
+  } else if (platform::LastError() == platform::kErrorSourceChanged) {
+    return refuse(text::kSourceChanged);
   }
   return ok;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "support/session.h"
@@ -22,9 +23,12 @@ bool CopyFolderFiles(Session& s, std::string_view source, std::string_view targe
 
 // Copies one file keeping its times; a relative source is taken relative to
 // the process's working directory. Shows no message; ignores the abort
-// flag. A log record that cannot be written raises platform::IoError.
+// flag. A log record that cannot be written raises platform::IoError. A
+// refused source (a link leaving the medium, a file that changed while it
+// was copied) is noted in the log with its reason, which `refusal`, when
+// given, receives for the caller's message.
 bool CopySingleFile(Session& s, std::string_view source, std::string_view target,
-                    std::int32_t kind);
+                    std::int32_t kind, std::string* refusal = nullptr);
 
 // The system copy over an existing (even read-only) target; the result is
 // never read-only.

@@ -126,11 +126,14 @@ bool RunRequiredSteps(Session& s, const Medium& m) {
   return true;
 }
 
-// A single file whose failure shows an error box naming `what`.
+// A single file whose failure shows an error box naming `what`, and the
+// reason when the file was refused.
 void CopyNamedFile(Session& s, std::string_view source, std::string_view target,
                    std::string_view what) {
-  if (!CopySingleFile(s, source, target, kLogFile10))
-    s.Message(MsgType::Error, std::string(text::kProblemCopyingFile) + std::string(what));
+  std::string refusal;
+  if (!CopySingleFile(s, source, target, kLogFile10, &refusal))
+    s.Message(MsgType::Error, std::string(text::kProblemCopyingFile) + std::string(what) +
+                                  (refusal.empty() ? std::string() : "\r" + refusal));
 }
 
 // A folder copy of the further steps. One that the abort request stopped

@@ -12,6 +12,7 @@
 #include "support/helpers.h"
 #include "support/launcher.h"
 #include "support/cad_program.h"
+#include "support/text_format.h"
 
 namespace tvk {
 namespace {
@@ -66,7 +67,10 @@ void TfMain::FormShow() {
     PreselectFromCommandLine();
 
     if (ProbeWriteAccess(s_.st.SysDir)) return;
-    s_.form["LabelAdmistr"].caption = std::string(text::kNoWriteAccess);
+    // A full disk is no lack of rights: the page says what stopped it.
+    s_.form["LabelAdmistr"].caption = probeDiskFull_.empty()
+                                          ? std::string(text::kNoWriteAccess)
+                                          : FormatText(text::kProbeDiskFull, {probeDiskFull_});
     s_.st.normalnyKoniec = true;
     ShowPage(kPageUprawnienia);
     SetPrevVisible(false);
@@ -85,13 +89,17 @@ void TfMain::PreselectFromCommandLine() {
 }
 
 bool TfMain::ProbeWriteAccess(std::string_view folder) {
+  probeDiskFull_.clear();
   bool result = false;
   try {
     auto key = platform::Machine::Current().registry().OpenOrCreate(HKEY_LOCAL_MACHINE,
                                                                     "\\Software\\Velmark");
     result = static_cast<bool>(key);
-  } catch (const platform::RegistryError&) {
-    result = false;  // a hive that cannot be written is no write access
+  } catch (const platform::RegistryError& e) {
+    // A hive that cannot be written is no write access, unless the disk
+    // is full.
+    if (e.code() == platform::kErrorDiskFull) probeDiskFull_ = e.what();
+    result = false;
   }
   if (!result) return false;
   if (folder.empty()) return false;
@@ -100,10 +108,11 @@ bool TfMain::ProbeWriteAccess(std::string_view folder) {
     platform::File file = platform::File::CreateAlways(probe);
     file.Close();
   } catch (const platform::IoError& e) {
-    // A full disk is no lack of rights: the run goes on and names it where
-    // a write fails.
-    result = e.code() == platform::kErrorDiskFull;
+    if (e.code() == platform::kErrorDiskFull) probeDiskFull_ = e.what();
+    result = false;
   }
+  // The probe file never outlives the probe (it is made writable whatever
+  // the umask, so nothing keeps it from being deleted).
   platform::DeleteFile(probe);
   return result;
 }

@@ -126,6 +126,9 @@ class TfMain {
   // True when the program may write where the installation needs it: the
   // machine-wide key "\Software\Velmark" and a file in `folder`.
   bool ProbeWriteAccess(std::string_view folder);
+  // When the last probe failed for want of room on the disk, not of
+  // rights: the failure's text (what could not be written); else empty.
+  const std::string& probeDiskFull() const { return probeDiskFull_; }
 
   // Visibility of the navigation; the footer twin follows the image button.
   void SetNextVisible(bool visible);
@@ -171,6 +174,7 @@ class TfMain {
   // installer ends once the run has stopped.
   bool endAfterRun_ = false;
   std::string runError_;
+  std::string probeDiskFull_;
 };
 
 }  // namespace tvk

@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "platform/files/fd.h"
+#include "platform/files/files.h"
 #include "resources/strings/unattended.h"
 #include "shell/unattended.h"
 #include "support/text_format.h"
@@ -120,7 +121,7 @@ int UnattendedLog::Close(int exitCode, std::ostream& err) {
     fd_ = -1;
   }
   if (error_ == 0) return exitCode;
-  err << text::kProgramPrefix << FormatText(text::kErrLogWrite, {name_, std::strerror(error_)}) << "\n";
+  err << text::kProgramPrefix << FormatText(text::kErrLogWrite, {name_, platform::SystemErrorMessage(platform::Win32ErrorFromErrno(error_, name_))}) << "\n";
   err.flush();
   return exitCode == kExitInstalled ? kExitFailed : exitCode;
 }

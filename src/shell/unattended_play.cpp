@@ -79,6 +79,10 @@ std::optional<int> WizardPlayer::PlayToReady(const PlayInput& input) {
   NotePage();
   if (auto stop = Interrupted()) return stop;
   if (main_.page() == kPageUprawnienia) {
+    // A full disk at the probe is a failure, not a want of rights.
+    if (!main_.probeDiskFull().empty()) {
+      return Stop(kExitFailed, FormatText(text::kReasonFailed, {main_.form()["LabelAdmistr"].caption}));
+    }
     return Stop(kExitNotReady,
                 FormatText(text::kReasonNoAccess, {main_.form()["LabelAdmistr"].caption}));
   }

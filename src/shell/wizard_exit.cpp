@@ -33,8 +33,8 @@ int WizardExitCode(TfMain& main) {
       // An error that escaped the run is its outcome, whatever was asked after.
       if (!main.installing() && !main.runError().empty()) return kExitFailed;
       return main.st().CopyBreak ? kExitAborted : kExitFailed;
-    case kPageWarning:
-    case kPageUprawnienia: return kExitNotReady;
+    case kPageWarning: return kExitNotReady;
+    case kPageUprawnienia: return main.probeDiskFull().empty() ? kExitNotReady : kExitFailed;
     default: break;
   }
   if (main.installing()) return main.st().CopyBreak ? kExitAborted : kExitFailed;

@@ -152,7 +152,8 @@ TEST_F(HostileMediumTest, MediumThatIsItsOwnTargetIsRefused) {
 
 // A file only its owner may read: without the right to read it the run
 // ends naming it; as root (who reads it) the installed copy has the
-// folder's default mode, never the source's.
+// folder's default mode less the group's and others' permissions, which
+// the source lacks: it stays private to its owner.
 TEST_F(HostileMediumTest, OwnerOnlyFile) {
   const fs::path medium = CopyMedium();
   const fs::path file = medium / "_exe" / "tylko_wlasciciel.dat";
@@ -166,7 +167,7 @@ TEST_F(HostileMediumTest, OwnerOnlyFile) {
     EXPECT_EQ(r.exitCode, 0) << r.log;
     struct stat st {};
     ASSERT_EQ(stat(Host(std::string(kGstarProduct) + "\\tylko_wlasciciel.dat").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask & 0700);
   } else {
     EXPECT_EQ(r.exitCode, 4) << r.log;
     EXPECT_NE(r.err.find("\\_exe\\tylko_wlasciciel.dat\". Odmowa dostępu."), std::string::npos) << r.err;

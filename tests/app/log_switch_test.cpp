@@ -153,7 +153,7 @@ TEST_F(SetupTest, LogWriteFailureTurnsSuccessIntoFour) {
     SCOPED_TRACE(row.exitCode);
     const SetupResult r = Run(row.args);
     EXPECT_EQ(r.exitCode, row.exitCode) << r.err;
-    EXPECT_TRUE(r.err.ends_with("tervok-setup: Nie można zapisać dziennika /dev/full: No space left on device\n"))
+    EXPECT_TRUE(r.err.ends_with("tervok-setup: Nie można zapisać dziennika /dev/full: Na dysku jest za mało miejsca.\n"))
         << r.err;
   }
   // The installation itself went through.

@@ -9,10 +9,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "install/install_fixture.h"
 #include "platform/files/files.h"
 #include "platform/prefix/machine.h"
+#include "testkit/case_names.h"
 #include "testkit/temp_prefix.h"
 
 namespace tvk::testing {
@@ -93,7 +95,7 @@ TEST_F(CopyEngineTest, AFailingWriteStopsTheFolderWithBothMessages) {
   prefix.machine().faults().SetWriteBudget(std::nullopt);
   EXPECT_EQ(progress.events, (std::vector<std::string>{"file a.txt", "folder C:\\dst\\", "failed a.txt"}));
   EXPECT_EQ(Texts(), std::vector<std::string>{" B\xc5\x82\xc4\x85" "d kopiowania pliku [C:\\src\\a.txt]!\r"
-                                              "Cannot write file \"C:\\dst\\a.txt\". Na dysku jest za ma\xc5\x82o miejsca."});
+                                              "Nie można zapisać pliku \"C:\\dst\\a.txt\". Na dysku jest za ma\xc5\x82o miejsca."});
   EXPECT_FALSE(fs::exists(prefix.Host("C:\\dst\\b.txt")));
   EXPECT_EQ(Log().size(), 1u);
 }
@@ -125,7 +127,7 @@ TEST_F(CopyEngineTest, AFaultOnOneTargetFileStopsTheFolderAtThatFile) {
     CopyFolderFiles(s, kSource, kTarget, 10);
     ADD_FAILURE() << "no IoError";
   } catch (const platform::IoError& e) {
-    EXPECT_STREQ(e.what(), "Cannot create file \"C:\\dst\\b.txt\". Odmowa dost\xc4\x99pu.");
+    EXPECT_STREQ(e.what(), "Nie można utworzyć pliku \"C:\\dst\\b.txt\". Odmowa dost\xc4\x99pu.");
   }
   EXPECT_EQ(prefix.ReadFile("C:\\dst\\a.txt"), "C:\\src\\a.txt");
   EXPECT_FALSE(fs::exists(prefix.Host("C:\\dst\\b.txt")));
@@ -214,7 +216,7 @@ TEST_F(CopyEngineTest, LinksLeavingTheMediumAndPipesAreRefused) {
     CopyFolderFiles(s, "C:\\nosnik\\p", kTarget, 10);
     ADD_FAILURE() << "no IoError";
   } catch (const platform::IoError& e) {
-    EXPECT_STREQ(e.what(), "Cannot open file \"C:\\nosnik\\p\\potok.dat\". System nie moż" "e uzyskać dostępu do pliku.");
+    EXPECT_STREQ(e.what(), "Nie można otworzyć pliku \"C:\\nosnik\\p\\potok.dat\". System nie moż" "e uzyskać dostępu do pliku.");
   }
   EXPECT_FALSE(fs::exists(prefix.Host("C:\\dst\\potok.dat")));
 }
@@ -265,6 +267,112 @@ TEST_F(CopyEngineTest, ALogRecordThatDoesNotFitIsCutBack) {
   EXPECT_EQ(fs::file_size(prefix.Host(std::string(kProductDir) + "Uninstall.dat")), 520u);
   EXPECT_EQ(Log(), (std::vector<LogRecord>{{0, kProductDir}, {11, "C:\\dst\\b.txt"}}));
 }
+
+// A medium file that changes while it is copied (a second copy step is
+// about to be written when it is cut short or grows) is a copy error naming
+// the reason, and nothing torn stays under the target's name: a folder copy
+// removes what it wrote, a single file's copy leaves the old target.
+struct SourceChangeCase {
+  const char* name;
+  bool folder;  // CopyFolderFiles, else CopySingleFile
+  std::function<void(const fs::path&)> change;
+  const char* targetAfter;  // the target's content after, nullptr when none
+};
+
+class SourceChangeTest : public CopyEngineTest, public ::testing::WithParamInterface<SourceChangeCase> {};
+
+TEST_P(SourceChangeTest, IsACopyErrorAndLeavesNoTornTarget) {
+  const SourceChangeCase& c = GetParam();
+  // Two copy steps of 8 MiB: the change comes between them.
+  prefix.WriteFile("C:\\src\\big.bin", std::string((9u << 20) + 7, 'n'));
+  prefix.WriteFile("C:\\dst\\big.bin", "stary");
+  const fs::path source = prefix.Host("C:\\src\\big.bin");
+  platform::FaultModel& faults = prefix.machine().faults();
+  const std::uint64_t budget = std::uint64_t{1} << 40;
+  faults.SetWriteBudget(budget);
+  bool changed = false;
+  faults.SetWriteObserver([&](std::string_view path) {
+    if (changed || path != "C:\\dst\\big.bin" || faults.WriteBudgetLeft() == budget) return;
+    changed = true;
+    c.change(source);
+  });
+  const bool ok = c.folder ? CopyFolderFiles(s, kSource, kTarget, 10)
+                           : CopySingleFile(s, "C:\\src\\big.bin", "C:\\dst\\big.bin", 10);
+  faults.Clear();
+  ASSERT_TRUE(changed);
+  EXPECT_FALSE(ok);
+  const std::string reason = "plik ź" "ródłowy zmienił się podczas kopiowania";
+  EXPECT_EQ(ui.notes, std::vector<std::string>{"Nie skopiowano pliku \"C:\\src\\big.bin\": " + reason});
+  if (c.folder) {
+    EXPECT_EQ(Texts(), std::vector<std::string>{" Błą" "d kopiowania pliku [C:\\src\\big.bin]!\r" + reason});
+  } else {
+    EXPECT_TRUE(ui.messages.empty());
+  }
+  if (c.targetAfter == nullptr) {
+    EXPECT_TRUE(TargetNames(prefix.Host(kTarget)).empty());
+  } else {
+    EXPECT_EQ(TargetNames(prefix.Host(kTarget)), std::vector<std::string>{"big.bin"});
+    EXPECT_EQ(prefix.ReadFile("C:\\dst\\big.bin"), c.targetAfter);
+  }
+  EXPECT_EQ(s.st.licznik, 0);
+  EXPECT_EQ(Log().size(), 1u);
+}
+
+void Truncate(const fs::path& file) { fs::resize_file(file, 4096); }
+void Grow(const fs::path& file) { std::ofstream(file, std::ios::app) << std::string(1u << 20, 'g'); }
+
+INSTANTIATE_TEST_SUITE_P(Cases, SourceChangeTest,
+                         ::testing::Values(SourceChangeCase{"FolderFileTruncated", true, Truncate, nullptr},
+                                           SourceChangeCase{"FolderFileGrown", true, Grow, nullptr},
+                                           SourceChangeCase{"SingleFileTruncated", false, Truncate, "stary"},
+                                           SourceChangeCase{"SingleFileGrown", false, Grow, "stary"}),
+                         ByCaseName());
+
+// An installed file lets no more users read it than its medium file does: a
+// file private to its owner (also reached through a hard link on the medium)
+// is installed without group and other permissions; the owner may still
+// write it.
+struct ModeCase {
+  const char* name;
+  bool folder;
+  bool hardLink;
+  mode_t source;
+  mode_t installed;
+};
+
+class InstalledModeTest : public CopyEngineTest, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(InstalledModeTest, HasNoPermissionTheSourceLacks) {
+  const ModeCase& c = GetParam();
+  const mode_t mask = umask(022);
+  prefix.WriteFile("C:\\private\\secret.dat", "tajne");
+  const fs::path secret = prefix.Host("C:\\private\\secret.dat");
+  ASSERT_EQ(chmod(secret.c_str(), c.source), 0);
+  platform::CreateDirectory(kSource);
+  if (c.hardLink) {
+    fs::create_hard_link(secret, prefix.Host("C:\\src") / "secret.dat");
+  } else {
+    fs::rename(secret, prefix.Host("C:\\src") / "secret.dat");
+  }
+  const bool ok = c.folder ? CopyFolderFiles(s, kSource, kTarget, 10)
+                           : CopySingleFile(s, "C:\\src\\secret.dat", "C:\\dst\\secret.dat", 10);
+  umask(mask);
+  ASSERT_TRUE(ok);
+  struct stat st;
+  ASSERT_EQ(stat(prefix.Host("C:\\dst\\secret.dat").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, c.installed);
+  EXPECT_EQ(prefix.ReadFile("C:\\dst\\secret.dat"), "tajne");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InstalledModeTest,
+                         ::testing::Values(ModeCase{"FolderOwnerOnly", true, false, 0600, 0600},
+                                           ModeCase{"FolderHardLinkToOwnerOnly", true, true, 0600, 0600},
+                                           ModeCase{"FolderGroupReadable", true, false, 0640, 0640},
+                                           ModeCase{"FolderOwnerReadOnly", true, false, 0400, 0600},
+                                           ModeCase{"SingleOwnerOnly", false, false, 0600, 0600},
+                                           ModeCase{"SingleHardLinkToOwnerOnly", false, true, 0600, 0600},
+                                           ModeCase{"SingleGroupReadable", false, false, 0640, 0640}),
+                         ByCaseName());
 
 }  // namespace
 }  // namespace tvk::testing

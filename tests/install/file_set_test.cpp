@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "install/install_fixture.h"
 #include "platform/files/files.h"
@@ -146,6 +147,25 @@ TEST_F(InstallTest, ProgramFilesMissingFromTheWorkingDirectoryAreReportedAndTheS
   EXPECT_EQ(ui.messages[0].type, MsgType::Error);
   EXPECT_EQ(ui.messages[3].type, MsgType::Warning);
   EXPECT_FALSE(fs::exists(prefix.Host(std::string(kProductDir) + "TvkV17.exe")));
+}
+
+// A program file refused as a link leaving the medium says why in its box
+// (and so in the log of the wizard, which shows the box), as a folder
+// file's refusal does; the set goes on.
+TEST_F(InstallTest, AProgramFileThatIsALinkLeavingTheMediumIsNamedWithItsReason) {
+  MakeMedium();
+  PrepareFileSet();
+  const TempDir outside;
+  std::ofstream(outside.path() / "obcy.exe") << "obcy";
+  fs::remove(MediumHost() / "x64" / "Uninstall.exe");
+  fs::create_symlink(outside.path() / "obcy.exe", MediumHost() / "x64" / "Uninstall.exe");
+  ScopedWorkingDirectory cwd(MediumHost());
+  EXPECT_TRUE(InstallFileSet(s));
+  const std::string reason = "Plik jest dowiązaniem prowadzą" "cym poza nośnik instalacyjny.";
+  EXPECT_EQ(Texts(), std::vector<std::string>{"Problem z kopiowaniem pliku Uninstall.exe\r" + reason});
+  EXPECT_EQ(ui.notes, std::vector<std::string>{"Nie skopiowano pliku \"" + std::string(kMedium) +
+                                               "x64\\Uninstall.exe\": " + reason});
+  EXPECT_FALSE(fs::exists(prefix.Host(std::string(kProductDir) + "Uninstall.exe")));
 }
 
 TEST_F(InstallTest, ProgramFilesAreTakenFromTheWorkingDirectory) {

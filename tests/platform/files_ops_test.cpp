@@ -186,7 +186,7 @@ TEST_F(FilesTest, ReadOnlyFoldersOfTheFaultModelRefuseChanges) {
     ADD_FAILURE() << "no IoError";
   } catch (const IoError& e) {
     EXPECT_EQ(e.code(), kErrorAccessDenied);
-    EXPECT_STREQ(e.what(), "Cannot create file \"C:\\Chroniony\\nowy.txt\". Odmowa dostępu.");
+    EXPECT_STREQ(e.what(), "Nie można utworzyć pliku \"C:\\Chroniony\\nowy.txt\". Odmowa dostępu.");
   }
 }
 
@@ -211,7 +211,7 @@ TEST_F(FilesTest, WriteBudgetMakesTheDiskFull) {
     ADD_FAILURE() << "no IoError";
   } catch (const IoError& e) {
     EXPECT_EQ(e.code(), kErrorDiskFull);
-    EXPECT_STREQ(e.what(), "Cannot write file \"C:\\Dane\\log.dat\". Na dysku jest za mało miejsca.");
+    EXPECT_STREQ(e.what(), "Nie można zapisać pliku \"C:\\Dane\\log.dat\". Na dysku jest za mało miejsca.");
   }
   f.Close();
   EXPECT_EQ(prefix_.ReadFile("C:\\Dane\\log.dat"), "abcd");
@@ -239,7 +239,7 @@ TEST_F(FilesTest, FileReadsWritesAndAppends) {
     ADD_FAILURE() << "no IoError";
   } catch (const IoError& e) {
     EXPECT_EQ(e.code(), kErrorFileNotFound);
-    EXPECT_STREQ(e.what(), "Cannot open file \"C:\\Dane\\brak.txt\". Nie można odnaleźć określonego pliku.");
+    EXPECT_STREQ(e.what(), "Nie można otworzyć pliku \"C:\\Dane\\brak.txt\". Nie można odnaleźć określonego pliku.");
   }
   fs::permissions(prefix_.Host("C:\\Dane\\nowy.txt"), fs::perms::owner_read);
   EXPECT_THROW(File::CreateAlways("C:\\Dane\\nowy.txt"), IoError);
@@ -308,7 +308,7 @@ TEST_F(FilesTest, SpecialFilesAreRefusedWithoutWaiting) {
     } catch (const IoError& e) {
       EXPECT_EQ(e.code(), kErrorCantAccessFile);
       EXPECT_EQ(std::string(e.what()),
-                "Cannot open file \"" + std::string(path) + "\". System nie może uzyskać dostępu do pliku.");
+                "Nie można otworzyć pliku \"" + std::string(path) + "\". System nie może uzyskać dostępu do pliku.");
     }
     EXPECT_FALSE(CopyFile(path, "C:\\Dane\\kopia", false));
     EXPECT_EQ(LastError(), kErrorCantAccessFile);
@@ -340,12 +340,17 @@ TEST_F(FilesTest, CreateAlwaysMakesANewFile) {
 }
 
 // The copy never carries the source's mode: the copy has the folder's
-// default mode (without write bits only for a read-only source).
+// default mode (without write bits only for a read-only source), less the
+// group's and others' permissions that the source lacks.
 TEST_F(FilesTest, CopyGivesTheFolderDefaultMode) {
   Write("C:\\Dane\\tajny.txt", "tajne");
   fs::permissions(prefix_.Host("C:\\Dane\\tajny.txt"), fs::perms(0604));
   ASSERT_TRUE(CopyFile("C:\\Dane\\tajny.txt", "C:\\Dane\\kopia.txt", false));
-  EXPECT_EQ(fs::status(prefix_.Host("C:\\Dane\\kopia.txt")).permissions(), fs::perms(0666 & ~CurrentUmask()));
+  EXPECT_EQ(fs::status(prefix_.Host("C:\\Dane\\kopia.txt")).permissions(), fs::perms(0666 & ~CurrentUmask() & ~060));
+  Write("C:\\Dane\\program.exe", "MZ");
+  fs::permissions(prefix_.Host("C:\\Dane\\program.exe"), fs::perms(0777));
+  ASSERT_TRUE(CopyFile("C:\\Dane\\program.exe", "C:\\Dane\\kopia.exe", false));
+  EXPECT_EQ(fs::status(prefix_.Host("C:\\Dane\\kopia.exe")).permissions(), fs::perms(0666 & ~CurrentUmask()));
 }
 
 // Replacing a file that is a link replaces the file it leads to; the link
@@ -410,6 +415,25 @@ TEST_F(FilesTest, WhereFilesReallyAre) {
 }
 
 // A failed append is undone by cutting the file back where it was.
+// Whatever the umask, a file this program makes is not read-only, as a new
+// file on Windows is not: it can be written again and deleted.
+TEST_F(FilesTest, NewFilesAreNotReadOnlyWhateverTheUmask) {
+  Write("C:\\Dane\\zrodlo.txt", "z");
+  const mode_t mask = umask(0222);
+  File::CreateAlways("C:\\Dane\\nowy.txt").Write("a");
+  const bool atomic = WriteFileAtomic("C:\\Dane\\atomowy.txt", "b");
+  const bool copied = CopyFile("C:\\Dane\\zrodlo.txt", "C:\\Dane\\kopia.txt", false);
+  umask(mask);
+  EXPECT_TRUE(atomic);
+  EXPECT_TRUE(copied);
+  for (const char* f : {"C:\\Dane\\nowy.txt", "C:\\Dane\\atomowy.txt", "C:\\Dane\\kopia.txt"}) {
+    EXPECT_EQ(GetFileAttributes(f) & kAttrReadOnly, 0u) << f;
+  }
+  EXPECT_TRUE(WriteFileAtomic("C:\\Dane\\atomowy.txt", "c"));
+  EXPECT_TRUE(DeleteFile("C:\\Dane\\nowy.txt"));
+  EXPECT_TRUE(DeleteFile("C:\\Dane\\kopia.txt"));
+}
+
 TEST_F(FilesTest, TruncateToUndoesAPartialWrite) {
   File f = File::CreateAlways("C:\\log.dat");
   f.Write("całe");

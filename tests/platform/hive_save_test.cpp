@@ -93,7 +93,8 @@ TEST_F(HiveSave, FullDiskLeavesOldHiveAndRollsBack) {
   RegKey key = *reg_.OpenOrCreate(RegRoot::CurrentUser, "Software\\Tervo").key;
   // The first write attempt makes the registry lock file; nothing else stays.
   const std::string listing = std::string(kRegistryLockName) + ";" + dir_.Listing();
-  const std::string expectedError = std::string(text::kHiveNotSaved) + UserPath() + ": " + std::strerror(ENOSPC);
+  // The reason is the system's Polish text, as for every other failure.
+  const std::string expectedError = std::string(text::kHiveNotSaved) + UserPath() + ": Na dysku jest za mało miejsca.";
   struct Change { const char* what; std::function<void()> run; std::function<bool()> unchanged; };
   const std::vector<Change> changes = {
       {"new value", [&] { key.WriteString("New", "v"); }, [&] { return !key.ValueExists("New"); }},
@@ -314,7 +315,7 @@ TEST(HiveStream, FailureMidStreamLeavesTheOldFile) {
       hive::ReplaceHiveFile(path, produce, faults);
       ADD_FAILURE() << "no error";
     } catch (const RegistryError& e) {
-      EXPECT_EQ(e.what(), std::string(text::kHiveNotSaved) + path + ": " + std::strerror(ENOSPC));
+      EXPECT_EQ(e.what(), std::string(text::kHiveNotSaved) + path + ": Na dysku jest za mało miejsca.");
     }
     EXPECT_EQ(dir.Read("system.reg"), kUser);
     EXPECT_EQ(dir.Listing(), "system.reg;");

@@ -2,6 +2,8 @@
 // left as it was whenever a write is refused or fails.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "platform/prefix/environment.h"
@@ -83,8 +85,23 @@ TEST_F(IniFileTest, OrThrowRaisesTheCode) {
     ADD_FAILURE() << "no error";
   } catch (const IoError& e) {
     EXPECT_EQ(e.code(), kErrorPathNotFound);
-    EXPECT_NE(std::string(e.what()).find("C:\\Missing\\tvk.ini"), std::string::npos) << e.what();
+    // The error box shows it: the program's own Polish words and the
+    // system's Polish reason.
+    EXPECT_STREQ(e.what(), "Nie można zapisać pliku \"C:\\Missing\\tvk.ini\". Nie można odnaleźć określonej ścieżki.");
   }
+}
+
+// A settings file made under a umask without write bits is not read-only:
+// the next write of the same file succeeds.
+TEST_F(IniFileTest, AFileMadeUnderAnyUmaskCanBeWrittenAgain) {
+  const mode_t mask = umask(0222);
+  const bool first = IniWrite(kIni, "Tervo_K", "Ver", "17");
+  const bool second = IniWrite(kIni, "Tervo_K", "Firma", "Biuro");
+  umask(mask);
+  EXPECT_TRUE(first);
+  EXPECT_TRUE(second);
+  EXPECT_EQ(prefix.ReadFile(kIni), "[Tervo_K]\r\nVer=17\r\nFirma=Biuro\r\n");
+  EXPECT_EQ(GetFileAttributes(kIni) & kAttrReadOnly, 0u);
 }
 
 }  // namespace

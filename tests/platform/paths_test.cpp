@@ -57,6 +57,17 @@ TEST_F(PathsTest, RejectsRelativePathsMissingDrivesAndBadNames) {
                           "C:\\a<b", "C:\\a\"b", "C:\\a|b", "C:\\a?b"}) {
     EXPECT_THROW(HostPath(bad), PathError) << bad;
   }
+  // The error reaches the user (an archive's refusal): it is worded in Polish.
+  const auto message = [](const char* path) {
+    try {
+      HostPath(path);
+    } catch (const PathError& e) {
+      return std::string(e.what());
+    }
+    return std::string("no error");
+  };
+  EXPECT_EQ(message("Q:\\x"), "Ścieżka systemu Windows \"Q:\\x\" nie prowadzi do żadnego dysku tego komputera");
+  EXPECT_EQ(message("C:\\a|b"), "Niepoprawna ścieżka systemu Windows \"C:\\a|b\"");
 }
 
 TEST_F(PathsTest, HostPathsMapBackThroughTheMostSpecificDrive) {

@@ -122,7 +122,7 @@ TEST_F(ResolvedFolderTest, FilesOpenAndCreateThroughTheFolderWithoutRegardToCase
 TEST_F(ResolvedFolderTest, AFolderMadeAfterItWasResolvedIsFoundByEachName) {
   const ResolvedFolder folder("C:\\Pozniej\\Dalej");
   EXPECT_EQ(Message([&] { File::CreateAlways(folder, "a.txt"); }),
-            "Cannot create file \"C:\\Pozniej\\Dalej\\a.txt\". Nie można odnaleźć określonej ścieżki.");
+            "Nie można utworzyć pliku \"C:\\Pozniej\\Dalej\\a.txt\". Nie można odnaleźć określonej ścieżki.");
   fs::create_directories(prefix_.dir() / "drive_c" / "POZNIEJ" / "dalej");
   File::CreateAlways(folder, "a.txt").Write("a");
   EXPECT_EQ(fs::file_size(prefix_.dir() / "drive_c" / "POZNIEJ" / "dalej" / "a.txt"), 1u);
@@ -133,21 +133,21 @@ TEST_F(ResolvedFolderTest, ErrorsAndFaultsNameTheFullPath) {
   // A fault set after the folder was resolved hits the one file it names.
   prefix_.machine().faults().SetFolderReadOnly("C:\\dane\\zablokowany.txt");
   EXPECT_EQ(Message([&] { File::CreateAlways(folder, "ZABLOKOWANY.txt"); }),
-            "Cannot create file \"C:\\Dane\\ZABLOKOWANY.txt\". Odmowa dostępu.");
+            "Nie można utworzyć pliku \"C:\\Dane\\ZABLOKOWANY.txt\". Odmowa dostępu.");
   File::CreateAlways(folder, "wolny.txt").Write("ok");
   EXPECT_EQ(Message([&] { File::OpenRead(folder, "brak.txt"); }),
-            "Cannot open file \"C:\\Dane\\brak.txt\". Nie można odnaleźć określonego pliku.");
+            "Nie można otworzyć pliku \"C:\\Dane\\brak.txt\". Nie można odnaleźć określonego pliku.");
   EXPECT_EQ(LastError(), kErrorFileNotFound);
   EXPECT_EQ(Message([&] { File::OpenRead(folder, "Podfolder"); }),
-            "Cannot open file \"C:\\Dane\\Podfolder\". Odmowa dostępu.");
+            "Nie można otworzyć pliku \"C:\\Dane\\Podfolder\". Odmowa dostępu.");
   EXPECT_EQ(Message([&] { File::CreateAlways(folder, "a?b"); }),
-            "Cannot create file \"C:\\Dane\\a?b\". Nazwa pliku, nazwa katalogu lub składnia etykiety woluminu "
+            "Nie można utworzyć pliku \"C:\\Dane\\a?b\". Nazwa pliku, nazwa katalogu lub składnia etykiety woluminu "
             "jest niepoprawna.");
   EXPECT_EQ(Message([] { File::OpenRead(ResolvedFolder("Q:\\x"), "a.txt"); }),
-            "Cannot open file \"Q:\\x\\a.txt\". Nie można odnaleźć określonej ścieżki.");
+            "Nie można otworzyć pliku \"Q:\\x\\a.txt\". Nie można odnaleźć określonej ścieżki.");
   ASSERT_TRUE(SetFileAttributes("C:\\Dane\\wolny.txt", kAttrReadOnly));
   EXPECT_EQ(Message([&] { File::CreateAlways(folder, "Wolny.txt"); }),
-            "Cannot create file \"C:\\Dane\\Wolny.txt\". Odmowa dostępu.");
+            "Nie można utworzyć pliku \"C:\\Dane\\Wolny.txt\". Odmowa dostępu.");
   EXPECT_EQ(GetFileAttributes(folder, "WOLNY.TXT"), kAttrReadOnly | kAttrArchive);
 }
 
@@ -194,7 +194,7 @@ TEST_F(ResolvedFolderTest, OpeningAPipeIsRefusedWithoutWaiting) {
     ADD_FAILURE() << "no IoError";
   } catch (const IoError& e) {
     EXPECT_EQ(e.code(), kErrorCantAccessFile);
-    EXPECT_STREQ(e.what(), "Cannot open file \"C:\\dane\\potoki\\POTOK\". System nie może uzyskać dostępu do pliku.");
+    EXPECT_STREQ(e.what(), "Nie można otworzyć pliku \"C:\\dane\\potoki\\POTOK\". System nie może uzyskać dostępu do pliku.");
   }
 }
 
@@ -221,7 +221,7 @@ TEST_F(ResolvedFolderTest, CopyFromIntoAnAppendedFileAndOntoAFullDisk) {
   File in = File::OpenRead("C:\\Dane\\zrodlo.bin");
   File out = File::CreateAlways("C:\\Dane\\cel.bin");
   EXPECT_EQ(Message([&] { out.CopyFrom(in); }),
-            "Cannot write file \"C:\\Dane\\cel.bin\". Na dysku jest za mało miejsca.");
+            "Nie można zapisać pliku \"C:\\Dane\\cel.bin\". Na dysku jest za mało miejsca.");
   out.Close();
   prefix_.machine().faults().SetWriteBudget(std::nullopt);
   EXPECT_EQ(prefix_.ReadFile("C:\\Dane\\cel.bin"), "0123");  // what fitted is written

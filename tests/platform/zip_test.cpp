@@ -175,6 +175,47 @@ TEST_F(ZipTest, DamagedArchivesAreErrors) {
   }
 }
 
+// An entry whose stored name holds a control character or a NUL (which
+// libzip would show as a CP437 picture or a blank) is refused before
+// anything is written, with the system's text of an invalid name, as a
+// folder file of that name is.
+TEST_F(ZipTest, EntriesWithControlCharactersInTheirNamesAreRefused) {
+  struct Case {
+    const char* label;
+    std::string stored;  // the name's bytes in the archive
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"control_character", std::string("a\x01" "b.dat"), "a\\x01b.dat"},
+      {"nul", std::string("a\0b.dat", 7), "a\\x00b.dat"},
+      {"tab_in_folder", std::string("dir\t/b.dat"), "dir\\x09/b.dat"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    // Written with a stand-in of the same length, then given its bytes in
+    // the local header and the central directory alike.
+    std::string standIn = c.stored;
+    for (char& ch : standIn) {
+      if (static_cast<unsigned char>(ch) < 0x20) ch = 'Q';
+    }
+    WriteZip(ArchiveHost(), {{"first.txt", "abc"}, {standIn, "zly", false, false, true}});
+    std::string bytes = ReadHost(ArchiveHost());
+    for (std::size_t at = bytes.find(standIn); at != std::string::npos; at = bytes.find(standIn, at + 1)) {
+      bytes.replace(at, standIn.size(), c.stored);
+    }
+    WriteHost(ArchiveHost(), bytes);
+    try {
+      ZipExtractAll(archive, target);
+      ADD_FAILURE() << "no error";
+    } catch (const ZipError& e) {
+      EXPECT_EQ(std::string(e.what()), "Archiwum \"C:\\media\\a.zxt\" jest uszkodzone: pozycja \"" + c.shown +
+                                           "\": Nazwa pliku, nazwa katalogu lub sk\xc5\x82" "adnia etykiety "
+                                           "woluminu jest niepoprawna.");
+    }
+    EXPECT_EQ(TreeOf(OutHost()), std::vector<std::string>{"in/"});
+  }
+}
+
 TEST_F(ZipTest, CountingAFileThatIsNotAZipIsAnError) {
   WriteHost(ArchiveHost(), "MZ this is a program, not an archive");
   try {
@@ -249,7 +290,7 @@ TEST_F(ZipTest, AFullDiskIsAnError) {
     ADD_FAILURE() << "no error";
   } catch (const ZipError& e) {
     EXPECT_EQ(std::string(e.what()),
-              "Nie można rozpakować archiwum \"C:\\media\\a.zxt\": Cannot write file "
+              "Nie można rozpakować archiwum \"C:\\media\\a.zxt\": Nie można zapisać pliku "
               "\"C:\\out\\in\\a.bin\". Na dysku jest za mało miejsca.");
   }
   prefix.machine().faults().Clear();

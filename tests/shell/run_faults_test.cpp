@@ -6,6 +6,8 @@
 // timing.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
@@ -67,7 +69,17 @@ class RunFaultsTest : public ::testing::Test {
   // `beforeRun` (optional) runs on the ready page.
   int Install(const std::function<void(std::string_view)>& observer,
               const std::function<void()>& beforeRun = {}) {
+    return Play([] {}, observer, true, beforeRun);
+  }
+
+  // Plays the wizard and, when it gets ready, the installation; `prepare`
+  // runs on the sample machine before the wizard starts (and so before its
+  // write-access probe), `beforeRun` (optional) on the ready page,
+  // `observer` sees every file write of the run.
+  int Play(const std::function<void()>& prepare, const std::function<void(std::string_view)>& observer,
+           bool expectReady, const std::function<void()>& beforeRun = {}) {
     testing::MakeSampleMachine();
+    prepare();
     PlayInput input;
     input.mediumWindows = platform::WindowsPath(medium_->path()).value();
     input.wizardArgs = {"3"};
@@ -78,10 +90,12 @@ class RunFaultsTest : public ::testing::Test {
     WizardPlayer player(main, ui, log_);
     fs::current_path(medium_->path());
     const auto ready = player.PlayToReady(input);
-    EXPECT_EQ(ready, std::nullopt) << player.reason();
-    if (beforeRun) beforeRun();
+    if (expectReady) {
+      EXPECT_EQ(ready, std::nullopt) << player.reason();
+    }
+    if (!ready && beforeRun) beforeRun();
     platform::Machine::Current().faults().SetWriteObserver(observer);
-    const int code = player.Install();
+    const int code = ready ? *ready : player.Install();
     platform::Machine::Current().faults().Clear();
     fs::current_path(start_);
     reason_ = player.reason();
@@ -149,8 +163,40 @@ INSTANTIATE_TEST_SUITE_P(
         DiskFullCase{"UninstallDat",
                      [](std::string_view p, int count) { return EndsWith(p, "\\Uninstall.dat") && count == 4; }, 100},
         DiskFullCase{"Loader", [](std::string_view p, int) { return EndsWith(p, "\\gcad.lsp"); }, 0},
-        DiskFullCase{"TvkIni", [](std::string_view p, int) { return p == kProduct + "tvk.ini"; }, 0}),
+        DiskFullCase{"TvkIni", [](std::string_view p, int) { return p == kProduct + "tvk.ini"; }, 0},
+        // The shortcut is only noted as not saved; the run fails at its
+        // next write.
+        DiskFullCase{"Shortcut", [](std::string_view p, int) { return EndsWith(p, ".lnk"); }, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A full disk at the write-access probe (the machine-wide key cannot be
+// saved) is a failure that says so, not a want of rights.
+TEST_F(RunFaultsTest, AFullDiskAtTheProbeFailsWithFourNamingIt) {
+  const int code = Play([] { platform::Machine::Current().faults().SetWriteBudget(0); }, nullptr, false);
+  EXPECT_EQ(code, kExitFailed) << reason_;
+  EXPECT_TRUE(reason_.starts_with("Instalacja nie powiodła się: Instalator nie może kontynuować pracy, "
+                                  "ponieważ na dysku jest za mało miejsca!\r\rNie można zapisać pliku rejestru "))
+      << reason_;
+  EXPECT_NE(reason_.find(std::string("system.reg: ") + std::string(kDiskFull)), std::string::npos) << reason_;
+  EXPECT_FALSE(platform::PathExists(kProduct));
+}
+
+// Under a umask that takes every write bit, the files the installer makes
+// for itself (the probe file, "Uninstall.dat", the settings files, written
+// again later) stay writable: the run ends installed and leaves nothing in
+// the Windows folder.
+TEST_F(RunFaultsTest, UnderAUmaskWithoutWriteBitsTheRunEndsInstalled) {
+  const mode_t mask = umask(0222);
+  const int code = Install(nullptr);
+  umask(mask);
+  EXPECT_EQ(code, kExitInstalled) << reason_ << "\n" << err_.str();
+  std::vector<std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(prefix_->Host("C:\\windows"))) {
+    if (!e.is_directory()) files.push_back(e.path().string());
+  }
+  EXPECT_EQ(files, std::vector<std::string>{});
+  EXPECT_EQ(platform::GetFileAttributes(kProduct + "tvk.ini") & platform::kAttrReadOnly, 0u);
+}
 
 // One write for every step of a run: the first write into each folder and
 // every write of a named file (loader, settings, shortcut, programs), the

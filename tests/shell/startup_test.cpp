@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -7,6 +9,8 @@
 #include "resources/strings/common.h"
 #include "resources/strings/shell.h"
 #include "shell/layout.h"
+#include "shell/unattended.h"
+#include "shell/wizard_exit.h"
 #include "shell/wizard_fixture.h"
 
 namespace tvk {
@@ -135,6 +139,34 @@ TEST_F(WizardTest, WriteAccessProbeLeavesTheKeyAndNoFile) {
   EXPECT_FALSE(platform::PathExists("C:\\windows\\system32\\xjtvk.txt"));
   EXPECT_FALSE(main_.ProbeWriteAccess(""));
   EXPECT_TRUE(main_.ProbeWriteAccess("C:\\windows"));
+}
+
+// A full disk at the write-access probe is no want of rights: the page says
+// the disk is full and names what could not be written, and closing the
+// wizard there ends it as a failed installation.
+TEST_F(WizardTest, AFullDiskAtTheProbeIsNamedNotTakenForMissingRights) {
+  m_.machine().faults().SetWriteBudget(0);
+  Start({"3"});
+  m_.machine().faults().SetWriteBudget(std::nullopt);
+  EXPECT_EQ(main_.page(), kPageUprawnienia);
+  const std::string hive = (m_.machine().dir() / "system.reg").string();
+  EXPECT_EQ(C("LabelAdmistr").caption,
+            "Instalator nie może kontynuować pracy, ponieważ na dysku jest za mało miejsca!\r\r"
+            "Nie można zapisać pliku rejestru " + hive + ": Na dysku jest za mało miejsca.\r\r"
+            "Należy zwolnić miejsce na dysku i ponownie uruchomić instalator.");
+  EXPECT_TRUE(st().normalnyKoniec);
+  EXPECT_FALSE(NextShown());
+  EXPECT_EQ(WizardExitCode(main_), kExitFailed);
+}
+
+// Whatever the umask, the probe file is made writable and so never
+// outlives the probe, and the probe succeeds.
+TEST_F(WizardTest, TheProbeFileNeverOutlivesTheProbeWhateverTheUmask) {
+  const mode_t mask = umask(0222);
+  Start();
+  umask(mask);
+  EXPECT_EQ(main_.page(), kPageSrodowisko);
+  EXPECT_FALSE(platform::PathExists("C:\\windows\\system32\\xjtvk.txt"));
 }
 
 TEST_F(WizardTest, CloseAsksUnlessTheWizardHasEnded) {

@@ -40,7 +40,7 @@ TEST(RunLog, PipeWhoseReaderLeftFailsTheLogNotTheProcess) {
   log.Line("Strona 2 \"Wersja\"");
   std::ostringstream err;
   EXPECT_EQ(log.Close(kExitInstalled, err), kExitFailed);
-  EXPECT_EQ(err.str(), "tervok-setup: Nie można zapisać dziennika " + given + ": Broken pipe\n");
+  EXPECT_EQ(err.str(), "tervok-setup: Nie można zapisać dziennika " + given + ": Potok został zakończony.\n");
 }
 
 TEST(RunLog, OtherExitCodesStayAndAGoodLogChangesNothing) {
@@ -62,7 +62,7 @@ TEST(RunLog, OtherExitCodesStayAndAGoodLogChangesNothing) {
   UnattendedLog full;
   ASSERT_EQ(OpenRunLog(full, "/dev/full", dir.path()), "");
   EXPECT_EQ(full.Close(kExitAborted, err), kExitAborted);
-  EXPECT_EQ(err.str(), "tervok-setup: Nie można zapisać dziennika /dev/full: No space left on device\n");
+  EXPECT_EQ(err.str(), "tervok-setup: Nie można zapisać dziennika /dev/full: Na dysku jest za mało miejsca.\n");
 }
 
 struct TimeCase {

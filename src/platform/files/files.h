@@ -47,12 +47,19 @@ inline constexpr std::uint32_t kErrorBadExeFormat = 193;
 inline constexpr std::uint32_t kErrorDirectory = 267;  // not a folder
 // Not a regular file (a pipe, a device, a socket): never opened as one.
 inline constexpr std::uint32_t kErrorCantAccessFile = 1920;
+// The program's own code (bit 29 marks codes that are not the system's): a
+// source file that changed (its size or times) while it was copied.
+inline constexpr std::uint32_t kErrorSourceChanged = 0x20000001;
 
 std::uint32_t LastError();
 void SetLastError(std::uint32_t code);
 // The system's text for an error code, in Polish as a Polish Windows gives
 // it (e.g. 5 -> "Odmowa dostępu.").
 std::string SystemErrorMessage(std::uint32_t code);
+// The Win32 code of an errno of an operation on the host path `host` (a
+// missing entry is "file not found" when its folder exists), so that a
+// failure below the file layer is worded as the file layer words it.
+std::uint32_t Win32ErrorFromErrno(int err, const std::filesystem::path& host);
 
 // Unforeseen file failure: a file that cannot be opened or created, a
 // failing write. Carries the Win32 code and a message naming the file.
@@ -98,7 +105,10 @@ bool CreateDirectoryTree(std::string_view path);  // all levels; true if it exis
 bool RemoveDirectory(std::string_view path);  // empty folder only
 bool DeleteFile(std::string_view path);
 bool MoveFile(std::string_view from, std::string_view to);  // rename; fails if `to` exists
-// The system copy: data, times and attributes of the source.
+// The system copy: data, times and attributes of the source, through a
+// temporary file. A source that changes while it is copied fails with
+// kErrorSourceChanged and leaves `to` as it was. The copy has no group or
+// other permission that the source lacks.
 bool CopyFile(std::string_view from, std::string_view to, bool failIfExists);
 // Deletes a folder and everything in it without following links; a link is
 // removed, never its target. True when nothing remains.
@@ -193,6 +203,7 @@ class LinkFence {
 // - CreateAlways makes a new file: an existing one is replaced by a file
 //   with the folder's default mode and default attributes (no hidden or
 //   system bit survives); a symbolic link is written through, at its target.
+//   A new file has its owner's write permission whatever the umask.
 class File {
  public:
   static File OpenRead(std::string_view path);
@@ -211,7 +222,10 @@ class File {
   // a regular file the end it had when the copy began (the kernel copies
   // the bytes where it can), a pipe, a device or a file that shows size 0
   // until it ends. A full disk
-  // writes what fits and raises, as Write does.
+  // writes what fits and raises, as Write does. A regular source that
+  // changes while it is copied (it ends early, or its size or times move)
+  // raises IoError kErrorSourceChanged naming the source. This file loses
+  // the group's and others' permissions that a regular source lacks.
   void CopyFrom(File& source);
   void Flush();
   void Close();

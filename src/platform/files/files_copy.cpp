@@ -103,12 +103,26 @@ class TempFile {
 
 namespace detail {
 
-std::uint32_t CopyData(int in, int out, std::uint64_t size, const fs::path& host) {
+namespace {
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// Whether the file open in `fd` is no longer what `before` described: its
+// size or its modification or change time moved.
+bool Changed(int fd, const struct stat& before) {
+  struct stat now;
+  if (fstat(fd, &now) != 0) return true;
+  return now.st_size != before.st_size || !SameTime(now.st_mtim, before.st_mtim) ||
+         !SameTime(now.st_ctim, before.st_ctim);
+}
+
+std::uint32_t CopySteps(int in, int out, std::uint64_t size, const fs::path& host, std::string_view windowsPath) {
   FaultModel& faults = Machine::Current().faults();
   bool kernelCopy = true;
   std::vector<char> buffer;
   std::uint64_t done = 0;
   while (done < size) {
+    faults.NoteWrite(windowsPath);
     const std::uint64_t want = std::min<std::uint64_t>(kChunk, size - done);
     const std::uint64_t granted = faults.TakeWriteBudget(want);
     std::uint64_t left = granted;
@@ -117,7 +131,7 @@ std::uint32_t CopyData(int in, int out, std::uint64_t size, const fs::path& host
       if (n > 0) {
         left -= static_cast<std::uint64_t>(n);
       } else if (n == 0) {
-        return kErrorSuccess;  // the source became shorter
+        return kErrorSourceChanged;  // the source became shorter
       } else if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
                  errno == EBADF) {
         kernelCopy = false;  // e.g. another file system, or a target opened for appending
@@ -130,7 +144,7 @@ std::uint32_t CopyData(int in, int out, std::uint64_t size, const fs::path& host
       const ssize_t n = read(in, buffer.data(), std::min<std::uint64_t>(left, buffer.size()));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return Win32FromErrno(errno, host);
-      if (n == 0) return kErrorSuccess;
+      if (n == 0) return kErrorSourceChanged;
       if (const int err = WriteAll(out, std::string_view(buffer.data(), static_cast<std::size_t>(n)))) {
         return Win32FromErrno(err, host);
       }
@@ -140,6 +154,26 @@ std::uint32_t CopyData(int in, int out, std::uint64_t size, const fs::path& host
     done += granted;
   }
   return kErrorSuccess;
+}
+
+}  // namespace
+
+std::uint32_t CopyData(int in, int out, std::uint64_t size, const struct stat& before, const fs::path& host,
+                       std::string_view windowsPath) {
+  const std::uint32_t code = CopySteps(in, out, size, host, windowsPath);
+  if (code == kErrorSuccess && Changed(in, before)) return kErrorSourceChanged;
+  return code;
+}
+
+void GiveOwnerWrite(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) == 0 && !(st.st_mode & S_IWUSR)) fchmod(fd, (st.st_mode & 07777) | S_IWUSR);
+}
+
+void KeepSourcePrivacy(int fd, mode_t sourceMode) {
+  const mode_t lacking = ~sourceMode & (S_IRWXG | S_IRWXO);
+  struct stat st;
+  if (fstat(fd, &st) == 0 && (st.st_mode & lacking)) fchmod(fd, st.st_mode & 07777 & ~lacking);
 }
 
 }  // namespace detail
@@ -200,12 +234,16 @@ bool CopyFile(std::string_view from, std::string_view to, bool failIfExists) {
     return detail::Fail(temp.error() == ENOENT ? kErrorPathNotFound
                                                : detail::Win32FromErrno(temp.error(), dst->host));
   }
-  const std::uint32_t copied =
-      detail::CopyData(in.get(), temp.fd(), static_cast<std::uint64_t>(srcSt.st_size), dst->host);
-  if (copied != kErrorSuccess) return detail::Fail(copied);
   // The copy keeps the source's times and Windows attributes (read-only
-  // included), but never its mode: the file has the target folder's
-  // default mode, less the write bits when the source is read-only.
+  // included), but not its mode: the file has the target folder's default
+  // mode with the owner's write permission, less what the group and others
+  // may not do with the source, and less the write bits when the source is
+  // read-only. A source that changes meanwhile leaves the target as it was.
+  detail::GiveOwnerWrite(temp.fd());
+  detail::KeepSourcePrivacy(temp.fd(), srcSt.st_mode);
+  const std::uint32_t copied = detail::CopyData(in.get(), temp.fd(), static_cast<std::uint64_t>(srcSt.st_size),
+                                                srcSt, dst->host, dst->windows);
+  if (copied != kErrorSuccess) return detail::Fail(copied);
   CopyDosAttrib(in.get(), temp.fd());
   const timespec times[2] = {srcSt.st_atim, srcSt.st_mtim};
   futimens(temp.fd(), times);
@@ -291,6 +329,7 @@ bool WriteFileAtomic(std::string_view path, std::string_view bytes) {
   if (const int err = WriteAll(temp.fd(), bytes)) {
     return detail::Fail(detail::Win32FromErrno(err, r->host));
   }
+  if (!exists) detail::GiveOwnerWrite(temp.fd());
   if (exists) {
     fchmod(temp.fd(), st.st_mode & 07777);
     char text[64];

@@ -4,10 +4,13 @@
 #include "platform/files/files.h"
 #include "platform/files/files_internal.h"
 #include "platform/prefix/machine.h"
+#include "resources/strings/files.h"
 
 namespace tvk::platform {
 namespace {
 thread_local std::uint32_t lastError = kErrorSuccess;
+// A pipe whose reader is gone (only the log, a pipe it may be given, meets it).
+constexpr std::uint32_t kErrorBrokenPipe = 109;
 }  // namespace
 
 std::uint32_t LastError() { return lastError; }
@@ -24,6 +27,7 @@ std::string SystemErrorMessage(std::uint32_t code) {
       return "Proces nie może uzyskać dostępu do pliku, ponieważ jest on używany przez inny proces.";
     case kErrorFileExists: return "Plik istnieje.";
     case kErrorDiskFull: return "Na dysku jest za mało miejsca.";
+    case kErrorBrokenPipe: return "Potok został zakończony.";
     case kErrorInvalidName:
       return "Nazwa pliku, nazwa katalogu lub składnia etykiety woluminu jest niepoprawna.";
     case kErrorDirNotEmpty: return "Katalog nie jest pusty.";
@@ -31,8 +35,13 @@ std::string SystemErrorMessage(std::uint32_t code) {
     case kErrorBadExeFormat: return "%1 nie jest prawidłową aplikacją systemu Win32.";
     case kErrorDirectory: return "Nazwa katalogu jest nieprawidłowa.";
     case kErrorCantAccessFile: return "System nie może uzyskać dostępu do pliku.";
+    case kErrorSourceChanged: return std::string(text::kSourceChanged);
     default: return "Nieznany błąd (" + std::to_string(code) + ").";
   }
+}
+
+std::uint32_t Win32ErrorFromErrno(int err, const std::filesystem::path& host) {
+  return detail::Win32FromErrno(err, host);
 }
 
 namespace detail {
@@ -65,6 +74,7 @@ std::uint32_t Win32FromErrno(int err, const std::filesystem::path& host) {
     case EBUSY:
     case ETXTBSY: return kErrorSharingViolation;
     case EXDEV: return kErrorNotSameDevice;
+    case EPIPE: return kErrorBrokenPipe;
     default: return kErrorAccessDenied;
   }
 }

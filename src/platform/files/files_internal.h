@@ -45,12 +45,25 @@ void NoteRenamed(const std::filesystem::path& from, const std::filesystem::path&
 // Drops the index of the folder that `st` describes (before it is removed).
 void ForgetFolder(const struct stat& st);
 
-// Copies up to `size` bytes from the position of `in` to that of `out`
-// (in the kernel where it can), each step taken from the fault model's
-// write budget; a budget that runs out writes what it allows and gives
-// ERROR_DISK_FULL. An early end of `in` ends the copy. Returns a Win32
-// code (errors worded for `host`).
-std::uint32_t CopyData(int in, int out, std::uint64_t size, const std::filesystem::path& host);
+// Copies `size` bytes from the position of `in` to that of `out` (in the
+// kernel where it can), each step noted to the fault model's write observer
+// with `windowsPath` (the target) and taken from its write budget; a budget
+// that runs out writes what it allows and gives ERROR_DISK_FULL. `in` must
+// not change while it is copied: an early end of it, or a size or time
+// that differs at the end from `before` (its status when the copy began),
+// gives kErrorSourceChanged. Returns a Win32 code (errors worded for
+// `host`).
+std::uint32_t CopyData(int in, int out, std::uint64_t size, const struct stat& before,
+                       const std::filesystem::path& host, std::string_view windowsPath);
+
+// A file this program creates is not read-only, whatever the umask, as a
+// new file on Windows is not: the open new file `fd` gets the owner's write
+// permission.
+void GiveOwnerWrite(int fd);
+// A copy lets no more users read it than its source does: the open new
+// file `fd` loses the group's and others' permissions that `sourceMode`
+// lacks (a file private to its owner stays private).
+void KeepSourcePrivacy(int fd, mode_t sourceMode);
 
 // Sets the last error and returns false.
 bool Fail(std::uint32_t code);

@@ -11,6 +11,7 @@
 #include "platform/files/files.h"
 #include "platform/files/files_internal.h"
 #include "platform/prefix/machine.h"
+#include "resources/strings/files.h"
 
 namespace tvk::platform {
 namespace fs = std::filesystem;
@@ -212,10 +213,9 @@ fs::path HostPath(std::string_view windowsPath) {
   std::optional<detail::Resolved> r = detail::Resolve(windowsPath, error);
   if (!r) {
     if (error == kErrorInvalidName) {
-      throw PathError("Invalid Windows path \"" + std::string(windowsPath) + "\"");
+      throw PathError(std::string(text::kInvalidWindowsPath) + std::string(windowsPath) + "\"");
     }
-    throw PathError("The Windows path \"" + std::string(windowsPath) +
-                    "\" names no drive of the machine");
+    throw PathError(std::string(text::kNoDrivePath) + std::string(windowsPath) + std::string(text::kNoDrivePathTail));
   }
   return r->host;
 }

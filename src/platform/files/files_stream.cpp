@@ -12,6 +12,7 @@
 #include "platform/files/files.h"
 #include "platform/files/files_internal.h"
 #include "platform/prefix/machine.h"
+#include "resources/strings/files.h"
 
 namespace tvk::platform {
 namespace {
@@ -40,8 +41,10 @@ detail::Resolved FindOrRaise(std::string_view what, const ResolvedFolder& folder
   return ResolvedOrRaise(what, path, std::move(r), error);
 }
 
-constexpr std::string_view kOpenWhat = "Cannot open file";
-constexpr std::string_view kCreateWhat = "Cannot create file";
+constexpr std::string_view kOpenWhat = text::kFileCannotOpen;
+constexpr std::string_view kCreateWhat = text::kFileCannotCreate;
+constexpr std::string_view kReadWhat = text::kFileCannotRead;
+constexpr std::string_view kWriteWhat = text::kFileCannotWrite;
 
 constexpr const char* kDosAttrib = "user.DOSATTRIB";
 
@@ -50,6 +53,7 @@ constexpr const char* kDosAttrib = "user.DOSATTRIB";
 // a new one: an existing plain file is removed and created again, so that
 // it gets the folder's default mode and no attribute of the old one; a link
 // is written through to its target, which loses its hidden and system bits.
+// A new file is never read-only: the umask takes no write bit of its owner.
 int OpenForWriting(const detail::Resolved& r, std::string_view path, int flags) {
   struct stat st;
   const bool existed = r.found && stat(r.host.c_str(), &st) == 0;
@@ -69,6 +73,7 @@ int OpenForWriting(const detail::Resolved& r, std::string_view path, int flags) 
   if (fd < 0) Raise(kCreateWhat, path, detail::Win32FromErrno(errno, r.host));
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   if (existed && (flags & O_TRUNC)) fremovexattr(fd, kDosAttrib);
+  if (!existed || (plain && (flags & O_TRUNC))) detail::GiveOwnerWrite(fd);
   if (!existed) detail::NoteCreated(r.host);
   ChangeJournal& journal = Machine::Current().journal();
   if (journal.recording()) {
@@ -143,31 +148,29 @@ File::~File() {
 }
 
 std::size_t File::Read(void* buffer, std::size_t size) {
-  if (fd_ < 0) Raise("Cannot read file", path_, kErrorAccessDenied);
+  if (fd_ < 0) Raise(kReadWhat, path_, kErrorAccessDenied);
   for (;;) {
     const ssize_t n = read(fd_, buffer, size);
     if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno != EINTR) Raise("Cannot read file", path_, detail::Win32FromErrno(errno, {}));
+    if (errno != EINTR) Raise(kReadWhat, path_, detail::Win32FromErrno(errno, {}));
   }
 }
 
 void File::Write(const void* data, std::size_t size) {
-  constexpr std::string_view kWhat = "Cannot write file";
-  if (fd_ < 0) Raise(kWhat, path_, kErrorAccessDenied);
+  if (fd_ < 0) Raise(kWriteWhat, path_, kErrorAccessDenied);
   Machine::Current().faults().NoteWrite(path_);
   const std::uint64_t granted = Machine::Current().faults().TakeWriteBudget(size);
   if (const int err = WriteAll(fd_, std::string_view(static_cast<const char*>(data), static_cast<std::size_t>(granted)))) {
-    Raise(kWhat, path_, detail::Win32FromErrno(err, {}));
+    Raise(kWriteWhat, path_, detail::Win32FromErrno(err, {}));
   }
-  if (granted < size) Raise(kWhat, path_, kErrorDiskFull);
+  if (granted < size) Raise(kWriteWhat, path_, kErrorDiskFull);
 }
 
 void File::CopyFrom(File& source) {
-  constexpr std::string_view kWhat = "Cannot write file";
-  if (fd_ < 0) Raise(kWhat, path_, kErrorAccessDenied);
-  if (source.fd_ < 0) Raise("Cannot read file", source.path_, kErrorAccessDenied);
+  if (fd_ < 0) Raise(kWriteWhat, path_, kErrorAccessDenied);
+  if (source.fd_ < 0) Raise(kReadWhat, source.path_, kErrorAccessDenied);
   struct stat st;
-  if (fstat(source.fd_, &st) != 0) Raise("Cannot read file", source.path_, detail::Win32FromErrno(errno, {}));
+  if (fstat(source.fd_, &st) != 0) Raise(kReadWhat, source.path_, detail::Win32FromErrno(errno, {}));
   // A pipe or a device has no size to go by, nor has a file of a system
   // folder that shows size 0: they are read to their end.
   if (!S_ISREG(st.st_mode) || st.st_size == 0) {
@@ -176,30 +179,31 @@ void File::CopyFrom(File& source) {
     return;
   }
   const off_t at = lseek(source.fd_, 0, SEEK_CUR);
-  if (at < 0) Raise("Cannot read file", source.path_, detail::Win32FromErrno(errno, {}));
+  if (at < 0) Raise(kReadWhat, source.path_, detail::Win32FromErrno(errno, {}));
+  detail::KeepSourcePrivacy(fd_, st.st_mode);
   if (st.st_size <= at) return;
   const std::uint32_t code =
-      detail::CopyData(source.fd_, fd_, static_cast<std::uint64_t>(st.st_size - at), {});
-  if (code != kErrorSuccess) Raise(kWhat, path_, code);
+      detail::CopyData(source.fd_, fd_, static_cast<std::uint64_t>(st.st_size - at), st, {}, path_);
+  if (code == kErrorSourceChanged) Raise(kReadWhat, source.path_, code);
+  if (code != kErrorSuccess) Raise(kWriteWhat, path_, code);
 }
 
 void File::Flush() {
   if (fd_ >= 0 && fsync(fd_) != 0 && errno != EINVAL) {
-    Raise("Cannot write file", path_, detail::Win32FromErrno(errno, {}));
+    Raise(kWriteWhat, path_, detail::Win32FromErrno(errno, {}));
   }
 }
 
 std::uint64_t File::Tell() const {
   const off_t at = fd_ < 0 ? -1 : lseek(fd_, 0, SEEK_CUR);
-  if (at < 0) Raise("Cannot read file", path_, detail::Win32FromErrno(fd_ < 0 ? EBADF : errno, {}));
+  if (at < 0) Raise(kReadWhat, path_, detail::Win32FromErrno(fd_ < 0 ? EBADF : errno, {}));
   return static_cast<std::uint64_t>(at);
 }
 
 void File::TruncateTo(std::uint64_t size) {
-  constexpr std::string_view kWhat = "Cannot write file";
-  if (fd_ < 0) Raise(kWhat, path_, kErrorAccessDenied);
+  if (fd_ < 0) Raise(kWriteWhat, path_, kErrorAccessDenied);
   if (ftruncate(fd_, static_cast<off_t>(size)) != 0 || lseek(fd_, static_cast<off_t>(size), SEEK_SET) < 0) {
-    Raise(kWhat, path_, detail::Win32FromErrno(errno, {}));
+    Raise(kWriteWhat, path_, detail::Win32FromErrno(errno, {}));
   }
 }
 
@@ -215,7 +219,7 @@ void File::Close() {
   if (fd_ < 0) return;
   const int fd = std::exchange(fd_, -1);
   if (close(fd) != 0 && errno != EINTR) {
-    Raise("Cannot write file", path_, detail::Win32FromErrno(errno, {}));
+    Raise(kWriteWhat, path_, detail::Win32FromErrno(errno, {}));
   }
 }
 

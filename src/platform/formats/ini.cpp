@@ -11,6 +11,7 @@
 #include "platform/text/codepage.h"
 #include "platform/prefix/environment.h"
 #include "platform/files/files.h"
+#include "resources/strings/files.h"
 
 namespace tvk::platform {
 namespace {
@@ -328,8 +329,8 @@ void IniWriteOrThrow(std::string_view path, std::string_view section, std::strin
                      std::string_view value) {
   if (IniWrite(path, section, key, value)) return;
   std::uint32_t code = LastError();
-  throw IoError(code, "Unable to write to " + std::string(path) + " (" +
-                          SystemErrorMessage(code) + ")");
+  throw IoError(code, std::string(text::kFileCannotWrite) + " \"" + std::string(path) + "\". " +
+                          SystemErrorMessage(code));
 }
 
 }  // namespace tvk::platform

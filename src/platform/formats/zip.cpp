@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -108,6 +109,89 @@ std::optional<PlacedName> PlaceEntry(std::string_view name) {
   const char last = name.back();
   out.folder = last == '/' || last == '\\';
   if (out.path.empty() && !out.folder) return std::nullopt;
+  return out;
+}
+
+std::uint64_t Little(const std::string& bytes, std::size_t at, int size) {
+  std::uint64_t value = 0;
+  for (int i = size - 1; i >= 0; --i) {
+    value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+  }
+  return value;
+}
+
+std::optional<std::string> ReadAt(std::ifstream& in, std::uint64_t at, std::uint64_t size) {
+  if (size > (std::uint64_t{1} << 31)) return std::nullopt;
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  in.seekg(static_cast<std::streamoff>(at));
+  if (!in.read(bytes.data(), static_cast<std::streamsize>(size))) return std::nullopt;
+  return bytes;
+}
+
+// The names of the archive's entries as its central directory stores them,
+// byte for byte: libzip shows a NUL in a name as a blank and a control
+// character of a name without the UTF-8 flag as a CP437 picture ('\x01' as
+// a smiling face), so a name is judged by its stored bytes. The directory
+// is found from its end record (and the ZIP64 one), counted back from
+// where that record lies, so data before the archive does not matter.
+// nullopt when it is not found as `count` entries.
+std::optional<std::vector<std::string>> StoredNames(const std::filesystem::path& host, std::uint64_t count) {
+  std::ifstream in(host, std::ios::binary);
+  std::error_code ec;
+  const std::uint64_t size = std::filesystem::file_size(host, ec);
+  if (!in || ec || size < 22) return std::nullopt;
+  const std::uint64_t tailSize = std::min<std::uint64_t>(size, 22 + 65535);
+  const std::optional<std::string> tail = ReadAt(in, size - tailSize, tailSize);
+  if (!tail) return std::nullopt;
+  const std::size_t end = tail->rfind(std::string("PK\x05\x06", 4));
+  if (end == std::string::npos || end + 22 > tail->size()) return std::nullopt;
+  const std::uint64_t endAt = size - tailSize + end;
+  std::uint64_t dirSize = Little(*tail, end + 12, 4);
+  std::uint64_t dirEnd = endAt;  // the directory ends where the end records begin
+  if (dirSize == 0xFFFFFFFF || Little(*tail, end + 10, 2) == 0xFFFF) {
+    if (end < 20 || tail->compare(end - 20, 4, std::string("PK\x06\x07", 4)) != 0) return std::nullopt;
+    const std::uint64_t zip64At = Little(*tail, end - 20 + 8, 8);
+    const std::optional<std::string> zip64 = ReadAt(in, zip64At, 56);
+    if (!zip64 || zip64->compare(0, 4, std::string("PK\x06\x06", 4)) != 0) return std::nullopt;
+    dirSize = Little(*zip64, 40, 8);
+    dirEnd = zip64At;
+  }
+  if (dirSize > dirEnd) return std::nullopt;
+  const std::optional<std::string> dir = ReadAt(in, dirEnd - dirSize, dirSize);
+  if (!dir) return std::nullopt;
+  std::vector<std::string> names;
+  std::size_t at = 0;
+  while (names.size() < count) {
+    if (at + 46 > dir->size() || dir->compare(at, 4, std::string("PK\x01\x02", 4)) != 0) return std::nullopt;
+    const auto nameSize = static_cast<std::size_t>(Little(*dir, at + 28, 2));
+    const auto rest = static_cast<std::size_t>(Little(*dir, at + 30, 2) + Little(*dir, at + 32, 2));
+    if (at + 46 + nameSize + rest > dir->size()) return std::nullopt;
+    names.push_back(dir->substr(at + 46, nameSize));
+    at += 46 + nameSize + rest;
+  }
+  return names;
+}
+
+// A stored name holding a byte Windows never allows in a file name (a
+// control character, NUL included).
+bool HasControlByte(std::string_view name) {
+  return std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
+// The name as it can be shown: each control byte as "\xNN".
+std::string Shown(std::string_view name) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x20) {
+      out += c;
+    } else {
+      out += "\\x";
+      out += kHex[u >> 4];
+      out += kHex[u & 0xF];
+    }
+  }
   return out;
 }
 
@@ -220,10 +304,19 @@ bool ZipExtractAll(std::string_view archive, std::string_view folder, const std:
   std::vector<std::string> names;
   placed.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
   std::uint64_t total = 0;
+  // The archive's host path resolved when it was opened.
+  const std::optional<std::vector<std::string>> stored =
+      StoredNames(HostPath(archive), count > 0 ? static_cast<std::uint64_t>(count) : 0);
   for (zip_int64_t i = 0; i < count; ++i) {
     const auto index = static_cast<zip_uint64_t>(i);
     const char* raw = zip_get_name(za.get(), index, ZIP_FL_ENC_GUESS);
     if (raw == nullptr) Damaged(archive, zip_strerror(za.get()));
+    // A name a folder file could not have is refused as the folder copy
+    // refuses it, by the system's text of an invalid name.
+    if (stored && HasControlByte((*stored)[static_cast<std::size_t>(i)])) {
+      Damaged(archive, std::string(text::kZipEntryName) + Shown((*stored)[static_cast<std::size_t>(i)]) +
+                           std::string(text::kZipEntryNameTail) + SystemErrorMessage(kErrorInvalidName));
+    }
     if (IsSymbolicLink(za.get(), index)) Damaged(archive, std::string(text::kZipLinkEntry) + raw);
     auto p = PlaceEntry(raw);
     if (!p) Damaged(archive, std::string(text::kZipUnsafeEntry) + raw);

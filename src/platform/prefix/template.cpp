@@ -15,7 +15,9 @@
 #include <system_error>
 
 #include "platform/text/codepage.h"
+#include "platform/files/files.h"
 #include "platform/prefix/machine.h"
+#include "resources/strings/files.h"
 
 namespace tvk::platform {
 namespace fs = std::filesystem;
@@ -82,11 +84,17 @@ std::string ComputerName() {
   return name.empty() ? "WINE-PC" : name;
 }
 
-void WriteText(const fs::path& file, std::string_view text) {
+// The reason is the system's Polish text, as for every other failure.
+std::string NotCreated(const fs::path& dir, int err) {
+  return std::string(text::kPrefixNotCreated) + dir.string() + "\": " +
+         SystemErrorMessage(Win32ErrorFromErrno(err, dir));
+}
+
+void WriteText(const fs::path& file, std::string_view content) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.write(content.data(), static_cast<std::streamsize>(content.size()));
   out.close();
-  if (!out) throw MachineError("Cannot write \"" + file.string() + "\"");
+  if (!out) throw MachineError(std::string(text::kFileCannotWrite) + " \"" + file.string() + "\"");
 }
 
 void Populate(const fs::path& root, const std::string& user) {
@@ -147,22 +155,21 @@ void CreatePrefixFromTemplate(const fs::path& dir) {
   const bool link = fs::is_symlink(fs::symlink_status(target, ec));
   ec.clear();
   if (link) target = fs::canonical(target, ec);
-  if (ec) throw MachineError("Cannot create the machine prefix \"" + dir.string() + "\": " + ec.message());
+  if (ec) throw MachineError(NotCreated(dir, ec.value()));
   const fs::path parent = target.parent_path().empty() ? fs::path(".") : target.parent_path();
   fs::create_directories(parent, ec);
-  if (ec) throw MachineError("Cannot create the machine prefix \"" + dir.string() + "\": " + ec.message());
+  if (ec) throw MachineError(NotCreated(dir, ec.value()));
   std::random_device rd;
   const fs::path work = parent / (".tvk-prefix-" + std::to_string(getpid()) + "-" + std::to_string(rd()));
   try {
     fs::create_directory(work);
     Populate(work, TemplateUserName());
     if (std::rename(work.c_str(), target.c_str()) != 0) {
-      throw MachineError("Cannot create the machine prefix \"" + dir.string() + "\": " +
-                         std::generic_category().message(errno));
+      throw MachineError(NotCreated(dir, errno));
     }
   } catch (const fs::filesystem_error& e) {
     fs::remove_all(work, ec);
-    throw MachineError("Cannot create the machine prefix \"" + dir.string() + "\": " + e.code().message());
+    throw MachineError(NotCreated(dir, e.code().value()));
   } catch (...) {
     fs::remove_all(work, ec);
     throw;

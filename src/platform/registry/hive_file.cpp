@@ -16,6 +16,7 @@
 
 #include "platform/prefix/faults.h"
 #include "platform/files/fd.h"
+#include "platform/files/files.h"
 #include "platform/files/replace_file.h"
 #include "platform/registry/registry.h"
 #include "resources/strings/registry.h"
@@ -23,8 +24,10 @@
 namespace tvk::platform::hive {
 namespace {
 
+// The reason is the system's text, in Polish as every other failure gives it.
 [[noreturn]] void Raise(std::string_view prefix, const std::string& path, int err) {
-  throw RegistryError(std::string(prefix) + path + ": " + std::strerror(err));
+  const std::uint32_t code = Win32ErrorFromErrno(err, path);
+  throw RegistryError(std::string(prefix) + path + ": " + SystemErrorMessage(code), code);
 }
 
 // Writes everything or fails with errno set; the fault model may cut the

@@ -48,6 +48,14 @@ std::string_view RootName(RegRoot root);
 class RegistryError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+  // A hive file that could not be read or saved, with the Win32 code of
+  // the reason (a full disk: 112).
+  RegistryError(const std::string& message, std::uint32_t code) : std::runtime_error(message), code_(code) {}
+  // 0 when the failure is not one of the hive's file.
+  std::uint32_t code() const { return code_; }
+
+ private:
+  std::uint32_t code_ = 0;
 };
 
 enum class RegType : std::uint32_t {
