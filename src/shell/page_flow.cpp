@@ -120,6 +120,9 @@ void TfMain::NextFromReady() {
   } catch (const std::exception& e) {
     // Shown by the handler's wrapper; kept as the reason the installer ends.
     runError_ = e.what();
+    // The run has stopped where the error left it, also after the files
+    // were in place: "Przerwij..." is again a way to end the installer.
+    s_.form["bCopyBrak"].enabled = true;
     throw;
   }
 }
