@@ -81,7 +81,9 @@ void MainWindow::FocusOnPage() {
   if (page == focusedPage_ && kept) return;
   focusedPage_ = page;
   QWidget* target = FocusTarget(page);
-  (target != nullptr ? target : this)->setFocus(Qt::OtherFocusReason);
+  // As a keyboard move: the style then draws the focus frame, so the user
+  // sees which button Return presses and which choice Space sets.
+  (target != nullptr ? target : this)->setFocus(Qt::TabFocusReason);
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
