@@ -36,7 +36,7 @@
 #include "platform/files/files.h"
 #include "platform/prefix/machine.h"
 #include "support/session.h"
-#include "testkit/medium.h"
+#include "tools/sample/medium.h"
 
 extern char** environ;
 

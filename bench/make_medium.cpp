@@ -5,7 +5,7 @@
 #include <iostream>
 #include <string>
 
-#include "testkit/medium.h"
+#include "tools/sample/medium.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {

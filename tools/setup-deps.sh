@@ -3,14 +3,18 @@
 # Idempotent and quiet when everything is present already.
 set -euo pipefail
 
+# Each package has a user: the build (Qt's Gui needs the OpenGL headers),
+# the tests (wine with its 64-bit half for the x64 prefix, the outside
+# readers of shortcuts lnkinfo and exiftool), the window's fonts and Polish
+# dialogs, the benchmark's unzip, the fuzz targets (clang) and the package.
 packages=(
   build-essential cmake pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev
   qt6-base-dev qt6-pdf-dev libgl-dev qt6-translations-l10n
-  libzip-dev zlib1g-dev
+  libzip-dev
   wine wine64 locales liblnk-utils libimage-exiftool-perl
-  xvfb xauth fonts-dejavu-core fonts-liberation2
-  unzip zip attr
+  fonts-dejavu-core fonts-liberation2
+  unzip
   clang libclang-rt-14-dev
   dpkg-dev lintian
 )

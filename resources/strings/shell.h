@@ -4,11 +4,13 @@
 
 #include <string_view>
 
+#include "support/version.h"
+
 namespace tvk::text {
 
 inline constexpr std::string_view kApplicationTitle = "Tervo_K V17 Instalator";
 inline constexpr std::string_view kWindowTitle =
-    " Tervo_K V17 Instalator (x64) - wydanie: 17.25.04.2";
+    " Tervo_K V17 Instalator (x64) - wydanie: " TVK_PRODUCT_RELEASE;
 
 // Navigation.
 inline constexpr std::string_view kBtnPrev = "<< Wstecz";

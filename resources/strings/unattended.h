@@ -5,10 +5,12 @@
 
 #include <string_view>
 
+#include "support/version.h"
+
 namespace tvk::text {
 
 inline constexpr std::string_view kUsage =
-    "Tervo_K V17 Instalator (x64) - wydanie: 17.25.04.2\n"
+    "Tervo_K V17 Instalator (x64) - wydanie: " TVK_PRODUCT_RELEASE "\n"
     "\n"
     "Użycie: tervok-setup [ŚRODOWISKO] [przełączniki]\n"
     "\n"

@@ -12,11 +12,6 @@
 
 namespace tvk::app {
 
-// Arranges, before the application object exists, that the wizard window
-// passes the environment page and clicks the release button once it has
-// been shown (and its own first-show step has run).
-void PreselectReleaseWhenShown(std::string release);
-
 // Runs the wizard window with the command line's choices; `argc`/`argv` as
 // main() received them. Returns the exit code.
 int RunWizard(int argc, char** argv, const CommandLine& line);

@@ -1,9 +1,11 @@
 #include "gui/run_window.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QTimer>
 
 #include <exception>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +26,30 @@ void StartApplication(QApplication& app) {
   QApplication::setApplicationName(ToQt(text::kApplicationTitle));
   ApplyLightLook(app);
 }
+
+// Clicks the release button after the first show of the window: the click
+// is posted when the show event arrives, before the window's own show step
+// handles it, and made once that step and the events before it have run.
+class ReleaseOnFirstShow : public QObject {
+ public:
+  ReleaseOnFirstShow(MainWindow& window, std::string release) : window_(window), release_(std::move(release)) {
+    window_.installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == &window_ && event->type() == QEvent::Show) {
+      window_.removeEventFilter(this);
+      QTimer::singleShot(0, &window_, [window = &window_, release = release_] {
+        PreselectRelease(window->logic(), release);
+        window->mirror().SyncAll();
+      });
+    }
+    return false;
+  }
+
+ private:
+  MainWindow& window_;
+  std::string release_;
+};
 
 }  // namespace
 
@@ -50,6 +76,8 @@ int RunWizardWindow(int argc, char** argv, WizardStart start) {
   }
   MainWindow window(start.args, exeFolder, ShellSettings::FromEnvironment(), std::move(start.answerer));
   window.AttachLog(start.log);
+  std::optional<ReleaseOnFirstShow> release;
+  if (start.release) release.emplace(window, *start.release);
   // The window looks at the signal noted since the start between events,
   // also while a box is open or the run lets messages run.
   QTimer signalWatch;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "gui/message_box.h"
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@ namespace tvk::gui {
 struct WizardStart {
   // The wizard's own arguments: the first preselects the environment.
   std::vector<std::string> args;
+  // With an environment, the release whose button the wizard clicks once
+  // its window has been shown and its own first-show step has run.
+  std::optional<std::string> release;
   // With an answerer (/SUPPRESSMSGBOXES) no message box is shown: it
   // answers them.
   MessageBoxAnswerer answerer;

@@ -14,6 +14,7 @@
 
 #include "platform/files/files.h"
 #include "support/install_plan.h"
+#include "support/version.h"
 
 namespace tvk {
 
@@ -27,7 +28,7 @@ inline constexpr int kZwCAD = 4;
 
 inline constexpr std::string_view ProductFolderName = "TervoK V17";
 // The one release text of this product.
-inline constexpr std::string_view ProductRelease = "17.25.04.2";
+inline constexpr std::string_view ProductRelease = TVK_PRODUCT_RELEASE;
 
 struct InstallerState {
   // Globals.

@@ -14,7 +14,7 @@
 #include <map>
 
 #include "setup_fixture.h"
-#include "testkit/medium.h"
+#include "tools/sample/medium.h"
 
 namespace tvk::testing {
 namespace {

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "setup_fixture.h"
-#include "testkit/medium.h"
+#include "tools/sample/medium.h"
 
 namespace tvk::testing {
 namespace {

@@ -30,9 +30,9 @@
 #include "platform/prefix/machine.h"
 #include "platform/registry/registry.h"
 #include "testkit/log_lines.h"
-#include "testkit/sample.h"
 #include "testkit/temp_prefix.h"
 #include "testkit/uninstall_records.h"
+#include "tools/sample/sample.h"
 
 extern char** environ;
 

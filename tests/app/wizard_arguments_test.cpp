@@ -52,6 +52,25 @@ TEST_F(SetupTest, WizardOpensDespiteArgumentsItDoesNotKnow) {
       "Dziennik instalatora Tervo_K V17 (tervok-setup)\nKreator instalacji: tervok-setup 3 4 /X /SUPPRESSMSGBOXES /MEDIUM=")) << r.log;
 }
 
+// With an environment and /RELEASE the window passes the environment page
+// by itself once it has been shown, before it handles anything else: the
+// signal sent when page 0 is logged finds it on the release page.
+TEST_F(SetupTest, WizardWithAReleaseOpensOnTheReleasePage) {
+  WithOffscreenDisplay();
+  windowLimitSeconds_ = 120;
+  bool opened = false;
+  const SetupResult r = Run({"3", "/RELEASE=2024"}, [&](pid_t pid) {
+    opened = WaitForText(root_.path() / "run.log", "Strona 0 \"Srodowisko\"\n", pid, 60000);
+    kill(pid, SIGTERM);
+  });
+  ASSERT_TRUE(opened) << r.err << r.log;
+  EXPECT_TRUE(r.log.ends_with("Strona 0 \"Srodowisko\"\nStrona 1 \"Wersja\"\nOtrzymano sygnał 15: przerwanie "
+                              "instalacji programu\nWynik: Przerwano sygnałem 15 przed rozpoczęciem instalacji (kod "
+                              "wyjścia 5)\n"))
+      << r.log;
+  EXPECT_EQ(r.exitCode, 5) << r.err << r.log;
+}
+
 struct SignalCase {
   const char* name;
   int signal;

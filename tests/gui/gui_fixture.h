@@ -23,10 +23,10 @@
 
 #include "testkit/cad_machine.h"
 #include "testkit/log_lines.h"
-#include "testkit/medium.h"
 #include "gui/folder_dialog.h"
 #include "gui/look.h"
 #include "gui/main_window.h"
+#include "tools/sample/medium.h"
 
 namespace tvk::testing {
 

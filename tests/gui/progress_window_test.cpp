@@ -25,7 +25,7 @@
 #include "shell/layout.h"
 #include "shell/unattended.h"
 #include "shell/unattended_ui.h"
-#include "testkit/sample.h"
+#include "tools/sample/sample.h"
 
 namespace tvk::testing {
 namespace {

@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "testkit/medium.h"
 #include "testkit/recording_progress.h"
 #include "testkit/session_fixture.h"
 #include "testkit/uninstall_records.h"
+#include "tools/sample/medium.h"
 
 namespace tvk::testing {
 

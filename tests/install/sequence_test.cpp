@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "testkit/fake_ui.h"
+#include "testkit/recording_progress.h"
 
 namespace tvk::testing {
 namespace {
@@ -55,7 +56,7 @@ class SequenceTest : public ::testing::TestWithParam<SequenceCase> {
 TEST_P(SequenceTest, RunsTheProgramsStepsInOrder) {
   const SequenceCase& c = GetParam();
   const Release release = ReleaseOf(c.environment, c.tag);
-  s.form["lAkcja"].visible = false;
+  RecordingProgress progress(s);
   Steps ran;
   const bool done = RunSequence(s, release.Sequence(), [&](Session& session, InstallStep step) {
     ran.push_back(StepName(step));
@@ -64,7 +65,11 @@ TEST_P(SequenceTest, RunsTheProgramsStepsInOrder) {
   });
   EXPECT_EQ(ran, c.expected);
   EXPECT_EQ(done, c.done);
-  EXPECT_FALSE(s.form["lAkcja"].visible);  // the integration note is gone again
+  // The integration note is shown once the file steps have succeeded and
+  // taken away again at the end; no row fails during the integration, so
+  // exactly the rows that end done reach it.
+  const Steps integration = {"CadIntegration", "CadIntegrationDone"};
+  EXPECT_EQ(progress.Of("phase"), c.done ? integration : Steps{});
 }
 
 const Steps kAcad2015 = {"FileSet", "RemoveOldLspFiles", "AcadLoader", "AcadWorkspace"};

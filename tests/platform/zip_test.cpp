@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "platform/files/files.h"
-#include "testkit/medium.h"
 #include "testkit/temp_prefix.h"
+#include "tools/sample/medium.h"
 
 namespace tvk::platform {
 namespace {

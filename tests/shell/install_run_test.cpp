@@ -4,7 +4,7 @@
 
 #include "platform/files/files.h"
 #include "shell/wizard_fixture.h"
-#include "testkit/medium.h"
+#include "tools/sample/medium.h"
 
 namespace tvk {
 namespace {

@@ -26,9 +26,9 @@
 #include "shell/unattended_play.h"
 #include "shell/unattended_signals.h"
 #include "shell/unattended_ui.h"
-#include "testkit/sample.h"
 #include "testkit/temp_prefix.h"
 #include "testkit/uninstall_records.h"
+#include "tools/sample/sample.h"
 
 namespace tvk {
 namespace {

@@ -10,8 +10,8 @@
 #include "shell/unattended.h"
 #include "shell/unattended_signals.h"
 #include "fake_view.h"
-#include "testkit/sample.h"
 #include "testkit/temp_prefix.h"
+#include "tools/sample/sample.h"
 
 namespace tvk {
 namespace {

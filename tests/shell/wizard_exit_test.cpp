@@ -12,7 +12,7 @@
 #include "shell/wizard_exit.h"
 #include "shell/wizard_fixture.h"
 #include "support/uninstall_log.h"
-#include "testkit/medium.h"
+#include "tools/sample/medium.h"
 
 namespace tvk {
 namespace {

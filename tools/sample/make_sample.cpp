@@ -6,7 +6,7 @@
 #include <iostream>
 
 #include "platform/prefix/machine.h"
-#include "testkit/sample.h"
+#include "tools/sample/sample.h"
 
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;

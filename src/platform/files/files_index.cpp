@@ -9,7 +9,6 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include <mutex>
 #include <unordered_map>
 
 #include "platform/text/codepage.h"
@@ -64,7 +63,6 @@ struct FolderIdHash {
   }
 };
 
-std::mutex gMutex;
 std::unordered_map<FolderId, FolderIndex, FolderIdHash> gFolders;
 
 // Reads the folder into a fresh index; false when it cannot be read.
@@ -91,7 +89,6 @@ template <typename Change>
 void Update(const fs::path& folder, Change change) {
   struct stat st;
   const bool known = stat(folder.c_str(), &st) == 0;
-  std::lock_guard lock(gMutex);
   if (gFolders.empty()) return;
   if (!known) return;  // a folder that is gone is dropped when its id is met again
   const auto it = gFolders.find({st.st_dev, st.st_ino});
@@ -128,7 +125,6 @@ std::optional<std::string> FindNoCase(const char* folder, std::string_view name)
   struct stat st;
   if (stat(folder, &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
   const std::u32string key = FoldNoCase(name);
-  std::lock_guard lock(gMutex);
   const FolderId id{st.st_dev, st.st_ino};
   auto it = gFolders.find(id);
   if (it == gFolders.end() || !SameStamp(it->second.stamp, StampOf(st))) {
@@ -181,7 +177,6 @@ void NoteRenamed(const fs::path& from, const fs::path& to) {
 }
 
 void ForgetFolder(const struct stat& st) {
-  std::lock_guard lock(gMutex);
   gFolders.erase({st.st_dev, st.st_ino});
 }
 

@@ -25,23 +25,19 @@ std::u16string FolderKey(std::string_view path) {
 }  // namespace
 
 void FaultModel::SetHiveReadOnly(RegRoot root, bool on) {
-  std::lock_guard lock(mu_);
   hiveReadOnly_[Index(root)] = on;
 }
 
 bool FaultModel::HiveReadOnly(RegRoot root) const {
-  std::lock_guard lock(mu_);
   return hiveReadOnly_[Index(root)];
 }
 
 void FaultModel::SetKeyFault(RegRoot root, std::string_view key, KeyFault fault) {
-  std::lock_guard lock(mu_);
   keyRules_.push_back({root, hive::CanonicalKeyPath(key), fault});
 }
 
 std::optional<KeyFault> FaultModel::KeyFaultFor(RegRoot root, std::string_view key) const {
   const std::string path = hive::CanonicalKeyPath(key);
-  std::lock_guard lock(mu_);
   std::optional<KeyFault> found;
   for (const KeyRule& rule : keyRules_) {
     if (rule.root != root || !hive::KeyPathWithin(path, rule.key)) continue;
@@ -53,7 +49,6 @@ std::optional<KeyFault> FaultModel::KeyFaultFor(RegRoot root, std::string_view k
 
 bool FaultModel::KeyFaultAtOrBelow(RegRoot root, std::string_view key) const {
   const std::string path = hive::CanonicalKeyPath(key);
-  std::lock_guard lock(mu_);
   for (const KeyRule& rule : keyRules_)
     if (rule.root == root && (hive::KeyPathWithin(path, rule.key) || hive::KeyPathWithin(rule.key, path)))
       return true;
@@ -62,19 +57,14 @@ bool FaultModel::KeyFaultAtOrBelow(RegRoot root, std::string_view key) const {
 
 void FaultModel::SetFolderReadOnly(std::string_view windowsFolder, bool on) {
   std::string key = hive::Utf16To8(FolderKey(windowsFolder));
-  std::lock_guard lock(mu_);
   auto it = std::find(readOnlyFolders_.begin(), readOnlyFolders_.end(), key);
   if (on && it == readOnlyFolders_.end()) readOnlyFolders_.push_back(key);
   if (!on && it != readOnlyFolders_.end()) readOnlyFolders_.erase(it);
 }
 
 bool FaultModel::FolderReadOnly(std::string_view windowsPath) const {
-  {
-    std::lock_guard lock(mu_);
-    if (readOnlyFolders_.empty()) return false;  // spares the key of every path changed
-  }
+  if (readOnlyFolders_.empty()) return false;  // spares the key of every path changed
   const std::u16string path = FolderKey(windowsPath);
-  std::lock_guard lock(mu_);
   for (const std::string& folder8 : readOnlyFolders_) {
     std::u16string folder = hive::Utf8To16(folder8);
     if (path.size() >= folder.size() && path.compare(0, folder.size(), folder) == 0 &&
@@ -85,12 +75,10 @@ bool FaultModel::FolderReadOnly(std::string_view windowsPath) const {
 }
 
 void FaultModel::SetWriteBudget(std::optional<std::uint64_t> bytes) {
-  std::lock_guard lock(mu_);
   writeBudget_ = bytes;
 }
 
 std::uint64_t FaultModel::TakeWriteBudget(std::uint64_t wanted) {
-  std::lock_guard lock(mu_);
   if (!writeBudget_) return wanted;
   std::uint64_t granted = std::min(wanted, *writeBudget_);
   *writeBudget_ -= granted;
@@ -98,26 +86,20 @@ std::uint64_t FaultModel::TakeWriteBudget(std::uint64_t wanted) {
 }
 
 std::optional<std::uint64_t> FaultModel::WriteBudgetLeft() const {
-  std::lock_guard lock(mu_);
   return writeBudget_;
 }
 
 void FaultModel::SetWriteObserver(std::function<void(std::string_view)> observer) {
-  std::lock_guard lock(mu_);
   writeObserver_ = std::move(observer);
 }
 
 void FaultModel::NoteWrite(std::string_view windowsPath) {
-  std::function<void(std::string_view)> observer;
-  {
-    std::lock_guard lock(mu_);
-    observer = writeObserver_;
-  }
+  // Called through a copy: the observer may replace or clear itself.
+  const std::function<void(std::string_view)> observer = writeObserver_;
   if (observer) observer(windowsPath);
 }
 
 void FaultModel::Clear() {
-  std::lock_guard lock(mu_);
   hiveReadOnly_[0] = hiveReadOnly_[1] = false;
   keyRules_.clear();
   readOnlyFolders_.clear();

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,14 +45,13 @@ class FaultModel {
 
   // Called with the Windows path of every file the file layer is about to
   // create, replace or write (tests stop or signal the program there). The
-  // observer runs on the writing thread and must not write files itself.
+  // observer runs inside the write and must not write files itself.
   void SetWriteObserver(std::function<void(std::string_view windowsPath)> observer);
   void NoteWrite(std::string_view windowsPath);
 
   void Clear();
 
  private:
-  mutable std::mutex mu_;
   bool hiveReadOnly_[2] = {false, false};
   struct KeyRule { RegRoot root; std::string key; KeyFault fault; };
   std::vector<KeyRule> keyRules_;

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <mutex>
 
 #include "platform/text/codepage.h"
 #include "platform/registry/registry_lock.h"
@@ -19,11 +18,6 @@
 namespace tvk::platform {
 namespace fs = std::filesystem;
 namespace {
-
-std::mutex& CurrentMutex() {
-  static std::mutex mu;
-  return mu;
-}
 
 std::shared_ptr<Machine>& CurrentSlot() {
   static std::shared_ptr<Machine> current;
@@ -133,25 +127,19 @@ fs::path Machine::DefaultPrefixDir() {
 }
 
 Machine& Machine::Current() {
-  {
-    std::lock_guard lock(CurrentMutex());
-    if (CurrentSlot()) return *CurrentSlot();
-  }
-  // Opened without the lock held: opening reads the registry, which may
-  // itself ask for the current machine.
+  if (CurrentSlot()) return *CurrentSlot();
+  // Opening reads the registry, which may itself ask for the current
+  // machine and so set one: the machine set first stays current.
   std::shared_ptr<Machine> opened = Open(DefaultPrefixDir());
-  std::lock_guard lock(CurrentMutex());
   if (!CurrentSlot()) CurrentSlot() = std::move(opened);
   return *CurrentSlot();
 }
 
 std::shared_ptr<Machine> Machine::CurrentOrNull() {
-  std::lock_guard lock(CurrentMutex());
   return CurrentSlot();
 }
 
 void Machine::SetCurrent(std::shared_ptr<Machine> machine) {
-  std::lock_guard lock(CurrentMutex());
   CurrentSlot() = std::move(machine);
 }
 
@@ -160,13 +148,11 @@ void Machine::OverrideEnv(const std::string& name, std::optional<std::string> va
 }
 
 ScopedMachine::ScopedMachine(std::shared_ptr<Machine> m) : current_(std::move(m)) {
-  std::lock_guard lock(CurrentMutex());
   previous_ = CurrentSlot();
   CurrentSlot() = current_;
 }
 
 ScopedMachine::~ScopedMachine() {
-  std::lock_guard lock(CurrentMutex());
   CurrentSlot() = previous_;
 }
 

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
 #include <set>
 
 #include "platform/prefix/faults.h"
@@ -94,13 +93,9 @@ std::string FolderOf(const std::string& target) {
 // first read, so that a run that never saves still removes what a killed
 // writer left; each save clears them again.
 void RemoveLeftoversOnce(const std::string& hivePath) {
-  static std::mutex mutex;
   static std::set<std::string> done;
   const std::string target = ResolveTarget(hivePath);
-  {
-    std::lock_guard lock(mutex);
-    if (!done.insert(target).second) return;
-  }
+  if (!done.insert(target).second) return;
   RemoveLeftovers(FolderOf(target), target);
 }
 

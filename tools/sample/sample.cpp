@@ -1,4 +1,4 @@
-#include "testkit/sample.h"
+#include "tools/sample/sample.h"
 
 #include <cstdio>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "testkit/medium.h"
+#include "tools/sample/medium.h"
 
 #include <sys/stat.h>
 #include <zip.h>

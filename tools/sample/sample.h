@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "testkit/medium.h"
+#include "tools/sample/medium.h"
 
 namespace tvk::testing {
 
