@@ -10,14 +10,14 @@
 #include <cerrno>
 
 #include "platform/files/files_internal.h"
-#include "platform/prefix/machine.h"
+#include "platform/files/file_site.h"
 
 namespace tvk::platform {
 namespace fs = std::filesystem;
 namespace {
 
-void Note(ChangeKind kind, const fs::path& host) {
-  Machine::Current().journal().NoteFile(kind, host);
+void Note(FileChange change, const fs::path& host) {
+  CurrentFileSite().FileChanged(change, host);
 }
 
 bool ParentIsFolder(const fs::path& host) {
@@ -77,7 +77,7 @@ bool CreateDirectory(std::string_view path) {
     return detail::Fail(errno == ENOENT ? kErrorPathNotFound : detail::Win32FromErrno(errno, r->host));
   }
   detail::NoteCreated(r->host);
-  Note(ChangeKind::FolderCreated, r->host);
+  Note(FileChange::FolderCreated, r->host);
   return true;
 }
 
@@ -115,7 +115,7 @@ bool CreateDirectoryTree(std::string_view path) {
       }
       if (mkdirat(fd, part.c_str(), 0777) == 0) {
         detail::NoteCreated(host);
-        Note(ChangeKind::FolderCreated, host);
+        Note(FileChange::FolderCreated, host);
       }
       next = openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     }
@@ -139,7 +139,7 @@ bool RemoveDirectory(std::string_view path) {
   detail::ForgetFolder(st);
   if (rmdir(r->host.c_str()) != 0) return detail::Fail(detail::Win32FromErrno(errno, r->host));
   detail::NoteRemoved(r->host);
-  Note(ChangeKind::Removed, r->host);
+  Note(FileChange::Removed, r->host);
   return true;
 }
 
@@ -155,7 +155,7 @@ bool DeleteFile(std::string_view path) {
   if (detail::ChangeForbidden(*r)) return false;
   if (unlink(r->host.c_str()) != 0) return detail::Fail(detail::Win32FromErrno(errno, r->host));
   detail::NoteRemoved(r->host);
-  Note(ChangeKind::Removed, r->host);
+  Note(FileChange::Removed, r->host);
   return true;
 }
 
@@ -179,7 +179,7 @@ bool MoveFile(std::string_view from, std::string_view to) {
   if (detail::ChangeForbidden(*src) || detail::ChangeForbidden(*dst)) return false;
   if (rename(src->host.c_str(), target.c_str()) == 0) {
     detail::NoteRenamed(src->host, target);
-    Machine::Current().journal().NoteMove(src->host, target);
+    CurrentFileSite().FileMoved(src->host, target);
     return true;
   }
   if (errno == EXDEV && !S_ISDIR(srcSt.st_mode)) {
@@ -191,7 +191,7 @@ bool MoveFile(std::string_view from, std::string_view to) {
       return detail::Fail(code);
     }
     detail::NoteRemoved(src->host);
-    Note(ChangeKind::Removed, src->host);
+    Note(FileChange::Removed, src->host);
     return true;
   }
   return detail::Fail(detail::Win32FromErrno(errno, target));
@@ -211,7 +211,7 @@ bool DeleteTree(std::string_view path) {
   if (!S_ISDIR(st.st_mode)) {  // a file or a link: only the entry itself goes
     if (unlink(r->host.c_str()) != 0) return detail::Fail(detail::Win32FromErrno(errno, r->host));
     detail::NoteRemoved(r->host);
-    Note(ChangeKind::Removed, r->host);
+    Note(FileChange::Removed, r->host);
     return true;
   }
   const int fd = open(r->host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
@@ -223,7 +223,7 @@ bool DeleteTree(std::string_view path) {
     return false;
   }
   detail::NoteRemoved(r->host);
-  Note(ChangeKind::Removed, r->host);
+  Note(FileChange::Removed, r->host);
   return true;
 }
 
