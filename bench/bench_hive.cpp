@@ -26,7 +26,7 @@
 #include <random>
 #include <string>
 
-#include "platform/prefix/faults.h"
+#include "platform/registry/faults.h"
 #include "platform/registry/hive.h"
 #include "platform/registry/hive_file.h"
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/prefix/change_journal.h"
+#include "platform/registry/change_journal.h"
 #include "shell/unattended_log.h"
 #include "support/state.h"
 #include "support/uninstall_log.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/prefix/change_journal.h"
+#include "platform/registry/change_journal.h"
 #include "shell/tfmain.h"
 #include "shell/unattended_log.h"
 

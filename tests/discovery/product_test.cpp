@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "testkit/cad_machine.h"
-#include "platform/prefix/faults.h"
+#include "platform/registry/faults.h"
 #include "support/helpers.h"
 
 namespace tvk {

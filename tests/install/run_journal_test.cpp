@@ -9,7 +9,7 @@
 
 #include "install/install.h"
 #include "install/install_fixture.h"
-#include "platform/prefix/change_journal.h"
+#include "platform/registry/change_journal.h"
 #include "platform/prefix/environment.h"
 
 namespace tvk::testing {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/prefix/change_journal.h"
+#include "platform/registry/change_journal.h"
 #include "platform/files/files.h"
 #include "platform/prefix/machine.h"
 #include "testkit/journal_entries.h"

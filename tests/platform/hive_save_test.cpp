@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/prefix/faults.h"
+#include "platform/registry/faults.h"
 #include "platform/registry/hive.h"
 #include "platform/registry/hive_file.h"
 #include "platform/prefix/machine.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/prefix/faults.h"
+#include "platform/registry/faults.h"
 #include "platform/registry/hive.h"
 #include "platform/registry/registry.h"
 #include "hive_testing.h"

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/prefix/faults.h"
+#include "platform/registry/faults.h"
 #include "platform/registry/hive.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/registry_lock.h"

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "platform/prefix/faults.h"
+#include "platform/registry/faults.h"
 #include "platform/registry/registry.h"
 #include "hive_testing.h"
 

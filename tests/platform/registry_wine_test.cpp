@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/prefix/faults.h"
+#include "platform/registry/faults.h"
 #include "platform/registry/hive.h"
 #include "platform/prefix/machine.h"
 #include "platform/registry/registry.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/prefix/change_journal.h"
+#include "platform/registry/change_journal.h"
 
 namespace tvk::platform {
 

@@ -4,14 +4,14 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/prefix/machine.h"
+#include "platform/files/file_site.h"
 
 namespace tvk::platform {
 
 std::vector<std::string> LogicalDrives() {
   namespace fs = std::filesystem;
   std::vector<std::string> roots;
-  const fs::path devices = Machine::Current().dir() / "dosdevices";
+  const fs::path devices = CurrentFileSite().dir() / "dosdevices";
   for (char letter = 'a'; letter <= 'z'; ++letter) {
     // A drive is a link (or folder) "x:" that leads to a folder; "x::" names
     // the raw device and is no drive.

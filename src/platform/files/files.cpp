@@ -10,15 +10,10 @@
 #include <cerrno>
 
 #include "platform/files/files_internal.h"
-#include "platform/prefix/machine.h"
 
 namespace tvk::platform {
 namespace fs = std::filesystem;
 namespace {
-
-void Note(ChangeKind kind, const fs::path& host) {
-  Machine::Current().journal().NoteFile(kind, host);
-}
 
 bool ParentIsFolder(const fs::path& host) {
   struct stat st;
@@ -76,8 +71,7 @@ bool CreateDirectory(std::string_view path) {
   if (mkdir(r->host.c_str(), 0777) != 0) {
     return detail::Fail(errno == ENOENT ? kErrorPathNotFound : detail::Win32FromErrno(errno, r->host));
   }
-  detail::NoteCreated(r->host);
-  Note(ChangeKind::FolderCreated, r->host);
+  detail::Changed(FileChange::FolderCreated, r->host);
   return true;
 }
 
@@ -114,8 +108,7 @@ bool CreateDirectoryTree(std::string_view path) {
         return false;
       }
       if (mkdirat(fd, part.c_str(), 0777) == 0) {
-        detail::NoteCreated(host);
-        Note(ChangeKind::FolderCreated, host);
+        detail::Changed(FileChange::FolderCreated, host);
       }
       next = openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     }
@@ -138,8 +131,7 @@ bool RemoveDirectory(std::string_view path) {
   if (r->isDriveRoot || detail::ChangeForbidden(*r)) return detail::Fail(kErrorAccessDenied);
   detail::ForgetFolder(st);
   if (rmdir(r->host.c_str()) != 0) return detail::Fail(detail::Win32FromErrno(errno, r->host));
-  detail::NoteRemoved(r->host);
-  Note(ChangeKind::Removed, r->host);
+  detail::Changed(FileChange::Removed, r->host);
   return true;
 }
 
@@ -154,8 +146,7 @@ bool DeleteFile(std::string_view path) {
   if (!S_ISLNK(st.st_mode) && detail::ModeReadOnly(st.st_mode)) return detail::Fail(kErrorAccessDenied);
   if (detail::ChangeForbidden(*r)) return false;
   if (unlink(r->host.c_str()) != 0) return detail::Fail(detail::Win32FromErrno(errno, r->host));
-  detail::NoteRemoved(r->host);
-  Note(ChangeKind::Removed, r->host);
+  detail::Changed(FileChange::Removed, r->host);
   return true;
 }
 
@@ -178,8 +169,7 @@ bool MoveFile(std::string_view from, std::string_view to) {
   if (src->isDriveRoot || dst->isDriveRoot) return detail::Fail(kErrorAccessDenied);
   if (detail::ChangeForbidden(*src) || detail::ChangeForbidden(*dst)) return false;
   if (rename(src->host.c_str(), target.c_str()) == 0) {
-    detail::NoteRenamed(src->host, target);
-    Machine::Current().journal().NoteMove(src->host, target);
+    detail::Moved(src->host, target);
     return true;
   }
   if (errno == EXDEV && !S_ISDIR(srcSt.st_mode)) {
@@ -190,8 +180,7 @@ bool MoveFile(std::string_view from, std::string_view to) {
       if (unlink(target.c_str()) == 0) detail::NoteRemoved(target);
       return detail::Fail(code);
     }
-    detail::NoteRemoved(src->host);
-    Note(ChangeKind::Removed, src->host);
+    detail::Changed(FileChange::Removed, src->host);
     return true;
   }
   return detail::Fail(detail::Win32FromErrno(errno, target));
@@ -210,8 +199,7 @@ bool DeleteTree(std::string_view path) {
   if (detail::ChangeForbidden(*r)) return false;
   if (!S_ISDIR(st.st_mode)) {  // a file or a link: only the entry itself goes
     if (unlink(r->host.c_str()) != 0) return detail::Fail(detail::Win32FromErrno(errno, r->host));
-    detail::NoteRemoved(r->host);
-    Note(ChangeKind::Removed, r->host);
+    detail::Changed(FileChange::Removed, r->host);
     return true;
   }
   const int fd = open(r->host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
@@ -222,8 +210,7 @@ bool DeleteTree(std::string_view path) {
     if (cleared) return detail::Fail(detail::Win32FromErrno(errno, r->host));
     return false;
   }
-  detail::NoteRemoved(r->host);
-  Note(ChangeKind::Removed, r->host);
+  detail::Changed(FileChange::Removed, r->host);
   return true;
 }
 

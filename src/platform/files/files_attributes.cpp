@@ -15,7 +15,7 @@
 #include "platform/text/codepage.h"
 #include "platform/files/files.h"
 #include "platform/files/files_internal.h"
-#include "platform/prefix/machine.h"
+#include "platform/files/file_site.h"
 
 namespace tvk::platform {
 namespace fs = std::filesystem;
@@ -122,16 +122,7 @@ bool StatEntry(const fs::path& host, struct stat& st) {
   return stat(host.c_str(), &st) == 0 || lstat(host.c_str(), &st) == 0;
 }
 
-bool DotFilesHidden() {
-  try {
-    RegOpenResult wine = Machine::Current().registry().OpenReadOnly(RegRoot::CurrentUser, "Software\\Wine");
-    if (!wine) return true;
-    const std::optional<std::string> show = wine.key->ReadString("ShowDotFiles");
-    return !show || show->empty() || std::string_view("yYtT1").find(show->front()) == std::string_view::npos;
-  } catch (const RegistryError&) {
-    return true;
-  }
-}
+bool DotFilesHidden() { return CurrentFileSite().DotFilesHidden(); }
 
 std::uint32_t AttributesOf(const struct stat& st, const fs::path& host, std::string_view name,
                            bool dotFilesHidden) {

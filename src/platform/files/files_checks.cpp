@@ -8,7 +8,7 @@
 
 #include "platform/files/files.h"
 #include "platform/files/files_internal.h"
-#include "platform/prefix/machine.h"
+#include "platform/files/file_site.h"
 
 namespace tvk::platform {
 namespace fs = std::filesystem;
@@ -99,7 +99,7 @@ std::optional<std::uint64_t> FreeSpace(std::string_view folder) {
   struct statvfs vfs;
   if (!host || statvfs(host->c_str(), &vfs) != 0) return std::nullopt;
   std::uint64_t free = static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
-  if (const auto budget = Machine::Current().faults().WriteBudgetLeft()) free = std::min(free, *budget);
+  if (const auto budget = CurrentFileSite().WriteBudgetLeft()) free = std::min(free, *budget);
   return free;
 }
 

@@ -17,7 +17,7 @@
 #include "platform/files/fd.h"
 #include "platform/files/files.h"
 #include "platform/files/files_internal.h"
-#include "platform/prefix/machine.h"
+#include "platform/files/file_site.h"
 #include "platform/files/replace_file.h"
 
 namespace tvk::platform {
@@ -117,14 +117,14 @@ bool Changed(int fd, const struct stat& before) {
 }
 
 std::uint32_t CopySteps(int in, int out, std::uint64_t size, const fs::path& host, std::string_view windowsPath) {
-  FaultModel& faults = Machine::Current().faults();
+  FileSite& site = CurrentFileSite();
   bool kernelCopy = true;
   std::vector<char> buffer;
   std::uint64_t done = 0;
   while (done < size) {
-    faults.NoteWrite(windowsPath);
+    site.NoteWrite(windowsPath);
     const std::uint64_t want = std::min<std::uint64_t>(kChunk, size - done);
-    const std::uint64_t granted = faults.TakeWriteBudget(want);
+    const std::uint64_t granted = site.TakeWriteBudget(want);
     std::uint64_t left = granted;
     while (left > 0 && kernelCopy) {
       const ssize_t n = copy_file_range(in, nullptr, out, nullptr, left, 0);
@@ -228,7 +228,7 @@ bool CopyFile(std::string_view from, std::string_view to, bool failIfExists) {
     return detail::Fail(detail::Win32FromErrno(errno, dst->host));
   }
   if (detail::ChangeForbidden(*dst)) return false;
-  Machine::Current().faults().NoteWrite(dst->windows);
+  CurrentFileSite().NoteWrite(dst->windows);
   TempFile temp(dst->host);
   if (temp.fd() < 0) {
     return detail::Fail(temp.error() == ENOENT ? kErrorPathNotFound
@@ -252,7 +252,7 @@ bool CopyFile(std::string_view from, std::string_view to, bool failIfExists) {
     fchmod(temp.fd(), tempSt.st_mode & 07777 & ~(S_IWUSR | S_IWGRP | S_IWOTH));
   }
   if (const int err = temp.Commit(dst->host, Durability::Deferred)) return detail::Fail(detail::Win32FromErrno(err, dst->host));
-  Machine::Current().journal().NoteFile(ChangeKind::FileWritten, dst->host);
+  CurrentFileSite().FileChanged(FileChange::Written, dst->host);
   return true;
 }
 
@@ -317,13 +317,13 @@ bool WriteFileAtomic(std::string_view path, std::string_view bytes) {
     return detail::Fail(kErrorAccessDenied);
   }
   if (detail::ChangeForbidden(*r)) return false;
-  Machine::Current().faults().NoteWrite(r->windows);
+  CurrentFileSite().NoteWrite(r->windows);
   TempFile temp(r->host);
   if (temp.fd() < 0) {
     return detail::Fail(temp.error() == ENOENT ? kErrorPathNotFound
                                                : detail::Win32FromErrno(temp.error(), r->host));
   }
-  if (Machine::Current().faults().TakeWriteBudget(bytes.size()) < bytes.size()) {
+  if (CurrentFileSite().TakeWriteBudget(bytes.size()) < bytes.size()) {
     return detail::Fail(kErrorDiskFull);
   }
   if (const int err = WriteAll(temp.fd(), bytes)) {
@@ -337,7 +337,7 @@ bool WriteFileAtomic(std::string_view path, std::string_view bytes) {
     if (n > 0) fsetxattr(temp.fd(), kDosAttrib, text, static_cast<std::size_t>(n), 0);
   }
   if (const int err = temp.Commit(r->host, Durability::Now)) return detail::Fail(detail::Win32FromErrno(err, r->host));
-  Machine::Current().journal().NoteFile(ChangeKind::FileWritten, r->host);
+  CurrentFileSite().FileChanged(FileChange::Written, r->host);
   return true;
 }
 

@@ -3,7 +3,7 @@
 
 #include "platform/files/files.h"
 #include "platform/files/files_internal.h"
-#include "platform/prefix/machine.h"
+#include "platform/files/file_site.h"
 #include "resources/strings/files.h"
 
 namespace tvk::platform {
@@ -80,7 +80,7 @@ std::uint32_t Win32FromErrno(int err, const std::filesystem::path& host) {
 }
 
 bool ChangeForbidden(const Resolved& r) {
-  if (!Machine::Current().faults().FolderReadOnly(r.windows)) return false;
+  if (!CurrentFileSite().FolderReadOnly(r.windows)) return false;
   SetLastError(kErrorAccessDenied);
   return true;
 }

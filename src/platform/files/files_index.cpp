@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "platform/text/codepage.h"
+#include "platform/files/file_site.h"
 #include "platform/files/files_internal.h"
 
 namespace tvk::platform::detail {
@@ -174,6 +175,20 @@ void NoteRenamed(const fs::path& from, const fs::path& to) {
   }
   NoteRemoved(from);
   NoteCreated(to);
+}
+
+void Changed(FileChange change, const fs::path& host) {
+  switch (change) {
+    case FileChange::FolderCreated: NoteCreated(host); break;
+    case FileChange::Removed: NoteRemoved(host); break;
+    case FileChange::Written: break;
+  }
+  CurrentFileSite().FileChanged(change, host);
+}
+
+void Moved(const fs::path& from, const fs::path& to) {
+  NoteRenamed(from, to);
+  CurrentFileSite().FileMoved(from, to);
 }
 
 void ForgetFolder(const struct stat& st) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files/file_site.h"
+
 namespace tvk::platform::detail {
 
 // A Windows path taken apart and found on the host.
@@ -42,6 +44,14 @@ std::optional<std::string> FindNoCase(const char* folder, std::string_view name)
 void NoteCreated(const std::filesystem::path& host);
 void NoteRemoved(const std::filesystem::path& host);
 void NoteRenamed(const std::filesystem::path& from, const std::filesystem::path& to);
+// The file layer's change hook: a folder created, an entry removed or renamed
+// at a caller's request is told here once, after it succeeded, and both
+// listeners hear it: the index of folder names (above) and the machine's
+// record of changes (FileSite). The layer's own temporary files reach the
+// index only; a file written is noted to the FileSite where it is written,
+// as the index learnt its name when it was created.
+void Changed(FileChange change, const std::filesystem::path& host);
+void Moved(const std::filesystem::path& from, const std::filesystem::path& to);
 // Drops the index of the folder that `st` describes (before it is removed).
 void ForgetFolder(const struct stat& st);
 

@@ -10,7 +10,7 @@
 #include "platform/text/codepage.h"
 #include "platform/files/files.h"
 #include "platform/files/files_internal.h"
-#include "platform/prefix/machine.h"
+#include "platform/files/file_site.h"
 #include "resources/strings/files.h"
 
 namespace tvk::platform {
@@ -64,10 +64,10 @@ std::optional<Parsed> Parse(std::string_view path, std::uint32_t& error) {
   return out;
 }
 
-fs::path DosDevices() { return Machine::Current().dir() / "dosdevices"; }
+fs::path DosDevices() { return CurrentFileSite().dir() / "dosdevices"; }
 
 // Host folder of a drive link "dosdevices/x:", without resolving the prefix
-// folder itself (so paths stay below Machine::dir()).
+// folder itself (so paths stay below the prefix folder).
 std::optional<fs::path> DriveRoot(const fs::path& link) {
   std::error_code ec;
   const fs::path target = fs::read_symlink(link, ec);

@@ -11,7 +11,7 @@
 #include "platform/files/fd.h"
 #include "platform/files/files.h"
 #include "platform/files/files_internal.h"
-#include "platform/prefix/machine.h"
+#include "platform/files/file_site.h"
 #include "resources/strings/files.h"
 
 namespace tvk::platform {
@@ -62,7 +62,7 @@ int OpenForWriting(const detail::Resolved& r, std::string_view path, int flags) 
   }
   if (existed && !S_ISREG(st.st_mode)) Raise(kCreateWhat, path, kErrorCantAccessFile);
   if (detail::ChangeForbidden(r)) Raise(kCreateWhat, path, kErrorAccessDenied);
-  Machine::Current().faults().NoteWrite(r.windows);
+  CurrentFileSite().NoteWrite(r.windows);
   struct stat link;
   const bool plain = existed && lstat(r.host.c_str(), &link) == 0 && S_ISREG(link.st_mode);
   int fd = -1;
@@ -75,12 +75,12 @@ int OpenForWriting(const detail::Resolved& r, std::string_view path, int flags) 
   if (existed && (flags & O_TRUNC)) fremovexattr(fd, kDosAttrib);
   if (!existed || (plain && (flags & O_TRUNC))) detail::GiveOwnerWrite(fd);
   if (!existed) detail::NoteCreated(r.host);
-  ChangeJournal& journal = Machine::Current().journal();
-  if (journal.recording()) {
+  FileSite& site = CurrentFileSite();
+  if (site.RecordingChanges()) {
     // Through a link, the file written is the one the link leads to.
     std::error_code ec;
     const std::filesystem::path written = existed && !plain ? std::filesystem::canonical(r.host, ec) : r.host;
-    journal.NoteFile(ChangeKind::FileWritten, ec ? r.host : written);
+    site.FileChanged(FileChange::Written, ec ? r.host : written);
   }
   return fd;
 }
@@ -158,8 +158,9 @@ std::size_t File::Read(void* buffer, std::size_t size) {
 
 void File::Write(const void* data, std::size_t size) {
   if (fd_ < 0) Raise(kWriteWhat, path_, kErrorAccessDenied);
-  Machine::Current().faults().NoteWrite(path_);
-  const std::uint64_t granted = Machine::Current().faults().TakeWriteBudget(size);
+  FileSite& site = CurrentFileSite();
+  site.NoteWrite(path_);
+  const std::uint64_t granted = site.TakeWriteBudget(size);
   if (const int err = WriteAll(fd_, std::string_view(static_cast<const char*>(data), static_cast<std::size_t>(granted)))) {
     Raise(kWriteWhat, path_, detail::Win32FromErrno(err, {}));
   }

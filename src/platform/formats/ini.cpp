@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/text/codepage.h"
-#include "platform/prefix/environment.h"
+#include "platform/files/file_site.h"
 #include "platform/files/files.h"
 #include "resources/strings/files.h"
 
@@ -236,7 +236,7 @@ std::string TrimmedDefault(std::string_view defaultValue) {
 // A bare file name means the Windows folder.
 std::string FullPath(std::string_view path) {
   if (path.find_first_of("\\/:") != std::string_view::npos) return std::string(path);
-  std::string windows = SpecialFolder(kCsidlWindows).value_or("C:\\windows");
+  std::string windows = CurrentFileSite().WindowsFolder();
   return windows + "\\" + std::string(path);
 }
 

@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstdlib>
 
 #include "platform/text/codepage.h"
 #include "platform/registry/registry_lock.h"
+#include "platform/prefix/environment.h"
 #include "platform/prefix/template.h"
 #include "resources/strings/prefix.h"
 #include "resources/strings/registry.h"
@@ -23,6 +25,17 @@ std::shared_ptr<Machine>& CurrentSlot() {
   static std::shared_ptr<Machine> current;
   return current;
 }
+
+// The lower floors reach the machine in use through these two functions
+// only; they are registered before main() runs.
+int CurrentAnsiCodePage() { return Machine::Current().NamedAnsiCodePage(); }
+FileSite& CurrentSite() { return Machine::Current(); }
+
+[[maybe_unused]] const bool kFloorsBound = [] {
+  SetAnsiCodePageSource(&CurrentAnsiCodePage);
+  SetFileSiteSource(&CurrentSite);
+  return true;
+}();
 
 const char* NonEmptyEnv(const char* name) {
   const char* v = std::getenv(name);
@@ -141,6 +154,42 @@ std::shared_ptr<Machine> Machine::CurrentOrNull() {
 
 void Machine::SetCurrent(std::shared_ptr<Machine> machine) {
   CurrentSlot() = std::move(machine);
+}
+
+int Machine::NamedAnsiCodePage() {
+  try {
+    auto opened = registry().OpenReadOnly(RegRoot::LocalMachine, "System\\CurrentControlSet\\Control\\Nls\\CodePage");
+    if (!opened) return 0;
+    const std::optional<std::string> acp = opened.key->ReadString("ACP");
+    if (!acp) return 0;
+    int value = 0;
+    const auto [end, ec] = std::from_chars(acp->data(), acp->data() + acp->size(), value);
+    if (ec != std::errc() || end != acp->data() + acp->size() || value <= 0) return 0;
+    return value;
+  } catch (const RegistryError&) {
+    return 0;
+  }
+}
+
+bool Machine::DotFilesHidden() {
+  try {
+    RegOpenResult wine = registry().OpenReadOnly(RegRoot::CurrentUser, "Software\\Wine");
+    if (!wine) return true;
+    const std::optional<std::string> show = wine.key->ReadString("ShowDotFiles");
+    return !show || show->empty() || std::string_view("yYtT1").find(show->front()) == std::string_view::npos;
+  } catch (const RegistryError&) {
+    return true;
+  }
+}
+
+std::string Machine::WindowsFolder() { return SpecialFolder(kCsidlWindows).value_or("C:\\windows"); }
+
+void Machine::FileChanged(FileChange change, const fs::path& host) {
+  switch (change) {
+    case FileChange::Written: return journal_->NoteFile(ChangeKind::FileWritten, host);
+    case FileChange::FolderCreated: return journal_->NoteFile(ChangeKind::FolderCreated, host);
+    case FileChange::Removed: return journal_->NoteFile(ChangeKind::Removed, host);
+  }
 }
 
 void Machine::OverrideEnv(const std::string& name, std::optional<std::string> value) {

@@ -10,9 +10,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/prefix/change_journal.h"
-#include "platform/prefix/faults.h"
+#include "platform/files/file_site.h"
+#include "platform/registry/change_journal.h"
+#include "platform/registry/faults.h"
 #include "platform/registry/registry.h"
+#include "platform/registry/wineserver.h"
 
 namespace tvk::platform {
 
@@ -23,7 +25,10 @@ class MachineError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-class Machine {
+// The machine is the file layer's site (files/file_site.h) and the source of
+// the ANSI code page (text/codepage.h): this floor registers, when the
+// program starts, the current machine as both.
+class Machine : public FileSite {
  public:
   // Opens the prefix at `dir`. A missing or empty folder is first created
   // from the built-in template (a fresh 64-bit Wine 8 prefix, code page 1250).
@@ -41,7 +46,7 @@ class Machine {
   // The machine set as current, or null when none is (nothing is opened).
   static std::shared_ptr<Machine> CurrentOrNull();
 
-  const std::filesystem::path& dir() const { return dir_; }
+  const std::filesystem::path& dir() const override { return dir_; }
   Registry& registry() { return *registry_; }
   FaultModel& faults() { return *faults_; }
   // What the program changes on this machine's files and registry, while
@@ -52,6 +57,23 @@ class Machine {
   // registry gives; an empty optional hides the variable.
   void OverrideEnv(const std::string& name, std::optional<std::string> value);
   const std::map<std::string, std::optional<std::string>>& envOverrides() const { return envOverrides_; }
+
+  // The code page the registry names (HKLM\System\CurrentControlSet
+  // \Control\Nls\CodePage "ACP"), 0 when it names none or cannot be read.
+  int NamedAnsiCodePage();
+
+  // FileSite: the file layer's view of this machine.
+  bool DotFilesHidden() override;
+  std::string WindowsFolder() override;
+  bool FolderReadOnly(std::string_view windowsPath) override { return faults_->FolderReadOnly(windowsPath); }
+  void NoteWrite(std::string_view windowsPath) override { faults_->NoteWrite(windowsPath); }
+  std::uint64_t TakeWriteBudget(std::uint64_t wanted) override { return faults_->TakeWriteBudget(wanted); }
+  std::optional<std::uint64_t> WriteBudgetLeft() override { return faults_->WriteBudgetLeft(); }
+  bool RecordingChanges() override { return journal_->recording(); }
+  void FileChanged(FileChange change, const std::filesystem::path& host) override;
+  void FileMoved(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    journal_->NoteMove(from, to);
+  }
 
   explicit Machine(std::filesystem::path dir);
 
@@ -76,8 +98,5 @@ class ScopedMachine {
   std::shared_ptr<Machine> current_;
   std::shared_ptr<Machine> previous_;
 };
-
-// Host folder of the wineserver that runs on this prefix, when one runs.
-std::optional<std::filesystem::path> RunningWineserver(const std::filesystem::path& prefixDir);
 
 }  // namespace tvk::platform

@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <set>
 
-#include "platform/prefix/faults.h"
+#include "platform/registry/faults.h"
 #include "platform/files/fd.h"
 #include "platform/files/files.h"
 #include "platform/files/replace_file.h"

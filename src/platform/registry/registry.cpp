@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include "platform/registry/hive_file.h"
-#include "platform/prefix/machine.h"
 #include "platform/registry/registry_impl.h"
 #include "platform/registry/registry_lock.h"
 #include "platform/registry/wineserver.h"

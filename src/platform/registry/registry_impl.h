@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/prefix/change_journal.h"
-#include "platform/prefix/faults.h"
+#include "platform/registry/change_journal.h"
+#include "platform/registry/faults.h"
 #include "platform/registry/hive.h"
 #include "platform/registry/hive_file.h"
 #include "platform/registry/registry.h"

@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/prefix/machine.h"
+#include "platform/registry/wineserver.h"
 #include "platform/registry/registry.h"
 #include "resources/strings/registry.h"
 

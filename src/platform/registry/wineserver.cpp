@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/prefix/machine.h"
 #include "platform/registry/wineserver.h"
 
 namespace tvk::platform {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 namespace tvk::platform {
@@ -31,5 +32,8 @@ class WineserverStartGuard {
   std::vector<int> fds_;
   bool running_ = false;
 };
+
+// Host folder of the wineserver that runs on this prefix, when one runs.
+std::optional<std::filesystem::path> RunningWineserver(const std::filesystem::path& prefixDir);
 
 }  // namespace tvk::platform

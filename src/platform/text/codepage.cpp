@@ -6,17 +6,17 @@
 #include <iconv.h>
 
 #include <cerrno>
-#include <charconv>
 #include <map>
+#include <memory>
 #include <utility>
-
-#include "platform/prefix/machine.h"
 
 namespace tvk::platform {
 namespace {
 
 constexpr int kDefaultCodePage = 1252;
 constexpr int kUtf8CodePage = 65001;
+
+AnsiCodePageSource g_codePageSource = nullptr;
 
 class Converter {
  public:
@@ -102,20 +102,11 @@ std::size_t Utf8SequenceLength(std::string_view s, std::size_t i) {
 
 }  // namespace
 
+void SetAnsiCodePageSource(AnsiCodePageSource source) { g_codePageSource = source; }
+
 int AnsiCodePage() {
-  try {
-    auto opened = Machine::Current().registry().OpenReadOnly(
-        RegRoot::LocalMachine, "System\\CurrentControlSet\\Control\\Nls\\CodePage");
-    if (!opened) return kDefaultCodePage;
-    const std::optional<std::string> acp = opened.key->ReadString("ACP");
-    if (!acp) return kDefaultCodePage;
-    int value = 0;
-    const auto [end, ec] = std::from_chars(acp->data(), acp->data() + acp->size(), value);
-    if (ec != std::errc() || end != acp->data() + acp->size() || value <= 0) return kDefaultCodePage;
-    return value;
-  } catch (const RegistryError&) {
-    return kDefaultCodePage;
-  }
+  const int named = g_codePageSource != nullptr ? g_codePageSource() : 0;
+  return named > 0 ? named : kDefaultCodePage;
 }
 
 std::string ToAnsi(std::string_view utf8) { return ToAnsi(utf8, AnsiCodePage()); }

@@ -2,6 +2,9 @@
 // links) and the ANSI code page of the machine (files the CAD programs and
 // the product read). The code page is HKLM\System\CurrentControlSet\Control
 // \Nls\CodePage "ACP" of the current machine (1252 when unset).
+//
+// This floor knows no machine: the machine (platform/prefix) registers the
+// function that reads its code page, once, when the program starts.
 #pragma once
 
 #include <string>
@@ -9,6 +12,11 @@
 
 namespace tvk::platform {
 
+// Gives the code page the machine in use names, or 0 when it names none
+// (or none that is a number above 0).
+using AnsiCodePageSource = int (*)();
+void SetAnsiCodePageSource(AnsiCodePageSource source);
+// The registered source's code page; 1252 when it gives 0 or none is set.
 int AnsiCodePage();
 // UTF-8 -> ANSI bytes; a character the code page cannot hold becomes '?'.
 std::string ToAnsi(std::string_view utf8);

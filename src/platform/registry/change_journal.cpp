@@ -1,4 +1,4 @@
-#include "platform/prefix/change_journal.h"
+#include "platform/registry/change_journal.h"
 
 namespace tvk::platform {
 

@@ -1,6 +1,6 @@
 // The fault model: rights taken away from hives, keys and folders, and the
 // write budget of a full disk.
-#include "platform/prefix/faults.h"
+#include "platform/registry/faults.h"
 
 #include <algorithm>
 

@@ -1,0 +1,60 @@
+// What the file layer needs of the machine whose Windows paths it serves.
+//
+// The file layer sits below the registry and the machine: it never includes
+// them. The machine (platform/prefix) implements FileSite and registers, once
+// when the program starts, the function that gives the machine in use; the
+// file layer reaches the machine only through CurrentFileSite(). This is the
+// one place where the machine enters the file layer.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tvk::platform {
+
+// A change the file layer made to the host file system, noted after it
+// succeeded.
+enum class FileChange {
+  Written,        // a file created or replaced, or opened to be written
+  FolderCreated,
+  Removed,        // a file, a link, or a folder with all it held
+};
+
+class FileSite {
+ public:
+  virtual ~FileSite() = default;
+
+  // The prefix folder (its dosdevices/ maps the drives).
+  virtual const std::filesystem::path& dir() const = 0;
+  // Whether names that begin with a dot are shown hidden (Wine's
+  // HKCU\Software\Wine "ShowDotFiles" not set to yes).
+  virtual bool DotFilesHidden() = 0;
+  // The Windows folder (CSIDL_WINDOWS; C:\windows when the machine names
+  // none), where a file given by a bare name, as an INI file may be, lives.
+  virtual std::string WindowsFolder() = 0;
+
+  // The fault model's file part: a folder where nothing may change, the
+  // note of each file about to be written, and the bytes a write may still
+  // take (a full disk).
+  virtual bool FolderReadOnly(std::string_view windowsPath) = 0;
+  virtual void NoteWrite(std::string_view windowsPath) = 0;
+  virtual std::uint64_t TakeWriteBudget(std::uint64_t wanted) = 0;
+  virtual std::optional<std::uint64_t> WriteBudgetLeft() = 0;
+
+  // The changes the file layer made: whether anyone keeps them now (a write
+  // point tests this before it works out what to note), and the changes.
+  virtual bool RecordingChanges() = 0;
+  virtual void FileChanged(FileChange change, const std::filesystem::path& host) = 0;
+  virtual void FileMoved(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+};
+
+using FileSiteSource = FileSite& (*)();
+void SetFileSiteSource(FileSiteSource source);
+// The machine in use; throws std::logic_error when no machine registered
+// its source (a program that links no machine).
+FileSite& CurrentFileSite();
+
+}  // namespace tvk::platform
