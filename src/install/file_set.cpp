@@ -136,14 +136,20 @@ void CopyNamedFile(Session& s, std::string_view source, std::string_view target,
                                   (refusal.empty() ? std::string() : "\r" + refusal));
 }
 
+// Notes a copy of the further steps that the abort request cut short, in
+// the log and in the run's list of such copies.
+void NoteCutShort(Session& s, std::string_view source, std::string_view target) {
+  const std::string step = FormatText(text::kCutShortStep, {source, target});
+  s.Note(FormatText(text::kLogCutShort, {step}));
+  s.st.cutShort.push_back(step);
+}
+
 // A folder copy of the further steps. One that the abort request stopped
 // (it returns false silently once the request is set; a failure before that
 // has shown its message with the request still unset) is noted as cut short.
 void CopyFurtherFolder(Session& s, std::string_view source, std::string_view target) {
   if (CopyFolderFiles(s, source, target, kLogFile10) || !s.st.CopyBreak) return;
-  const std::string step = FormatText(text::kCutShortStep, {source, target});
-  s.Note(FormatText(text::kLogCutShort, {step}));
-  s.st.cutShort.push_back(step);
+  NoteCutShort(s, source, target);
 }
 
 // The steps after the required ones; their outcome does not change the
@@ -179,11 +185,7 @@ void RunFurtherSteps(Session& s, const Medium& m) {
     // a request standing once it has run is taken to have cut it short.
     InstallDudodiz(s);
     if (s.st.CopyBreak) {
-      const std::string step =
-          FormatText(text::kCutShortStep, {JoinPath(st.sSourceDir, "_dudodiz\\Dudodiz.zip"),
-                                           JoinPath(st.sTervoFolder, "Dudodiz")});
-      s.Note(FormatText(text::kLogCutShort, {step}));
-      s.st.cutShort.push_back(step);
+      NoteCutShort(s, JoinPath(st.sSourceDir, "_dudodiz\\Dudodiz.zip"), JoinPath(st.sTervoFolder, "Dudodiz"));
     }
   }
 }

@@ -35,12 +35,15 @@ void WizardPlayer::Click(std::string_view control) {
 // The run completed. An abort request that cut further copies short makes
 // it an aborted run that names them; one that came when the files were in
 // place stopped nothing, and the log says so.
+std::string CutShortReason(const InstallerState& st) {
+  std::string steps;
+  for (const std::string& step : st.cutShort) steps += (steps.empty() ? "" : "; ") + step;
+  return FormatText(text::kReasonCutShort, {EscapeControls(steps)});
+}
+
 int WizardPlayer::Installed() {
-  const std::vector<std::string>& cut = main_.st().cutShort;
-  if (!cut.empty()) {
-    std::string steps;
-    for (const std::string& step : cut) steps += (steps.empty() ? "" : "; ") + step;
-    reason_ = FormatText(text::kReasonCutShort, {EscapeControls(steps)});
+  if (!main_.st().cutShort.empty()) {
+    reason_ = CutShortReason(main_.st());
     return kExitAborted;
   }
   if (const int signal = AbortSignalReceived(); signal != 0 && !ui_.abortRequested()) {

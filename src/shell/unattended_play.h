@@ -23,6 +23,10 @@ struct PlayInput {
   bool force = false;
 };
 
+// The outcome's reason for a run whose further copies the abort request
+// cut short: the copies, in the order they were cut.
+std::string CutShortReason(const InstallerState& st);
+
 class WizardPlayer {
  public:
   WizardPlayer(TfMain& main, UnattendedUi& ui, UnattendedLog& log)

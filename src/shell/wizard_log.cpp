@@ -78,9 +78,7 @@ std::string WizardLog::Aborted() {
   if (main_ == nullptr || main_->st().cutShort.empty()) {
     return FormatText(text::kReasonAborted, {EscapeControls(lastMessage_, true)});
   }
-  std::string steps;
-  for (const std::string& step : main_->st().cutShort) steps += (steps.empty() ? "" : "; ") + step;
-  return FormatText(text::kReasonCutShort, {EscapeControls(steps)});
+  return CutShortReason(main_->st());
 }
 
 std::string WizardLog::Reason(int exitCode) {
