@@ -6,7 +6,8 @@ set -euo pipefail
 # Each package has a user: the build (Qt's Gui needs the OpenGL headers),
 # the tests (wine with its 64-bit half for the x64 prefix, the outside
 # readers of shortcuts lnkinfo and exiftool), the window's fonts and Polish
-# dialogs, the benchmark's unzip, the fuzz targets (clang) and the package.
+# dialogs, the benchmark's unzip, the fuzz targets (clang), the package, and
+# the schema check of the JSON report (tools/validate-report.py).
 packages=(
   build-essential cmake pkg-config
   libgtest-dev
@@ -17,6 +18,7 @@ packages=(
   unzip
   clang libclang-rt-14-dev
   dpkg-dev lintian
+  python3-jsonschema
 )
 
 # The Polish locale that real-Wine tests with a Polish prefix run under.

@@ -37,6 +37,7 @@ inline constexpr std::string_view kUsage =
     "  /BACKUP=YES|NO|CANCEL\n"
     "                      odpowiedź na pytanie o istniejącą instalację (domyślnie YES)\n"
     "  /LOG=PLIK           dziennik przebiegu instalacji (UTF-8)\n"
+    "  /REPORT=PLIK        raport przebiegu dla programów (JSON)\n"
     "  /MEDIUM=FOLDER      nośnik instalacyjny (domyślnie folder programu)\n"
     "  /?, /HELP           ten opis\n"
     "\n"
@@ -74,6 +75,15 @@ inline constexpr std::string_view kNoteSilentWithoutWindow =
     "Brak ekranu: okno postępu nie zostanie otwarte; postęp instalacji jest wypisywany "
     "na standardowe wyjście błędów, a komunikaty nie są wyświetlane";
 inline constexpr std::string_view kProgramPrefix = "tervok-setup: ";
+// The /REPORT file.
+inline constexpr std::string_view kErrReportEmpty = "Przełącznik /REPORT wymaga nazwy pliku raportu";
+inline constexpr std::string_view kErrReportIsHive =
+    "Raport nie może zastąpić pliku rejestru prefiksu maszyny: %s";
+inline constexpr std::string_view kErrReportNotOurs =
+    "Plik %s istnieje i nie jest raportem instalatora; nie zostanie zastąpiony";
+inline constexpr std::string_view kErrReportNotFile = "Raport %s nie może zastąpić czegoś, co nie jest plikiem";
+inline constexpr std::string_view kErrReportFolder = "Nie można zapisać raportu w folderze %s: %s";
+inline constexpr std::string_view kErrReportWrite = "Nie można zapisać raportu %s: %s";
 
 // Message boxes in the log and on standard error.
 inline constexpr std::string_view kMsgPlain = "Komunikat";

@@ -52,7 +52,7 @@ constexpr SwitchSpec kSwitches[] = {
     {"VERYSILENT", Kind::Flag}, {"SUPPRESSMSGBOXES", Kind::Flag},
     {"REINSTALLALL", Kind::Flag}, {"FORCE", Kind::Flag}, {"BACKUP", Kind::Value},
     {"RELEASE", Kind::Value}, {"OWNER", Kind::Value},  {"DIR", Kind::Value},
-    {"LOG", Kind::Value},     {"MEDIUM", Kind::Value},
+    {"LOG", Kind::Value},     {"MEDIUM", Kind::Value}, {"REPORT", Kind::Value},
 };
 
 const SwitchSpec* FindSwitch(std::string_view upperName) {
@@ -75,6 +75,7 @@ std::string Apply(CommandLine& line, const std::string& name, const std::string&
   else if (name == "DIR") line.dir = value;
   else if (name == "LOG") line.log = value;
   else if (name == "MEDIUM") line.medium = value;
+  else if (name == "REPORT") line.report = value;
   else if (name == "BACKUP") {
     const std::string answer = Upper(value);
     if (answer == "YES") line.backup = BackupAnswer::Yes;

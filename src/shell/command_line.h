@@ -30,6 +30,7 @@ struct CommandLine {
   std::optional<std::string> dir;      // /DIR=PATH
   std::optional<std::string> log;      // /LOG=FILE
   std::optional<std::string> medium;   // /MEDIUM=DIR
+  std::optional<std::string> report;   // /REPORT=FILE
   // Arguments that are neither a switch the program knows nor ENV (an
   // unknown switch, a further argument), as given. The wizard ignores them;
   // an unattended run refuses them.

@@ -10,6 +10,7 @@
 #include "support/text_format.h"
 #include "shell/unattended_play.h"
 #include "shell/unattended_progress.h"
+#include "shell/run_report.h"
 #include "shell/unattended_report.h"
 #include "shell/unattended_signals.h"
 #include "shell/unattended_ui.h"
@@ -84,6 +85,9 @@ class Run {
   const UnattendedRun& run_;
   std::ostream& err_;
   UnattendedLog log_;
+  // The /REPORT file, and what it will say.
+  ReportFile reportFile_;
+  RunReport report_;
   std::shared_ptr<platform::Machine> machine_;
 };
 
@@ -92,7 +96,8 @@ int Run::Finish(int code, const std::string& reason) {
   log_.Line(FormatText(text::kLogOutcome, {shown, std::to_string(code)}));
   if (code != kExitInstalled) err_ << text::kProgramPrefix << WithLineBreaks(shown) << "\n";
   err_.flush();
-  return log_.Close(code, err_);
+  report_.message = shown;
+  return reportFile_.Finish(report_, log_.Close(code, err_), err_);
 }
 
 std::optional<int> Run::OpenMachine() {
@@ -150,6 +155,9 @@ int Run::InstallAndReport(TfMain& main, WizardPlayer& player) {
   const int code = player.Install();
   const RunRecord record = CollectRunRecord(main.st(), target, recording.changes());
   LogRunRecord(log_, record);
+  report_.target = record.target;
+  report_.record = record;
+  for (const std::string& copy : main.st().cutShort) report_.leftAsIs.push_back({"folderCopy", copy, "abortRequested"});
   const std::string outcome =
       player.reason().empty() ? std::string(text::kOutcomeInstalled) : player.reason();
   if (run_.out != nullptr) {
@@ -163,14 +171,23 @@ int Run::Execute() {
   const CommandLine& line = run_.line;
   // The log comes first: a log that may not be written stops the run
   // before anything happens.
+  report_.started = std::chrono::system_clock::now();
   if (!OpenCommandLineLog(line, log_, err_)) return kExitBadCommandLine;
   log_.Line(FormatText(text::kLogStart, {JoinedArguments(run_.args)}));
+  if (line.report) {
+    const std::string refused = reportFile_.Check(*line.report, platform::Machine::DefaultPrefixDir());
+    if (!refused.empty()) return Finish(kExitBadCommandLine, refused);
+  }
+  report_.log = line.log;
+  report_.releaseGiven = line.release;
   std::int32_t environment = -1;
   if (!line.environment || !ParseIntOrZero(*line.environment, environment) ||
       ProgramOf(environment) == nullptr) {
     return Finish(kExitBadCommandLine, std::string(text::kErrNeedEnvironment));
   }
+  report_.environment = environment;
   if (!line.release) return Finish(kExitBadCommandLine, std::string(text::kErrNeedRelease));
+  report_.releaseButton = ReleaseButtonName(environment, *line.release);
   InstallAbortSignalHandlers();
   if (auto code = OpenMachine()) return *code;
   PlayInput input;

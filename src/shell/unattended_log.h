@@ -68,6 +68,16 @@ class UnattendedLog {
 // they are; the open never blocks.
 std::string OpenRunLog(UnattendedLog& log, std::string_view given, const std::filesystem::path& prefixDir);
 
+// The path with its links followed (a last one whose target does not
+// exist too) and `..` taken back.
+std::filesystem::path ResolvedPath(std::filesystem::path path);
+// Whether the path names a registry file of the prefix `prefixDir`
+// (system.reg, user.reg, userdef.reg), existing or to be: the same file
+// through links, `..` or another hard link, or a file of the prefix's
+// folder whose name is a hive's in any case (a folder that ignores case
+// would make it that hive).
+bool NamesRegistryFile(const std::filesystem::path& path, const std::filesystem::path& prefixDir);
+
 // The program's text with '\r' shown as line breaks.
 std::string WithLineBreaks(std::string_view text);
 

@@ -33,9 +33,16 @@ bool IsHiveFile(const struct stat& st, const fs::path& prefixDir) {
   return false;
 }
 
-// The path with its links followed (a last one whose target does not
-// exist too) and `..` taken back.
-fs::path Resolved(fs::path path) {
+std::string Lower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+}  // namespace
+
+fs::path ResolvedPath(fs::path path) {
   std::error_code ec;
   for (int hop = 0; hop < 40 && fs::is_symlink(path, ec); ++hop) {
     const fs::path target = fs::read_symlink(path, ec);
@@ -46,31 +53,23 @@ fs::path Resolved(fs::path path) {
   return ec ? path.lexically_normal() : resolved;
 }
 
-std::string Lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
-// Whether the path names a registry file of the prefix, existing or to be:
-// the same file, or a file of the prefix's folder whose name is a hive's
-// in any case (a folder that ignores case would make it that hive).
-bool NamesHive(const fs::path& path, const fs::path& prefixDir) {
+bool NamesRegistryFile(const fs::path& path, const fs::path& prefixDir) {
   struct stat st{};
   if (::stat(path.c_str(), &st) == 0 && IsHiveFile(st, prefixDir)) return true;
-  const fs::path resolved = Resolved(path);
+  const fs::path resolved = ResolvedPath(path);
   const std::string name = Lower(resolved.filename().string());
   bool hiveName = false;
   for (std::string_view hive : kHiveNames) hiveName = hiveName || name == hive;
   if (!hiveName) return false;
   const fs::path folder = resolved.parent_path();
-  if (folder == Resolved(prefixDir)) return true;
+  if (folder == ResolvedPath(prefixDir)) return true;
   struct stat folderSt{};
   struct stat prefixSt{};
   return ::stat(folder.c_str(), &folderSt) == 0 && ::stat(prefixDir.c_str(), &prefixSt) == 0 &&
          SameFile(folderSt, prefixSt);
 }
+
+namespace {
 
 // Whether the open file starts with the header line of a log of ours.
 bool IsPreviousLog(int fd) {
@@ -98,7 +97,7 @@ std::string OpenRunLog(UnattendedLog& log, std::string_view given, const fs::pat
   std::error_code ec;
   const fs::path path = fs::absolute(fs::path(shown), ec);
   if (ec) return CannotOpen(shown, ec.value());
-  if (NamesHive(path, prefixDir)) return FormatText(text::kErrLogIsHive, {shown});
+  if (NamesRegistryFile(path, prefixDir)) return FormatText(text::kErrLogIsHive, {shown});
   // A regular file (or none yet) is opened without being cut, so that it is
   // read before it is replaced; anything else is opened for writing only
   // and without waiting (a pipe without a reader is refused at once).

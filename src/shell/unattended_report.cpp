@@ -97,20 +97,24 @@ WrittenFiles FilesLeft(std::span<const Change> changes, const std::string& produ
   return left;
 }
 
-std::string ShownValue(const Change& c) {
-  if (c.type == platform::RegType::Sz || c.type == platform::RegType::ExpandSz) return "\"" + c.text + "\"";
-  if (c.type == platform::RegType::Dword) return "dword:" + std::to_string(c.number);
-  return "(" + std::to_string(static_cast<unsigned>(c.type)) + ")";
+std::string ShownValue(const WrittenValue& v) {
+  if (v.type == platform::RegType::Sz || v.type == platform::RegType::ExpandSz) return "\"" + v.text + "\"";
+  if (v.type == platform::RegType::Dword) return "dword:" + std::to_string(v.number);
+  return "(" + std::to_string(static_cast<unsigned>(v.type)) + ")";
 }
 
-// "ROOT\key: name = value" of each value the run wrote and did not remove
-// again, with its last value, sorted by "ROOT\key: name".
-std::vector<std::string> ValuesLeft(std::span<const Change> changes) {
-  std::map<std::string, std::string> values;
+std::string ShownName(const WrittenValue& v) {
+  return std::string(platform::RootName(v.root)) + "\\" + v.key + ": " + (v.name.empty() ? "@" : v.name);
+}
+
+// Each value the run wrote and did not remove again, with its last data,
+// sorted by "ROOT\key: name".
+std::vector<WrittenValue> ValuesLeft(std::span<const Change> changes) {
+  std::map<std::string, WrittenValue> values;
   for (const Change& c : changes) {
     const std::string key = std::string(platform::RootName(c.root)) + "\\" + c.path;
     if (c.kind == ChangeKind::ValueWritten) {
-      values[key + ": " + (c.name.empty() ? "@" : c.name)] = ShownValue(c);
+      values[key + ": " + (c.name.empty() ? "@" : c.name)] = {c.root, c.path, c.name, c.type, c.text, c.number};
     } else if (c.kind == ChangeKind::ValueDeleted) {
       values.erase(key + ": " + (c.name.empty() ? "@" : c.name));
     } else if (c.kind == ChangeKind::KeyDeleted) {
@@ -118,10 +122,10 @@ std::vector<std::string> ValuesLeft(std::span<const Change> changes) {
       EraseTree(values, key, "\\");
     }
   }
-  std::vector<std::string> shown;
-  shown.reserve(values.size());
-  for (const auto& [name, value] : values) shown.push_back(name + " = " + value);
-  return shown;
+  std::vector<WrittenValue> left;
+  left.reserve(values.size());
+  for (auto& entry : values) left.push_back(std::move(entry.second));
+  return left;
 }
 
 }  // namespace
@@ -151,7 +155,9 @@ RunRecord CollectRunRecord(const InstallerState& st, const std::string& target,
     record.writtenFiles.push_back(WindowsOrHost(path));
   }
   record.backups.assign(backups.begin(), backups.end());
-  record.writtenValues = ValuesLeft(changes);
+  record.values = ValuesLeft(changes);
+  record.writtenValues.reserve(record.values.size());
+  for (const WrittenValue& v : record.values) record.writtenValues.push_back(ShownName(v) + " = " + ShownValue(v));
   record.shortcut = st.LnkName;
   return record;
 }

@@ -20,10 +20,21 @@ namespace tvk {
 // An installed file as the installation log records it (DecodeUninstallLog).
 using LoggedFile = UninstallRecord;
 
+// A registry value the run wrote and left in place, with its last data.
+struct WrittenValue {
+  platform::RegRoot root = platform::RegRoot::LocalMachine;
+  std::string key;
+  std::string name;  // empty: the key's default value
+  platform::RegType type = platform::RegType::None;
+  std::string text;          // REG_SZ and REG_EXPAND_SZ data
+  std::int64_t number = 0;   // REG_DWORD data
+};
+
 struct RunRecord {
   std::string target;                     // the product folder
   std::vector<LoggedFile> installed;      // kinds 10 to 13, in the log's order
   std::vector<std::string> writtenFiles;  // Windows paths, sorted by host path
+  std::vector<WrittenValue> values;       // sorted as writtenValues
   std::vector<std::string> writtenValues; // "ROOT\key: name = value", sorted
   std::vector<std::string> backups;       // backup copies made by the run
   std::string shortcut;

@@ -57,7 +57,7 @@ void WizardLog::Attach(TfMain& main) {
 }
 
 void WizardLog::RunStarting() {
-  if (!log_.open() || recording_) return;
+  if (!kept() || recording_) return;
   target_ = JoinPath(main_->st().plan.targetFolder, "");
   recording_.emplace(platform::Machine::Current().journal());
 }
@@ -68,8 +68,14 @@ void WizardLog::AfterEvent() {
 }
 
 void WizardLog::RecordRun() {
-  LogRunRecord(log_, CollectRunRecord(main_->st(), target_, recording_->changes()));
+  RunRecord record = CollectRunRecord(main_->st(), target_, recording_->changes());
+  LogRunRecord(log_, record);
   recording_.reset();
+  if (report_ == nullptr) return;
+  report_->target = record.target;
+  report_->record = std::move(record);
+  report_->leftAsIs.clear();
+  for (const std::string& copy : main_->st().cutShort) report_->leftAsIs.push_back({"folderCopy", copy, "abortRequested"});
 }
 
 // An abort that cut further copies short names them; any other stopped the
@@ -106,7 +112,14 @@ void WizardLog::End(int exitCode) {
   // Installed although an abort was requested: it came when the files were
   // in place.
   if (exitCode == kExitInstalled && main_ != nullptr && main_->st().CopyBreak) log_.Line(text::kLogAbortAfterFiles);
-  log_.Line(FormatText(text::kLogOutcome, {Reason(exitCode), std::to_string(exitCode)}));
+  const std::string reason = Reason(exitCode);
+  log_.Line(FormatText(text::kLogOutcome, {reason, std::to_string(exitCode)}));
+  if (report_ == nullptr) return;
+  report_->message = reason;
+  if (main_ == nullptr) return;
+  const Release chosen = ChosenRelease(main_->st());
+  report_->environment = chosen.Environment();
+  if (chosen.program != nullptr && chosen.tag >= 0) report_->releaseButton = chosen.ButtonName();
 }
 
 }  // namespace tvk

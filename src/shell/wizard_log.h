@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/registry/change_journal.h"
+#include "shell/run_report.h"
 #include "shell/tfmain.h"
 #include "shell/unattended_log.h"
 
@@ -21,6 +22,13 @@ class WizardLog {
   // Writes into `log` (which outlives this object; an unopened log drops
   // every entry).
   explicit WizardLog(UnattendedLog& log) : log_(log) {}
+
+  // Also fills `report` (which outlives this object) with what the log
+  // tells: the run's record, the environment and release chosen, and the
+  // outcome once it is known.
+  void ReportInto(RunReport& report) { report_ = &report; }
+  // Whether anything is kept: a log file that is open, or a report.
+  bool kept() const { return log_.open() || report_ != nullptr; }
 
   // The first entries: the command line, the machine prefix and the medium.
   void Start(const std::vector<std::string>& args, const std::filesystem::path& prefixDir,
@@ -56,6 +64,7 @@ class WizardLog {
   void RecordRun();
 
   UnattendedLog& log_;
+  RunReport* report_ = nullptr;
   TfMain* main_ = nullptr;
   int loggedPage_ = -1;
   std::string lastMessage_;

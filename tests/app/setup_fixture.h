@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -45,6 +46,29 @@ inline std::string ReadHostFile(const fs::path& file) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// Waits until `file` holds `text` or the process `pid` has ended; woken by
+// the changes of the file's folder, bounded by `limitMs` without a change.
+inline bool WaitForText(const fs::path& file, const std::string& text, pid_t pid, int limitMs) {
+  const int fd = inotify_init1(IN_CLOEXEC);
+  if (fd < 0) return false;
+  inotify_add_watch(fd, file.parent_path().c_str(), IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE);
+  bool found = false;
+  for (;;) {
+    if (ReadHostFile(file).find(text) != std::string::npos) {
+      found = true;
+      break;
+    }
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0) break;
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, limitMs) <= 0) break;
+    char events[4096];
+    if (read(fd, events, sizeof events) < 0) break;
+  }
+  close(fd);
+  return found;
 }
 
 struct SetupResult {

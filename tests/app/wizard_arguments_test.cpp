@@ -1,9 +1,7 @@
 // The command line from the user's seat: the wizard started with arguments
 // it does not know opens all the same, naming them once on standard error;
 // an unattended run refuses them.
-#include <poll.h>
 #include <signal.h>
-#include <sys/inotify.h>
 
 #include "setup_fixture.h"
 
@@ -11,29 +9,6 @@ namespace tvk::testing {
 namespace {
 
 constexpr std::string_view kGstarProduct = "C:\\Program Files\\Gstarsoft\\GstarCAD 2024\\TervoK V17";
-
-// Waits until `file` holds `text` or the process `pid` has ended; woken by
-// the changes of the file's folder, bounded by `limitMs` without a change.
-bool WaitForText(const fs::path& file, const std::string& text, pid_t pid, int limitMs) {
-  const int fd = inotify_init1(IN_CLOEXEC);
-  if (fd < 0) return false;
-  inotify_add_watch(fd, file.parent_path().c_str(), IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE);
-  bool found = false;
-  for (;;) {
-    if (ReadHostFile(file).find(text) != std::string::npos) {
-      found = true;
-      break;
-    }
-    siginfo_t info{};
-    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0) break;
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, limitMs) <= 0) break;
-    char events[4096];
-    if (read(fd, events, sizeof events) < 0) break;
-  }
-  close(fd);
-  return found;
-}
 
 TEST_F(SetupTest, WizardOpensDespiteArgumentsItDoesNotKnow) {
   WithOffscreenDisplay();
