@@ -10,9 +10,12 @@
 #include "platform/files/files.h"
 #include "platform/prefix/machine.h"
 #include "testkit/temp_prefix.h"
+#include "testkit/faults.h"
 
 namespace tvk::platform {
 namespace {
+
+using tvk::testing::FaultModel;
 namespace fs = std::filesystem;
 
 class FilesTest : public ::testing::Test {
@@ -157,7 +160,7 @@ TEST_F(FilesTest, DeleteTreeRemovesLinksNotTheirTargets) {
 TEST_F(FilesTest, ReadOnlyFoldersOfTheFaultModelRefuseChanges) {
   Write("C:\\Chroniony\\plik.txt", "abc");
   Write("C:\\Wolny\\plik.txt", "abc");
-  prefix_.machine().faults().SetFolderReadOnly("C:\\Chroniony");
+  tvk::testing::Faults(prefix_.machine()).SetFolderReadOnly("C:\\Chroniony");
   const OpCase cases[] = {
       {"mkdir", [] { return CreateDirectory("C:\\CHRONIONY\\Nowy"); }, false, kErrorAccessDenied},
       {"delete", [] { return DeleteFile("C:\\Chroniony\\plik.txt"); }, false, kErrorAccessDenied},
@@ -176,7 +179,7 @@ TEST_F(FilesTest, ReadOnlyFoldersOfTheFaultModelRefuseChanges) {
   EXPECT_EQ(prefix_.ReadFile("C:\\Chroniony\\plik.txt"), "abc");
   // A protected folder inside a tree survives its deletion; the rest goes.
   Write("C:\\Wolny\\Sub\\x.txt", "x");
-  prefix_.machine().faults().SetFolderReadOnly("C:\\wolny\\sub");
+  tvk::testing::Faults(prefix_.machine()).SetFolderReadOnly("C:\\wolny\\sub");
   EXPECT_FALSE(DeleteTree("C:\\Wolny"));
   EXPECT_EQ(LastError(), kErrorAccessDenied);
   EXPECT_TRUE(FileExists("C:\\Wolny\\Sub\\x.txt"));
@@ -193,7 +196,7 @@ TEST_F(FilesTest, ReadOnlyFoldersOfTheFaultModelRefuseChanges) {
 TEST_F(FilesTest, WriteBudgetMakesTheDiskFull) {
   Write("C:\\Dane\\zrodlo.bin", std::string(100, 'z'));
   Write("C:\\Dane\\cel.bin", "old");
-  FaultModel& faults = prefix_.machine().faults();
+  FaultModel& faults = tvk::testing::Faults(prefix_.machine());
   faults.SetWriteBudget(10);
   EXPECT_FALSE(CopyFile("C:\\Dane\\zrodlo.bin", "C:\\Dane\\cel.bin", false));
   EXPECT_EQ(LastError(), kErrorDiskFull);
@@ -408,9 +411,9 @@ TEST_F(FilesTest, WhereFilesReallyAre) {
   EXPECT_TRUE(SameFile("C:\\Nosnik\\a\\", "C:\\Nosnik\\a"));
   EXPECT_FALSE(SameFile("C:\\Nosnik\\a\\obcy.txt", "C:\\Nosnik\\a\\plik.txt"));
   EXPECT_FALSE(SameFile("C:\\Nosnik\\brak", "C:\\Nosnik\\brak"));
-  prefix_.machine().faults().SetWriteBudget(1234);
+  tvk::testing::Faults(prefix_.machine()).SetWriteBudget(1234);
   EXPECT_EQ(FreeSpace("C:\\Nosnik"), 1234u);
-  prefix_.machine().faults().SetWriteBudget(std::nullopt);
+  tvk::testing::Faults(prefix_.machine()).SetWriteBudget(std::nullopt);
   EXPECT_GT(FreeSpace("C:\\Nosnik").value_or(0), 1234u);
 }
 
@@ -438,9 +441,9 @@ TEST_F(FilesTest, TruncateToUndoesAPartialWrite) {
   File f = File::CreateAlways("C:\\log.dat");
   f.Write("całe");
   const std::uint64_t whole = f.Tell();
-  prefix_.machine().faults().SetWriteBudget(3);
+  tvk::testing::Faults(prefix_.machine()).SetWriteBudget(3);
   EXPECT_THROW(f.Write("niedokończone"), IoError);
-  prefix_.machine().faults().SetWriteBudget(std::nullopt);
+  tvk::testing::Faults(prefix_.machine()).SetWriteBudget(std::nullopt);
   f.TruncateTo(whole);
   f.Write("!");
   f.Close();
@@ -457,7 +460,7 @@ TEST_F(FilesTest, CreateDirectoryTreeMakesEveryLevel) {
   Write("C:\\Plik", "x");
   EXPECT_FALSE(CreateDirectoryTree("C:\\Plik\\a\\b"));
   EXPECT_EQ(LastError(), kErrorAlreadyExists);
-  prefix_.machine().faults().SetFolderReadOnly("C:\\Chroniony");
+  tvk::testing::Faults(prefix_.machine()).SetFolderReadOnly("C:\\Chroniony");
   EXPECT_FALSE(CreateDirectoryTree("C:\\Chroniony\\a\\b"));
   EXPECT_EQ(LastError(), kErrorAccessDenied);
   EXPECT_FALSE(HostExists("C:\\Chroniony"));

@@ -8,12 +8,16 @@
 
 #include <memory>
 
-#include "platform/registry/faults.h"
+#include "testkit/faults.h"
 #include "platform/registry/registry.h"
 #include "hive_testing.h"
 
 namespace tvk::platform {
 namespace {
+
+using tvk::testing::FaultModel;
+using tvk::testing::KeyFault;
+using tvk::testing::Faults;
 
 using hive_testing::ScratchDir;
 
@@ -29,8 +33,8 @@ class RegistryRights : public ::testing::Test {
     dir_.Write("user.reg", "WINE REGISTRY Version 2\n");
   }
   ScratchDir dir_;
-  std::shared_ptr<FaultModel> faults_ = std::make_shared<FaultModel>();
-  Registry reg_{dir_.str(), faults_};
+  Registry reg_{dir_.str()};
+  FaultModel* faults_ = &Faults(reg_);
 };
 
 TEST_F(RegistryRights, ReadOnlyHiveDeniesWritesWithoutException) {
@@ -143,7 +147,7 @@ TEST(RegistryPermissions, WritableOnlyWithRightsOnFileAndFolder) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       if (::setegid(65534) != 0 || ::seteuid(65534) != 0) ::_exit(90);
-      Registry reg(dir.str(), std::make_shared<FaultModel>());
+      Registry reg(dir.str());
       int code = 0;
       if (reg.HiveWritable(RegRoot::LocalMachine) != row.writable) code |= 1;
       RegOpen create = reg.OpenOrCreate(RegRoot::LocalMachine, "Software\\Velmark\\Tvk17").status;

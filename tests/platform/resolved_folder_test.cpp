@@ -15,6 +15,7 @@
 #include "platform/files/files_internal.h"
 #include "platform/prefix/machine.h"
 #include "testkit/temp_prefix.h"
+#include "testkit/faults.h"
 
 namespace tvk::platform {
 namespace {
@@ -131,7 +132,7 @@ TEST_F(ResolvedFolderTest, AFolderMadeAfterItWasResolvedIsFoundByEachName) {
 TEST_F(ResolvedFolderTest, ErrorsAndFaultsNameTheFullPath) {
   const ResolvedFolder folder("C:\\Dane\\");
   // A fault set after the folder was resolved hits the one file it names.
-  prefix_.machine().faults().SetFolderReadOnly("C:\\dane\\zablokowany.txt");
+  tvk::testing::Faults(prefix_.machine()).SetFolderReadOnly("C:\\dane\\zablokowany.txt");
   EXPECT_EQ(Message([&] { File::CreateAlways(folder, "ZABLOKOWANY.txt"); }),
             "Nie można utworzyć pliku \"C:\\Dane\\ZABLOKOWANY.txt\". Odmowa dostępu.");
   File::CreateAlways(folder, "wolny.txt").Write("ok");
@@ -217,13 +218,13 @@ TEST_F(ResolvedFolderTest, CopyFromIntoAnAppendedFileAndOntoAFullDisk) {
     out.CopyFrom(in);
   }
   EXPECT_EQ(prefix_.ReadFile("C:\\Dane\\log.txt"), "start:0123456789");
-  prefix_.machine().faults().SetWriteBudget(4);
+  tvk::testing::Faults(prefix_.machine()).SetWriteBudget(4);
   File in = File::OpenRead("C:\\Dane\\zrodlo.bin");
   File out = File::CreateAlways("C:\\Dane\\cel.bin");
   EXPECT_EQ(Message([&] { out.CopyFrom(in); }),
             "Nie można zapisać pliku \"C:\\Dane\\cel.bin\". Na dysku jest za mało miejsca.");
   out.Close();
-  prefix_.machine().faults().SetWriteBudget(std::nullopt);
+  tvk::testing::Faults(prefix_.machine()).SetWriteBudget(std::nullopt);
   EXPECT_EQ(prefix_.ReadFile("C:\\Dane\\cel.bin"), "0123");  // what fitted is written
 }
 

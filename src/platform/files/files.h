@@ -11,9 +11,9 @@
 // - Read-only is the absence of every write bit; hidden and system live in
 //   Wine's user.DOSATTRIB extended attribute ("0x2", "0x4", "0x6"), and a
 //   name starting with '.' counts as hidden.
-// - The machine's FaultModel is honoured: read-only folders refuse every
-//   change below them (ERROR_ACCESS_DENIED) and the write budget makes
-//   writes fail with ERROR_DISK_FULL.
+// - Every change goes through the machine's FileWrites (file_writes.h): a
+//   change it refuses fails with ERROR_ACCESS_DENIED, a write of which it
+//   takes fewer bytes than given fails with ERROR_DISK_FULL.
 #pragma once
 
 #include <cstdint>
@@ -119,8 +119,8 @@ bool DeleteTree(std::string_view path);
 bool LinkLeavesFolder(std::string_view path, std::string_view folder);
 // Whether two existing paths name the same file or folder (links followed).
 bool SameFile(std::string_view a, std::string_view b);
-// Bytes that may still be written to the file system of `folder` (the
-// fault model's budget included); nullopt when the folder cannot be asked.
+// Bytes that may still be written to the file system of `folder`, as the
+// machine's file writes report them; nullopt when the folder cannot be asked.
 std::optional<std::uint64_t> FreeSpace(std::string_view folder);
 
 struct FindData {

@@ -117,14 +117,13 @@ bool Changed(int fd, const struct stat& before) {
 }
 
 std::uint32_t CopySteps(int in, int out, std::uint64_t size, const fs::path& host, std::string_view windowsPath) {
-  FileSite& site = CurrentFileSite();
+  FileWrites& writes = CurrentFileSite().writes();
   bool kernelCopy = true;
   std::vector<char> buffer;
   std::uint64_t done = 0;
   while (done < size) {
-    site.NoteWrite(windowsPath);
     const std::uint64_t want = std::min<std::uint64_t>(kChunk, size - done);
-    const std::uint64_t granted = site.TakeWriteBudget(want);
+    const std::uint64_t granted = writes.Writing(windowsPath, want);
     std::uint64_t left = granted;
     while (left > 0 && kernelCopy) {
       const ssize_t n = copy_file_range(in, nullptr, out, nullptr, left, 0);
@@ -228,7 +227,7 @@ bool CopyFile(std::string_view from, std::string_view to, bool failIfExists) {
     return detail::Fail(detail::Win32FromErrno(errno, dst->host));
   }
   if (detail::ChangeForbidden(*dst)) return false;
-  CurrentFileSite().NoteWrite(dst->windows);
+  CurrentFileSite().writes().Opening(dst->windows);
   TempFile temp(dst->host);
   if (temp.fd() < 0) {
     return detail::Fail(temp.error() == ENOENT ? kErrorPathNotFound
@@ -317,13 +316,13 @@ bool WriteFileAtomic(std::string_view path, std::string_view bytes) {
     return detail::Fail(kErrorAccessDenied);
   }
   if (detail::ChangeForbidden(*r)) return false;
-  CurrentFileSite().NoteWrite(r->windows);
+  CurrentFileSite().writes().Opening(r->windows);
   TempFile temp(r->host);
   if (temp.fd() < 0) {
     return detail::Fail(temp.error() == ENOENT ? kErrorPathNotFound
                                                : detail::Win32FromErrno(temp.error(), r->host));
   }
-  if (CurrentFileSite().TakeWriteBudget(bytes.size()) < bytes.size()) {
+  if (CurrentFileSite().writes().Writing(r->windows, bytes.size()) < bytes.size()) {
     return detail::Fail(kErrorDiskFull);
   }
   if (const int err = WriteAll(temp.fd(), bytes)) {

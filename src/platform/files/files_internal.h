@@ -82,8 +82,8 @@ bool Fail(std::uint32_t code);
 // "file not found" when its folder exists, else "path not found".
 std::uint32_t Win32FromErrno(int err, const std::filesystem::path& host);
 
-// True (with ERROR_ACCESS_DENIED set) when the fault model forbids
-// changing this Windows path.
+// True (with ERROR_ACCESS_DENIED set) when the machine's file writes
+// refuse a change of this Windows path.
 bool ChangeForbidden(const Resolved& r);
 
 // No write bit at all: Wine's read-only attribute.

@@ -62,7 +62,7 @@ int OpenForWriting(const detail::Resolved& r, std::string_view path, int flags) 
   }
   if (existed && !S_ISREG(st.st_mode)) Raise(kCreateWhat, path, kErrorCantAccessFile);
   if (detail::ChangeForbidden(r)) Raise(kCreateWhat, path, kErrorAccessDenied);
-  CurrentFileSite().NoteWrite(r.windows);
+  CurrentFileSite().writes().Opening(r.windows);
   struct stat link;
   const bool plain = existed && lstat(r.host.c_str(), &link) == 0 && S_ISREG(link.st_mode);
   int fd = -1;
@@ -158,9 +158,7 @@ std::size_t File::Read(void* buffer, std::size_t size) {
 
 void File::Write(const void* data, std::size_t size) {
   if (fd_ < 0) Raise(kWriteWhat, path_, kErrorAccessDenied);
-  FileSite& site = CurrentFileSite();
-  site.NoteWrite(path_);
-  const std::uint64_t granted = site.TakeWriteBudget(size);
+  const std::uint64_t granted = CurrentFileSite().writes().Writing(path_, size);
   if (const int err = WriteAll(fd_, std::string_view(static_cast<const char*>(data), static_cast<std::size_t>(granted)))) {
     Raise(kWriteWhat, path_, detail::Win32FromErrno(err, {}));
   }

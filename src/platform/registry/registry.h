@@ -23,9 +23,10 @@
 //   since the server would save its own older copy over it when it ends;
 //   during the save no wineserver can start.
 // - Rights follow Windows without administrator rights: a hive is writable
-//   only when the user may write both its file and the prefix folder. The
-//   machine's FaultModel can additionally mark hives and keys read-only or
-//   unreadable for tests.
+//   only when the user may write both its file and the prefix folder.
+// - Every right and every hive save goes through the registry's
+//   RegistryWrites (registry_writes.h), which a wrapper can replace to take
+//   rights away or fill the disk.
 #pragma once
 
 #include <cstdint>
@@ -116,8 +117,8 @@ struct RegOpenResult {
   explicit operator bool() const { return status == RegOpen::Ok; }
 };
 
-class FaultModel;
 class ChangeJournal;
+class RegistryWrites;
 
 // The two hives of one prefix. Hives are read on first use and again when
 // their file changed; a hive that does not parse raises RegistryError and
@@ -125,8 +126,7 @@ class ChangeJournal;
 class Registry {
  public:
   // Changes are noted in `journal` (a journal of its own when null).
-  Registry(std::string prefixDir, std::shared_ptr<FaultModel> faults,
-           std::shared_ptr<ChangeJournal> journal = nullptr);
+  explicit Registry(std::string prefixDir, std::shared_ptr<ChangeJournal> journal = nullptr);
   ~Registry();
   Registry(const Registry&) = delete;
   Registry& operator=(const Registry&) = delete;
@@ -142,6 +142,13 @@ class Registry {
 
   // Where the keys created and the values written and removed are noted.
   ChangeJournal& journal();
+
+  // What the registry's rights and hive saves go through: the real host
+  // until a wrapper is put in its place.
+  RegistryWrites& writes();
+  // Puts `wrapper`, made around writes(), in its place; it lives as long as
+  // the registry.
+  void Wrap(std::shared_ptr<RegistryWrites> wrapper);
 
   // Whether a write to this hive would be allowed.
   bool HiveWritable(RegRoot root);
