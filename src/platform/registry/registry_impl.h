@@ -55,7 +55,7 @@ struct Registry::Impl {
   // The key at a canonical path, or nullptr.
   hive::Key* Find(RegRoot root, const std::string& canonical);
   bool HiveWritable(RegRoot root);
-  // Whether a key may be changed now: hive writable and no fault on the key.
+  // Whether a key may be changed now: hive writable and full rights on the key.
   bool KeyWritable(RegRoot root, const std::string& canonical);
 
   // A read-modify-write: under the prefix's registry lock, with no
