@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <mutex>
 #include <random>
 #include <set>
 #include <string_view>
@@ -40,14 +39,11 @@ bool TempName(std::string_view name) {
 
 // The temporary files a killed writer left in `folder` (see
 // RemoveIfLeftover) are removed before this process first writes one of its
-// own there: one scan per folder and process.
+// own there: one scan per folder and process (the program is
+// single-threaded).
 void RemoveLeftoversOnce(const fs::path& folder) {
-  static std::mutex mutex;
   static std::set<std::string> done;
-  {
-    std::lock_guard lock(mutex);
-    if (!done.insert(folder.string()).second) return;
-  }
+  if (!done.insert(folder.string()).second) return;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(folder, ec)) {
     if (!TempName(entry.path().filename().string())) continue;
