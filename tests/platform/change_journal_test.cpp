@@ -119,7 +119,6 @@ TEST_F(ChangeJournalTest, RegistryNotesKeysCreatedAndValuesInTheSpellingTheHiveK
   RegKey key = Open(R::LocalMachine, "SOFTWARE\\velmark\\Tvk17\\Sub");
   key.WriteString("Dir", "C:\\Ą\\");
   key.WriteDword("Count", 7);
-  key.WriteExpandString("Path", "%TEMP%");
   RegKey velmark = Open(R::LocalMachine, "software\\VELMARK");
   velmark.WriteString("FIRMA", "nowa");
   velmark.DeleteValue("firma");
@@ -132,7 +131,6 @@ TEST_F(ChangeJournalTest, RegistryNotesKeysCreatedAndValuesInTheSpellingTheHiveK
       KeyEntry(ChangeKind::KeyCreated, R::LocalMachine, "Software\\Velmark\\Tvk17\\Sub"),
       Text("Software\\Velmark\\Tvk17\\Sub", "Dir", "C:\\Ą\\"),
       ValueEntry(R::LocalMachine, "Software\\Velmark\\Tvk17\\Sub", "Count", RegType::Dword, "", 7),
-      ValueEntry(R::LocalMachine, "Software\\Velmark\\Tvk17\\Sub", "Path", RegType::ExpandSz, "%TEMP%"),
       Text("Software\\Velmark", "Firma", "nowa"),
       KeyEntry(ChangeKind::ValueDeleted, R::LocalMachine, "Software\\Velmark", "Firma"),
       KeyEntry(ChangeKind::KeyCreated, R::CurrentUser, "Software\\Velmark"),

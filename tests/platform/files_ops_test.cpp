@@ -111,7 +111,7 @@ TEST_F(FilesTest, MoveToAnotherFileSystemCopiesFilesButNotFolders) {
   }
   fs::create_directory_symlink(shm, prefix_.dir() / "dosdevices" / "r:");
   Write("C:\\Dane\\plik.txt", "abc");
-  ASSERT_TRUE(SetFileTimes("C:\\Dane\\plik.txt", {1'600'000'000'000'000'000, 1'600'000'000'000'000'000}));
+  prefix_.SetTimes("C:\\Dane\\plik.txt", {1'600'000'000'000'000'000, 1'600'000'000'000'000'000});
   EXPECT_TRUE(MoveFile("C:\\Dane\\plik.txt", "R:\\plik.txt"));
   EXPECT_FALSE(PathExists("C:\\Dane\\plik.txt"));
   EXPECT_EQ(ReadFileBytes("R:\\plik.txt"), "abc");
@@ -127,7 +127,7 @@ TEST_F(FilesTest, CopyKeepsDataTimesAndAttributes) {
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + i / 4096);
   Write("C:\\Zrodlo\\duzy.bin", big);
   const FileTimes times{1'600'000'000'123'456'700, 1'600'000'100'000'000'000};
-  ASSERT_TRUE(SetFileTimes("C:\\Zrodlo\\duzy.bin", times));
+  prefix_.SetTimes("C:\\Zrodlo\\duzy.bin", times);
   ASSERT_TRUE(SetFileAttributes("C:\\Zrodlo\\duzy.bin", kAttrReadOnly | kAttrHidden));
   Write("C:\\Cel\\duzy.bin", "old");
 
@@ -220,16 +220,19 @@ TEST_F(FilesTest, WriteBudgetMakesTheDiskFull) {
   EXPECT_EQ(prefix_.ReadFile("C:\\Dane\\log.dat"), "abcd");
 }
 
-TEST_F(FilesTest, FileReadsWritesAndAppends) {
+TEST_F(FilesTest, FileReadsWritesAndReplaces) {
   ASSERT_TRUE(CreateDirectory("C:\\Dane"));
   EXPECT_THROW(File::CreateAlways("C:\\Brak\\nowy.txt"), IoError);
   EXPECT_EQ(LastError(), kErrorPathNotFound);
   {
     File f = File::CreateAlways("C:\\Dane\\nowy.txt");
-    f.Write("Zażółć\r\n");
+    f.Write("stara treść, dłuższa niż nowa");
   }
   {
-    File f = File::OpenAppend("c:\\dane\\NOWY.txt");
+    // The same file found without regard to case, its old bytes gone;
+    // writes follow one another.
+    File f = File::CreateAlways("c:\\dane\\NOWY.txt");
+    f.Write("Zażółć\r\n");
     f.Write("dalej");
   }
   EXPECT_EQ(ReadFileBytes("C:\\Dane\\nowy.txt"), "Zażółć\r\ndalej");

@@ -10,6 +10,7 @@
 #include "platform/registry/hive.h"
 #include "platform/registry/registry.h"
 #include "hive_testing.h"
+#include "testkit/hive_values.h"
 
 namespace tvk::platform {
 namespace {
@@ -110,7 +111,7 @@ TEST_F(RegistryApi, WritesAreOnDiskWhenTheCallReturns) {
 
   r.key->WriteString("Firma", "Zak\xc5\x82\x61\x64 \"A\"");
   r.key->WriteDword("Count", 0xDEADBEEF);
-  r.key->WriteExpandString("Dir", "%APPDATA%\\Tervo");
+  tvk::testing::WriteExpandString(reg_, RegRoot::LocalMachine, "Software\\Velmark\\Tvk17", "Dir", "%APPDATA%\\Tervo");
   r.key->WriteString("", "default");
   const std::string text = dir_.Read("system.reg");
   EXPECT_NE(text.find("\n@=\"default\"\n\"Count\"=dword:deadbeef\n\"Dir\"=str(2):\"%APPDATA%\\\\Tervo\"\n"

@@ -40,8 +40,7 @@ class RegistryRights : public ::testing::Test {
 TEST_F(RegistryRights, ReadOnlyHiveDeniesWritesWithoutException) {
   RegKey opened = *reg_.OpenOrCreate(RegRoot::LocalMachine, "Software\\Velmark\\Tvk15").key;
   faults_->SetHiveReadOnly(RegRoot::LocalMachine);
-  EXPECT_FALSE(reg_.HiveWritable(RegRoot::LocalMachine));
-  EXPECT_TRUE(reg_.HiveWritable(RegRoot::CurrentUser));
+  EXPECT_EQ(reg_.OpenOrCreate(RegRoot::CurrentUser, "Software").status, RegOpen::Ok);
   EXPECT_EQ(reg_.OpenOrCreate(RegRoot::LocalMachine, "Software\\Velmark").status, RegOpen::AccessDenied);
   EXPECT_EQ(reg_.OpenOrCreate(RegRoot::LocalMachine, "Software\\New").status, RegOpen::AccessDenied);
   EXPECT_FALSE(reg_.KeyExists(RegRoot::LocalMachine, "Software\\New"));
@@ -149,7 +148,9 @@ TEST(RegistryPermissions, WritableOnlyWithRightsOnFileAndFolder) {
       if (::setegid(65534) != 0 || ::seteuid(65534) != 0) ::_exit(90);
       Registry reg(dir.str());
       int code = 0;
-      if (reg.HiveWritable(RegRoot::LocalMachine) != row.writable) code |= 1;
+      // An existing key, opened to be written: the hive's rights alone decide.
+      RegOpen existing = reg.OpenOrCreate(RegRoot::LocalMachine, "Software\\Velmark\\Tvk15").status;
+      if (existing != (row.writable ? RegOpen::Ok : RegOpen::AccessDenied)) code |= 1;
       RegOpen create = reg.OpenOrCreate(RegRoot::LocalMachine, "Software\\Velmark\\Tvk17").status;
       if (create != (row.writable ? RegOpen::Ok : RegOpen::AccessDenied)) code |= 2;
       if (reg.OpenReadOnly(RegRoot::LocalMachine, "Software\\Velmark\\Tvk15").status != RegOpen::Ok) code |= 4;

@@ -15,6 +15,7 @@
 #include "resources/strings/registry.h"
 #include "hive_testing.h"
 #include "testkit/real_wine.h"
+#include "testkit/hive_values.h"
 
 namespace tvk::platform {
 namespace {
@@ -58,7 +59,7 @@ TEST_F(WineReadsOurValues, RegQueryAndExportSeeWhatWeWrote) {
     RegKey k = *reg.OpenOrCreate(RegRoot::LocalMachine, "\\Software\\Tervo\\").key;
     k.WriteString("Name", "Tervo K \"V17\" C:\\x");
     k.WriteDword("Count", 42);
-    k.WriteExpandString("Dir", "%ProgramFiles%\\Tervo");
+    tvk::testing::WriteExpandString(reg, RegRoot::LocalMachine, "Software\\Tervo", "Dir", "%ProgramFiles%\\Tervo");
     k.WriteString("Unicode", unicode);
     reg.OpenOrCreate(RegRoot::CurrentUser, "Software\\Tervo\\Sub").key->WriteString("", "def");
   }

@@ -209,13 +209,13 @@ TEST_F(ResolvedFolderTest, CopyFromAFileThatShowsSizeZeroReadsItToItsEnd) {
   EXPECT_TRUE(prefix_.ReadFile("C:\\Dane\\status.txt").starts_with("Name:\t")) << prefix_.ReadFile("C:\\Dane\\status.txt");
 }
 
-TEST_F(ResolvedFolderTest, CopyFromIntoAnAppendedFileAndOntoAFullDisk) {
+TEST_F(ResolvedFolderTest, CopyFromAfterWrittenBytesAndOntoAFullDisk) {
   Write("C:\\Dane\\zrodlo.bin", "0123456789");
-  Write("C:\\Dane\\log.txt", "start:");
   {
     File in = File::OpenRead("C:\\Dane\\zrodlo.bin");
-    File out = File::OpenAppend("C:\\Dane\\log.txt");  // the kernel does not copy into appended files
-    out.CopyFrom(in);
+    File out = File::CreateAlways("C:\\Dane\\log.txt");
+    out.Write("start:");
+    out.CopyFrom(in);  // goes on where the written bytes end
   }
   EXPECT_EQ(prefix_.ReadFile("C:\\Dane\\log.txt"), "start:0123456789");
   tvk::testing::Faults(prefix_.machine()).SetWriteBudget(4);

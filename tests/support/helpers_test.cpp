@@ -14,6 +14,7 @@
 #include "resources/strings/common.h"
 #include "testkit/temp_prefix.h"
 #include "testkit/faults.h"
+#include "testkit/hive_values.h"
 
 namespace tvk {
 namespace {
@@ -41,7 +42,7 @@ TEST_F(RegistryHelpersTest, ReadStringGivesEmptyForMissingKeysAndValues) {
   platform::RegKey key = Key(HKEY_CURRENT_USER, "Software\\Velmark\\tvk17");
   key.WriteString("", "domyslna");
   key.WriteString("Wersja", "17.25.04.2");
-  key.WriteExpandString("Folder", "%APPDATA%\\Velmark");
+  tvk::testing::WriteExpandString(reg(), HKEY_CURRENT_USER, "Software\\Velmark\\tvk17", "Folder", "%APPDATA%\\Velmark");
   key.WriteDword("Licznik", 3);
   struct Case {
     const char* key;

@@ -143,14 +143,13 @@ struct FileTimes {
   std::int64_t lastAccessUnixNs = 0;
 };
 std::optional<FileTimes> GetFileTimes(std::string_view path);
-bool SetFileTimes(std::string_view path, const FileTimes& times);
 
 // A folder whose Windows path is resolved once, so that the files directly
 // in it are then found by their names alone: the folder's components and
 // its drive link are not looked up again for each of its many files. Each
 // name is still found without regard to case, and an operation on
 // (folder, name) is the operation on the file's full Windows path (the
-// fault model judges that path, errors name it). A name that is not one
+// machine's file writes judge that path, errors name it). A name that is not one
 // plain component (a separator, "..", trailing dots or spaces), and every
 // name of a folder that did not fully exist when it was resolved, is
 // resolved in full each time. The folder's own components stay as they
@@ -208,7 +207,6 @@ class File {
  public:
   static File OpenRead(std::string_view path);
   static File CreateAlways(std::string_view path);  // create or replace
-  static File OpenAppend(std::string_view path);    // create if missing
   // As OpenRead / CreateAlways of folder.PathOf(name).
   static File OpenRead(const ResolvedFolder& folder, std::string_view name);
   static File CreateAlways(const ResolvedFolder& folder, std::string_view name);

@@ -48,8 +48,8 @@ constexpr std::string_view kWriteWhat = text::kFileCannotWrite;
 
 constexpr const char* kDosAttrib = "user.DOSATTRIB";
 
-// Opens for writing: refused for folders, read-only files and folders the
-// fault model protects, as CreateFile refuses them. With O_TRUNC the file is
+// Opens for writing: refused for folders, read-only files and paths the
+// machine's file writes refuse, as CreateFile refuses them. With O_TRUNC the file is
 // a new one: an existing plain file is removed and created again, so that
 // it gets the folder's default mode and no attribute of the old one; a link
 // is written through to its target, which loses its hidden and system bits.
@@ -125,10 +125,6 @@ File File::CreateAlways(const ResolvedFolder& folder, std::string_view name) {
   std::string path = folder.PathOf(name);
   const int fd = OpenForWriting(FindOrRaise(kCreateWhat, folder, name, path), path, O_TRUNC);
   return File(fd, std::move(path));
-}
-
-File File::OpenAppend(std::string_view path) {
-  return File(OpenForWriting(ResolveOrRaise(kCreateWhat, path), path, O_APPEND), std::string(path));
 }
 
 File::File(File&& other) noexcept

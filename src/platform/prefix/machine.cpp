@@ -173,10 +173,6 @@ Machine& Machine::Current() {
   return *CurrentSlot();
 }
 
-std::shared_ptr<Machine> Machine::CurrentOrNull() {
-  return CurrentSlot();
-}
-
 void Machine::SetCurrent(std::shared_ptr<Machine> machine) {
   CurrentSlot() = std::move(machine);
 }

@@ -43,8 +43,6 @@ class Machine : public FileSite {
   // unless one was set.
   static Machine& Current();
   static void SetCurrent(std::shared_ptr<Machine> machine);
-  // The machine set as current, or null when none is (nothing is opened).
-  static std::shared_ptr<Machine> CurrentOrNull();
 
   const std::filesystem::path& dir() const override { return dir_; }
   Registry& registry() { return *registry_; }

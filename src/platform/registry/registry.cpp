@@ -200,8 +200,6 @@ bool Registry::DeleteKeyTree(RegRoot root, std::string_view key) {
   return deleted;
 }
 
-bool Registry::HiveWritable(RegRoot root) { return impl_->HiveWritable(root); }
-
 std::string Registry::HivePath(RegRoot root) const { return impl_->HivePath(root); }
 
 void Registry::Invalidate() {

@@ -90,7 +90,6 @@ class RegKey {
   // same name whatever its type and raise RegistryError when the write
   // fails (hive not writable, disk full).
   void WriteString(std::string_view name, std::string_view value);        // REG_SZ
-  void WriteExpandString(std::string_view name, std::string_view value);  // REG_EXPAND_SZ
   void WriteDword(std::string_view name, std::uint32_t value);            // REG_DWORD
   void DeleteValue(std::string_view name);
   // Makes the key's hive durable on the disk now (RegFlushKey); RegistryError
@@ -150,8 +149,6 @@ class Registry {
   // the registry.
   void Wrap(std::shared_ptr<RegistryWrites> wrapper);
 
-  // Whether a write to this hive would be allowed.
-  bool HiveWritable(RegRoot root);
   // Host path of the hive file.
   std::string HivePath(RegRoot root) const;
   // Reads both hives again at next use, even when their files look
