@@ -26,9 +26,9 @@
 #include <random>
 #include <string>
 
-#include "platform/registry/faults.h"
 #include "platform/registry/hive.h"
 #include "platform/registry/hive_file.h"
+#include "platform/registry/registry_writes.h"
 
 namespace hive = tvk::platform::hive;
 
@@ -125,8 +125,8 @@ int main(int argc, char** argv) {
     Fill(generated.root, rng, 0, budget);
   }
   const std::string text = hive::WriteHive(generated);
-  tvk::platform::FaultModel faults;
-  hive::ReplaceHiveFile(file, text, faults);
+  tvk::platform::RegistryWrites& writes = tvk::platform::RealRegistryWrites();
+  hive::ReplaceHiveFile(file, text, writes);
   const double mb = static_cast<double>(text.size()) / 1e6;
 
   const std::string copy = (work / "copy.reg").string();
@@ -158,19 +158,19 @@ int main(int argc, char** argv) {
   std::string buffer;
   const double saveMs = BestMs(kRuns, [&] {
     hive::ReplaceHiveFile(
-        file, [&](const hive::ByteSink& sink) { hive::WriteHive(*loaded, buffer, sink); }, faults);
+        file, [&](const hive::ByteSink& sink) { hive::WriteHive(*loaded, buffer, sink); }, writes);
   });
   // Saved as a registry write saves: renamed into place, flushed later.
   const double deferredMs = BestMs(kRuns, [&] {
     hive::ReplaceHiveFile(
-        file, [&](const hive::ByteSink& sink) { hive::WriteHive(*loaded, buffer, sink); }, faults,
+        file, [&](const hive::ByteSink& sink) { hive::WriteHive(*loaded, buffer, sink); }, writes,
         hive::Durability::Deferred);
   });
   // The flush at the end of an installation step, after one such save.
   double flushMs = 1e30;
   for (int r = 0; r < kRuns; ++r) {
     hive::ReplaceHiveFile(
-        file, [&](const hive::ByteSink& sink) { hive::WriteHive(*loaded, buffer, sink); }, faults,
+        file, [&](const hive::ByteSink& sink) { hive::WriteHive(*loaded, buffer, sink); }, writes,
         hive::Durability::Deferred);
     flushMs = std::min(flushMs, BestMs(1, [&] { hive::FlushHiveFile(file); }));
   }

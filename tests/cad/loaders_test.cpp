@@ -7,6 +7,7 @@
 #include "platform/files/files.h"
 #include "platform/prefix/machine.h"
 #include "cad_fixture.h"
+#include "testkit/faults.h"
 
 namespace tvk::testing {
 namespace {
@@ -55,9 +56,9 @@ TEST_F(LoaderTest, SecondRunReplacesUserLines) {
 TEST_F(LoaderTest, WriteFailureIsRaisedAndLeavesTheOldFile) {
   const std::string path = std::string(kProductDir) + "gcad.lsp";
   prefix.WriteFile(path, "old\r\n");
-  prefix.machine().faults().SetFolderReadOnly(kProductDir);
+  tvk::testing::Faults(prefix.machine()).SetFolderReadOnly(kProductDir);
   EXPECT_THROW(WriteGstarLoader(s), platform::IoError);
-  prefix.machine().faults().SetFolderReadOnly(kProductDir, false);
+  tvk::testing::Faults(prefix.machine()).SetFolderReadOnly(kProductDir, false);
   EXPECT_EQ(prefix.ReadFile(path), "old\r\n");
 
   ASSERT_TRUE(platform::SetFileAttributes(path, platform::kAttrReadOnly));
@@ -75,9 +76,9 @@ TEST_F(LoaderTest, DiskFullLeavesNoHalfWrittenFile) {
   const std::string path = std::string(kProductDir) + "on_doc_load.lsp";
   prefix.WriteFile(path, "old\r\n");
   s.st.BricsTag = 10;
-  prefix.machine().faults().SetWriteBudget(100);
+  tvk::testing::Faults(prefix.machine()).SetWriteBudget(100);
   EXPECT_THROW(WriteBricsLoader(s), platform::IoError);
-  prefix.machine().faults().SetWriteBudget(std::nullopt);
+  tvk::testing::Faults(prefix.machine()).SetWriteBudget(std::nullopt);
   EXPECT_EQ(prefix.ReadFile(path), "old\r\n");
 }
 

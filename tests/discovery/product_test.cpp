@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "testkit/cad_machine.h"
-#include "platform/registry/faults.h"
+#include "testkit/faults.h"
 #include "support/helpers.h"
 
 namespace tvk {
 namespace {
+
+using tvk::testing::KeyFault;
 
 using platform::RegRoot;
 
@@ -94,8 +96,8 @@ TEST(ProductDiscovery, OwnerIsCutTo255Characters) {
 TEST(ProductDiscovery, AnUnreadableRecordRaisesTheRegistryAccessError) {
   testing::CadMachine m;
   m.Set(RegRoot::LocalMachine, "Software\\Velmark\\Tvk17", "Firma", "X");
-  m.machine().faults().SetKeyFault(RegRoot::LocalMachine, "Software\\Velmark\\Tvk17",
-                                   platform::KeyFault::Unreadable);
+  tvk::testing::Faults(m.machine()).SetKeyFault(RegRoot::LocalMachine, "Software\\Velmark\\Tvk17",
+                                   tvk::testing::KeyFault::Unreadable);
   InstallerState st;
   EXPECT_THROW(DiscoverInstalledProduct(st), RegistryAccessError);
 }

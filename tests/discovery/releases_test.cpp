@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "testkit/cad_machine.h"
-#include "platform/registry/faults.h"
+#include "testkit/faults.h"
 #include "support/session.h"
 #include "testkit/fake_ui.h"
 
 namespace tvk {
 namespace {
+
+using tvk::testing::KeyFault;
 
 using platform::RegRoot;
 
@@ -60,8 +62,8 @@ TEST_F(ReleasesTest, EnvironmentRootsFillTheLists) {
 TEST_F(ReleasesTest, AnUnreadableRootLeavesItsListEmptyWithoutMessage) {
   m_.Key(RegRoot::LocalMachine, "Software\\Autodesk\\AutoCAD\\R24.3");
   m_.Key(RegRoot::LocalMachine, "Software\\Gstarsoft\\GstarCAD\\R24");
-  m_.machine().faults().SetKeyFault(RegRoot::LocalMachine, "Software\\Autodesk\\AutoCAD",
-                                    platform::KeyFault::Unreadable);
+  tvk::testing::Faults(m_.machine()).SetKeyFault(RegRoot::LocalMachine, "Software\\Autodesk\\AutoCAD",
+                                    tvk::testing::KeyFault::Unreadable);
   Scan(kAutoCAD);
   EXPECT_TRUE(s_.st.slAcFull.empty());
   EXPECT_EQ(s_.st.slGstar8, (std::vector<std::string>{"R24"}));

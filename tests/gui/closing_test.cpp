@@ -15,6 +15,7 @@
 #include "shell/unattended.h"
 #include "shell/wizard_log.h"
 #include "support/uninstall_log.h"
+#include "testkit/faults.h"
 
 namespace tvk::testing {
 namespace {
@@ -302,13 +303,13 @@ TEST_P(EscapedErrorTest, EndsWithFourAndTheErrorAsItsReason) {
   ToReadyPage();
   w().AttachLog(log_.get());
   const std::string error = "Nie można zapisać pliku " + std::string(kProduct) + "\\gcad.lsp: Odmowa dostępu.";
-  platform::Machine::Current().faults().SetWriteObserver([&](std::string_view path) {
+  tvk::testing::Faults(platform::Machine::Current()).SetWriteObserver([&](std::string_view path) {
     if (path.ends_with("\\gcad.lsp")) throw platform::IoError(platform::kErrorAccessDenied, error);
   });
   SeenBox seen;
   WhenBoxOpens(seen, [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); });
   StartInstallation();
-  platform::Machine::Current().faults().Clear();
+  tvk::testing::Faults(platform::Machine::Current()).Clear();
   EXPECT_EQ(seen.icon, QMessageBox::Critical);
   EXPECT_EQ(seen.text, QString::fromStdString(error));
   ASSERT_EQ(Page(), kPageProgress);

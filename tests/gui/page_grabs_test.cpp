@@ -20,6 +20,7 @@
 #include "gui_fixture.h"
 #include "shell/gradient_panel.h"
 #include "shell/layout.h"
+#include "testkit/faults.h"
 
 namespace tvk::testing {
 namespace {
@@ -238,7 +239,7 @@ TEST_F(PageGrabTest, VersionWarningPage) {
 
 TEST_F(PageGrabTest, MissingRightsPage) {
   SetUpGstar2024();
-  cad_.machine().faults().SetHiveReadOnly(platform::RegRoot::LocalMachine);
+  tvk::testing::Faults(cad_.machine()).SetHiveReadOnly(platform::RegRoot::LocalMachine);
   Open({"3"});
   ASSERT_EQ(Page(), kPageUprawnienia);
   EXPECT_FALSE(Shown("bNext"));

@@ -16,6 +16,7 @@
 #include "platform/prefix/machine.h"
 #include "testkit/case_names.h"
 #include "testkit/temp_prefix.h"
+#include "testkit/faults.h"
 
 namespace tvk::testing {
 namespace {
@@ -90,9 +91,9 @@ TEST_F(CopyEngineTest, AMissingSourceFolderIsReportedWithItsPath) {
 TEST_F(CopyEngineTest, AFailingWriteStopsTheFolderWithBothMessages) {
   prefix.WriteFile("C:\\src\\a.txt", std::string(5000, 'a'));
   prefix.WriteFile("C:\\src\\b.txt", "b");
-  prefix.machine().faults().SetWriteBudget(1000);
+  tvk::testing::Faults(prefix.machine()).SetWriteBudget(1000);
   EXPECT_FALSE(CopyFolderFiles(s, kSource, kTarget, 10));
-  prefix.machine().faults().SetWriteBudget(std::nullopt);
+  tvk::testing::Faults(prefix.machine()).SetWriteBudget(std::nullopt);
   EXPECT_EQ(progress.events, (std::vector<std::string>{"file a.txt", "folder C:\\dst\\", "failed a.txt"}));
   EXPECT_EQ(Texts(), std::vector<std::string>{" B\xc5\x82\xc4\x85" "d kopiowania pliku [C:\\src\\a.txt]!\r"
                                               "Nie można zapisać pliku \"C:\\dst\\a.txt\". Na dysku jest za ma\xc5\x82o miejsca."});
@@ -122,7 +123,7 @@ TEST_F(CopyEngineTest, ASourceThatCannotBeOpenedLeavesTheCopyAsAnError) {
 
 TEST_F(CopyEngineTest, AFaultOnOneTargetFileStopsTheFolderAtThatFile) {
   for (const char* f : {"C:\\src\\a.txt", "C:\\src\\b.txt", "C:\\src\\c.txt"}) prefix.WriteFile(f, f);
-  prefix.machine().faults().SetFolderReadOnly("C:\\DST\\B.TXT");
+  tvk::testing::Faults(prefix.machine()).SetFolderReadOnly("C:\\DST\\B.TXT");
   try {
     CopyFolderFiles(s, kSource, kTarget, 10);
     ADD_FAILURE() << "no IoError";
@@ -259,9 +260,9 @@ TEST_F(CopyEngineTest, InstalledFilesHaveDefaultAttributesAndAreWritable) {
 // A record that does not fit on the disk is cut back: the log holds whole
 // records only, and the failure is raised.
 TEST_F(CopyEngineTest, ALogRecordThatDoesNotFitIsCutBack) {
-  prefix.machine().faults().SetWriteBudget(100);
+  tvk::testing::Faults(prefix.machine()).SetWriteBudget(100);
   EXPECT_THROW(LogInstalledFile(s, "C:\\dst\\a.txt", 10), platform::IoError);
-  prefix.machine().faults().SetWriteBudget(std::nullopt);
+  tvk::testing::Faults(prefix.machine()).SetWriteBudget(std::nullopt);
   LogInstalledFile(s, "C:\\dst\\b.txt", 11);
   s.st.FUnistall->Close();
   EXPECT_EQ(fs::file_size(prefix.Host(std::string(kProductDir) + "Uninstall.dat")), 520u);
@@ -287,7 +288,7 @@ TEST_P(SourceChangeTest, IsACopyErrorAndLeavesNoTornTarget) {
   prefix.WriteFile("C:\\src\\big.bin", std::string((9u << 20) + 7, 'n'));
   prefix.WriteFile("C:\\dst\\big.bin", "stary");
   const fs::path source = prefix.Host("C:\\src\\big.bin");
-  platform::FaultModel& faults = prefix.machine().faults();
+  tvk::testing::FaultModel& faults = tvk::testing::Faults(prefix.machine());
   const std::uint64_t budget = std::uint64_t{1} << 40;
   faults.SetWriteBudget(budget);
   bool changed = false;

@@ -12,6 +12,7 @@
 #include "install/install_fixture.h"
 #include "platform/files/files.h"
 #include "support/helpers.h"
+#include "testkit/faults.h"
 
 namespace tvk::testing {
 namespace {
@@ -208,7 +209,7 @@ TEST_F(InstallTest, ASkippedArchiveStillCountsAndTheBarEndsFull) {
 TEST_F(InstallTest, AProductFolderThatCannotBeCreatedEndsTheSetWithItsOwnMessage) {
   MakeMedium();
   PrepareFileSet();
-  prefix.machine().faults().SetFolderReadOnly("C:\\ro");
+  tvk::testing::Faults(prefix.machine()).SetFolderReadOnly("C:\\ro");
   fs::create_directories(prefix.Host("C:\\ro"));
   s.st.sProductDir = "C:\\ro\\TervoK V17\\";
   EXPECT_FALSE(InstallFileSet(s));

@@ -9,6 +9,7 @@
 #include "install/install_fixture.h"
 #include "platform/files/files.h"
 #include "support/helpers.h"
+#include "testkit/faults.h"
 
 namespace tvk::testing {
 namespace {
@@ -148,13 +149,13 @@ TEST_P(AbortTest, EndsOrCutsShortByWhereItArrives) {
   const AbortCase& c = GetParam();
   ScopedWorkingDirectory cwd(MediumHost());
   bool arrived = false;
-  prefix.machine().faults().SetWriteObserver([&](std::string_view path) {
+  tvk::testing::Faults(prefix.machine()).SetWriteObserver([&](std::string_view path) {
     if (arrived || path.find(c.during) == std::string_view::npos) return;
     arrived = true;
     s.RequestAbort();
   });
   RunInstallation(s);
-  prefix.machine().faults().Clear();
+  tvk::testing::Faults(prefix.machine()).Clear();
   ASSERT_TRUE(arrived);
   EXPECT_EQ(Texts(), c.messages);
   EXPECT_EQ(s.st.cutShort, c.cutShort);
@@ -236,7 +237,7 @@ TEST_F(RunTest, AnEarlierLogIsReplacedAndAnEscapingErrorClosesTheLog) {
 }
 
 TEST_F(RunTest, ALogThatCannotBeCreatedEndsTheInstaller) {
-  prefix.machine().faults().SetFolderReadOnly("C:\\Program Files\\Gstarsoft\\GstarCAD 2024");
+  tvk::testing::Faults(prefix.machine()).SetFolderReadOnly("C:\\Program Files\\Gstarsoft\\GstarCAD 2024");
   RunInstallation(s);
   EXPECT_EQ(Texts(), std::vector<std::string>{
                          "Brak wystarczaj\xc4\x85" "cych uprawnie\xc5\x84 do instalacji programu!\rProsimy o "
@@ -342,7 +343,7 @@ INSTANTIATE_TEST_SUITE_P(Marks, BackupTest,
 TEST_F(RunTest, AFailedRenameSaysNoCopyWasMadeAndGoesBack) {
   const std::string folder = std::string(kProductDir).substr(0, std::string(kProductDir).size() - 1);
   prefix.WriteFile(std::string(kProductDir) + "old.txt", "old");
-  prefix.machine().faults().SetFolderReadOnly("C:\\Program Files\\Gstarsoft\\GstarCAD 2024");
+  tvk::testing::Faults(prefix.machine()).SetFolderReadOnly("C:\\Program Files\\Gstarsoft\\GstarCAD 2024");
   ui.answers.push_back(MsgResult::Yes);
   RunInstallation(s);
   ASSERT_EQ(ui.messages.size(), 2u);

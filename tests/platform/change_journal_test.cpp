@@ -11,6 +11,7 @@
 #include "platform/prefix/machine.h"
 #include "testkit/journal_entries.h"
 #include "testkit/temp_prefix.h"
+#include "testkit/faults.h"
 
 namespace tvk::platform {
 
@@ -56,7 +57,7 @@ TEST_F(ChangeJournalTest, FileOperationsNoteWhatTheyChanged) {
   prefix_.WriteFile("C:\\Dane\\drugi.txt", "drugi");
   prefix_.WriteFile("C:\\Dane\\Drzewo\\a\\b.txt", "b");
   prefix_.WriteFile("C:\\Chroniony\\x.txt", "x");
-  prefix_.machine().faults().SetFolderReadOnly("C:\\Chroniony");
+  tvk::testing::Faults(prefix_.machine()).SetFolderReadOnly("C:\\Chroniony");
   using K = ChangeKind;
   const std::vector<FileRow> rows = {
       {"folder", [] { return CreateDirectory("C:\\Dane\\Nowy"); }, {{K::FolderCreated, "C:\\Dane\\Nowy"}}},
@@ -118,7 +119,6 @@ TEST_F(ChangeJournalTest, RegistryNotesKeysCreatedAndValuesInTheSpellingTheHiveK
   RegKey key = Open(R::LocalMachine, "SOFTWARE\\velmark\\Tvk17\\Sub");
   key.WriteString("Dir", "C:\\Ą\\");
   key.WriteDword("Count", 7);
-  key.WriteExpandString("Path", "%TEMP%");
   RegKey velmark = Open(R::LocalMachine, "software\\VELMARK");
   velmark.WriteString("FIRMA", "nowa");
   velmark.DeleteValue("firma");
@@ -131,7 +131,6 @@ TEST_F(ChangeJournalTest, RegistryNotesKeysCreatedAndValuesInTheSpellingTheHiveK
       KeyEntry(ChangeKind::KeyCreated, R::LocalMachine, "Software\\Velmark\\Tvk17\\Sub"),
       Text("Software\\Velmark\\Tvk17\\Sub", "Dir", "C:\\Ą\\"),
       ValueEntry(R::LocalMachine, "Software\\Velmark\\Tvk17\\Sub", "Count", RegType::Dword, "", 7),
-      ValueEntry(R::LocalMachine, "Software\\Velmark\\Tvk17\\Sub", "Path", RegType::ExpandSz, "%TEMP%"),
       Text("Software\\Velmark", "Firma", "nowa"),
       KeyEntry(ChangeKind::ValueDeleted, R::LocalMachine, "Software\\Velmark", "Firma"),
       KeyEntry(ChangeKind::KeyCreated, R::CurrentUser, "Software\\Velmark"),
@@ -143,7 +142,7 @@ TEST_F(ChangeJournalTest, RegistryNotesKeysCreatedAndValuesInTheSpellingTheHiveK
 
 TEST_F(ChangeJournalTest, ARefusedRegistryWriteNotesNothing) {
   RegKey key = Open(RegRoot::LocalMachine, "Software\\Velmark");
-  prefix_.machine().faults().SetHiveReadOnly(RegRoot::LocalMachine);
+  tvk::testing::Faults(prefix_.machine()).SetHiveReadOnly(RegRoot::LocalMachine);
   const ChangeRecording recording(journal());
   EXPECT_THROW(key.WriteString("Dir", "x"), RegistryError);
   EXPECT_EQ(prefix_.machine().registry().OpenOrCreate(RegRoot::LocalMachine, "Software\\Nowy").status,

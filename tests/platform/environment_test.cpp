@@ -9,6 +9,7 @@
 #include "platform/prefix/machine.h"
 #include "platform/prefix/template.h"
 #include "testkit/temp_prefix.h"
+#include "testkit/hive_values.h"
 
 namespace tvk::platform {
 namespace {
@@ -64,10 +65,6 @@ TEST_F(EnvironmentTest, LookupIgnoresCaseAndHostVariablesStayOut) {
   ::unsetenv("TVK_HOST_ONLY");
   EXPECT_EQ(GetEnvVar("HOME"), std::nullopt);
   EXPECT_EQ(GetEnvVar("PWD"), std::nullopt);
-  const auto block = EnvironmentBlock();
-  EXPECT_EQ(block.count("ProgramData"), 1u);  // names as their source spells them
-  EXPECT_EQ(block.count("windir"), 1u);
-  EXPECT_EQ(block.count("HOME"), 0u);
 }
 
 TEST_F(EnvironmentTest, OverridesWinAndCanHide) {
@@ -84,7 +81,8 @@ TEST_F(EnvironmentTest, OverridesWinAndCanHide) {
 
 TEST_F(EnvironmentTest, RegistrySourcesExpandAndCombine) {
   RegKey userEnv = Key(RegRoot::CurrentUser, "Environment");
-  userEnv.WriteExpandString("MOJA", "%USERPROFILE%\\Moja");
+  tvk::testing::WriteExpandString(prefix_.machine().registry(), RegRoot::CurrentUser, "Environment", "MOJA",
+                                  "%USERPROFILE%\\Moja");
   userEnv.WriteString("PATH", "C:\\Narzedzia");
   userEnv.WriteString("DOSLOWNIE", "%USERPROFILE%");  // REG_SZ is not expanded
   EXPECT_EQ(GetEnvVar("MOJA"), Profile("Moja"));
@@ -99,7 +97,9 @@ TEST_F(EnvironmentTest, RegistrySourcesExpandAndCombine) {
   EXPECT_EQ(GetEnvVar("CommonProgramFiles"), "E:\\Wspolne");
 }
 
+// A REG_EXPAND_SZ value is expanded where it is read: here a shell folder.
 TEST_F(EnvironmentTest, ExpandsReferences) {
+  const char* key = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
   const std::pair<const char*, std::string> cases[] = {
       {"%APPDATA%\\Velmark", Profile("AppData\\Roaming\\Velmark")},
       {"%appdata%%TEMP%", Profile("AppData\\Roaming") + Profile("Temp")},
@@ -109,7 +109,10 @@ TEST_F(EnvironmentTest, ExpandsReferences) {
       {"%%", "%%"},
       {"bez zmian", "bez zmian"},
   };
-  for (const auto& [text, want] : cases) EXPECT_EQ(ExpandEnvironmentStrings(text), want) << text;
+  for (const auto& [text, want] : cases) {
+    tvk::testing::WriteExpandString(prefix_.machine().registry(), RegRoot::CurrentUser, key, "Personal", text);
+    EXPECT_EQ(SpecialFolder(kCsidlPersonal), want) << text;
+  }
 }
 
 TEST_F(EnvironmentTest, SpecialFolders) {
@@ -133,11 +136,11 @@ TEST_F(EnvironmentTest, SpecialFolders) {
 
 TEST_F(EnvironmentTest, SpecialFoldersFollowUserShellFolders) {
   const char* key = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
-  Key(RegRoot::CurrentUser, key).WriteExpandString("AppData", "%USERPROFILE%\\Inne\\");
+  tvk::testing::WriteExpandString(prefix_.machine().registry(), RegRoot::CurrentUser, key, "AppData", "%USERPROFILE%\\Inne\\");
   EXPECT_EQ(SpecialFolder(kCsidlAppData), Profile("Inne"));
   Key(RegRoot::CurrentUser, key).DeleteValue("AppData");  // falls back to Shell Folders
   EXPECT_EQ(SpecialFolder(kCsidlAppData), Profile("AppData\\Roaming"));
-  Key(RegRoot::LocalMachine, key).WriteExpandString("Common AppData", "%SystemDrive%\\Dane Wspolne");
+  tvk::testing::WriteExpandString(prefix_.machine().registry(), RegRoot::LocalMachine, key, "Common AppData", "%SystemDrive%\\Dane Wspolne");
   EXPECT_EQ(SpecialFolder(kCsidlCommonAppData), "C:\\Dane Wspolne");
 }
 

@@ -109,7 +109,7 @@ TEST_F(AttributesTest, ListingIsSortedWithoutRegardToCase) {
     prefix_.WriteFile(std::string("C:\\Lista\\") + name, "12345");
   }
   ASSERT_TRUE(CreateDirectory("C:\\Lista\\Sub"));
-  ASSERT_TRUE(SetFileTimes("C:\\Lista\\b.txt", {1'500'000'000'000'000'000, 1'500'000'000'000'000'000}));
+  prefix_.SetTimes("C:\\Lista\\b.txt", {1'500'000'000'000'000'000, 1'500'000'000'000'000'000});
   const auto entries = ListDirectory("c:\\lista");
   ASSERT_TRUE(entries);
   std::vector<std::string> names;

@@ -10,9 +10,12 @@
 #include "platform/files/files.h"
 #include "platform/prefix/machine.h"
 #include "testkit/temp_prefix.h"
+#include "testkit/faults.h"
 
 namespace tvk::platform {
 namespace {
+
+using tvk::testing::FaultModel;
 namespace fs = std::filesystem;
 
 class FilesTest : public ::testing::Test {
@@ -108,7 +111,7 @@ TEST_F(FilesTest, MoveToAnotherFileSystemCopiesFilesButNotFolders) {
   }
   fs::create_directory_symlink(shm, prefix_.dir() / "dosdevices" / "r:");
   Write("C:\\Dane\\plik.txt", "abc");
-  ASSERT_TRUE(SetFileTimes("C:\\Dane\\plik.txt", {1'600'000'000'000'000'000, 1'600'000'000'000'000'000}));
+  prefix_.SetTimes("C:\\Dane\\plik.txt", {1'600'000'000'000'000'000, 1'600'000'000'000'000'000});
   EXPECT_TRUE(MoveFile("C:\\Dane\\plik.txt", "R:\\plik.txt"));
   EXPECT_FALSE(PathExists("C:\\Dane\\plik.txt"));
   EXPECT_EQ(ReadFileBytes("R:\\plik.txt"), "abc");
@@ -124,7 +127,7 @@ TEST_F(FilesTest, CopyKeepsDataTimesAndAttributes) {
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + i / 4096);
   Write("C:\\Zrodlo\\duzy.bin", big);
   const FileTimes times{1'600'000'000'123'456'700, 1'600'000'100'000'000'000};
-  ASSERT_TRUE(SetFileTimes("C:\\Zrodlo\\duzy.bin", times));
+  prefix_.SetTimes("C:\\Zrodlo\\duzy.bin", times);
   ASSERT_TRUE(SetFileAttributes("C:\\Zrodlo\\duzy.bin", kAttrReadOnly | kAttrHidden));
   Write("C:\\Cel\\duzy.bin", "old");
 
@@ -157,7 +160,7 @@ TEST_F(FilesTest, DeleteTreeRemovesLinksNotTheirTargets) {
 TEST_F(FilesTest, ReadOnlyFoldersOfTheFaultModelRefuseChanges) {
   Write("C:\\Chroniony\\plik.txt", "abc");
   Write("C:\\Wolny\\plik.txt", "abc");
-  prefix_.machine().faults().SetFolderReadOnly("C:\\Chroniony");
+  tvk::testing::Faults(prefix_.machine()).SetFolderReadOnly("C:\\Chroniony");
   const OpCase cases[] = {
       {"mkdir", [] { return CreateDirectory("C:\\CHRONIONY\\Nowy"); }, false, kErrorAccessDenied},
       {"delete", [] { return DeleteFile("C:\\Chroniony\\plik.txt"); }, false, kErrorAccessDenied},
@@ -176,7 +179,7 @@ TEST_F(FilesTest, ReadOnlyFoldersOfTheFaultModelRefuseChanges) {
   EXPECT_EQ(prefix_.ReadFile("C:\\Chroniony\\plik.txt"), "abc");
   // A protected folder inside a tree survives its deletion; the rest goes.
   Write("C:\\Wolny\\Sub\\x.txt", "x");
-  prefix_.machine().faults().SetFolderReadOnly("C:\\wolny\\sub");
+  tvk::testing::Faults(prefix_.machine()).SetFolderReadOnly("C:\\wolny\\sub");
   EXPECT_FALSE(DeleteTree("C:\\Wolny"));
   EXPECT_EQ(LastError(), kErrorAccessDenied);
   EXPECT_TRUE(FileExists("C:\\Wolny\\Sub\\x.txt"));
@@ -193,7 +196,7 @@ TEST_F(FilesTest, ReadOnlyFoldersOfTheFaultModelRefuseChanges) {
 TEST_F(FilesTest, WriteBudgetMakesTheDiskFull) {
   Write("C:\\Dane\\zrodlo.bin", std::string(100, 'z'));
   Write("C:\\Dane\\cel.bin", "old");
-  FaultModel& faults = prefix_.machine().faults();
+  FaultModel& faults = tvk::testing::Faults(prefix_.machine());
   faults.SetWriteBudget(10);
   EXPECT_FALSE(CopyFile("C:\\Dane\\zrodlo.bin", "C:\\Dane\\cel.bin", false));
   EXPECT_EQ(LastError(), kErrorDiskFull);
@@ -217,16 +220,19 @@ TEST_F(FilesTest, WriteBudgetMakesTheDiskFull) {
   EXPECT_EQ(prefix_.ReadFile("C:\\Dane\\log.dat"), "abcd");
 }
 
-TEST_F(FilesTest, FileReadsWritesAndAppends) {
+TEST_F(FilesTest, FileReadsWritesAndReplaces) {
   ASSERT_TRUE(CreateDirectory("C:\\Dane"));
   EXPECT_THROW(File::CreateAlways("C:\\Brak\\nowy.txt"), IoError);
   EXPECT_EQ(LastError(), kErrorPathNotFound);
   {
     File f = File::CreateAlways("C:\\Dane\\nowy.txt");
-    f.Write("Zażółć\r\n");
+    f.Write("stara treść, dłuższa niż nowa");
   }
   {
-    File f = File::OpenAppend("c:\\dane\\NOWY.txt");
+    // The same file found without regard to case, its old bytes gone;
+    // writes follow one another.
+    File f = File::CreateAlways("c:\\dane\\NOWY.txt");
+    f.Write("Zażółć\r\n");
     f.Write("dalej");
   }
   EXPECT_EQ(ReadFileBytes("C:\\Dane\\nowy.txt"), "Zażółć\r\ndalej");
@@ -408,9 +414,9 @@ TEST_F(FilesTest, WhereFilesReallyAre) {
   EXPECT_TRUE(SameFile("C:\\Nosnik\\a\\", "C:\\Nosnik\\a"));
   EXPECT_FALSE(SameFile("C:\\Nosnik\\a\\obcy.txt", "C:\\Nosnik\\a\\plik.txt"));
   EXPECT_FALSE(SameFile("C:\\Nosnik\\brak", "C:\\Nosnik\\brak"));
-  prefix_.machine().faults().SetWriteBudget(1234);
+  tvk::testing::Faults(prefix_.machine()).SetWriteBudget(1234);
   EXPECT_EQ(FreeSpace("C:\\Nosnik"), 1234u);
-  prefix_.machine().faults().SetWriteBudget(std::nullopt);
+  tvk::testing::Faults(prefix_.machine()).SetWriteBudget(std::nullopt);
   EXPECT_GT(FreeSpace("C:\\Nosnik").value_or(0), 1234u);
 }
 
@@ -438,9 +444,9 @@ TEST_F(FilesTest, TruncateToUndoesAPartialWrite) {
   File f = File::CreateAlways("C:\\log.dat");
   f.Write("całe");
   const std::uint64_t whole = f.Tell();
-  prefix_.machine().faults().SetWriteBudget(3);
+  tvk::testing::Faults(prefix_.machine()).SetWriteBudget(3);
   EXPECT_THROW(f.Write("niedokończone"), IoError);
-  prefix_.machine().faults().SetWriteBudget(std::nullopt);
+  tvk::testing::Faults(prefix_.machine()).SetWriteBudget(std::nullopt);
   f.TruncateTo(whole);
   f.Write("!");
   f.Close();
@@ -457,7 +463,7 @@ TEST_F(FilesTest, CreateDirectoryTreeMakesEveryLevel) {
   Write("C:\\Plik", "x");
   EXPECT_FALSE(CreateDirectoryTree("C:\\Plik\\a\\b"));
   EXPECT_EQ(LastError(), kErrorAlreadyExists);
-  prefix_.machine().faults().SetFolderReadOnly("C:\\Chroniony");
+  tvk::testing::Faults(prefix_.machine()).SetFolderReadOnly("C:\\Chroniony");
   EXPECT_FALSE(CreateDirectoryTree("C:\\Chroniony\\a\\b"));
   EXPECT_EQ(LastError(), kErrorAccessDenied);
   EXPECT_FALSE(HostExists("C:\\Chroniony"));

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/registry/faults.h"
+#include "testkit/faults.h"
 #include "platform/registry/hive.h"
 #include "platform/registry/hive_file.h"
 #include "platform/prefix/machine.h"
@@ -31,6 +31,10 @@
 
 namespace tvk::platform {
 namespace {
+
+using tvk::testing::FaultModel;
+using tvk::testing::Faults;
+using tvk::testing::FaultyRegistryWrites;
 
 using hive_testing::ScratchDir;
 using hive_testing::WineHive;
@@ -54,7 +58,7 @@ TEST(WineHives, ContentOfAFreshPrefixIsUnderstood) {
   ScratchDir dir;
   dir.Write("system.reg", WineHive("system.reg"));
   dir.Write("user.reg", WineHive("user.reg"));
-  Registry reg(dir.str(), std::make_shared<FaultModel>());
+  Registry reg(dir.str());
   RegKey cv = *reg.OpenReadOnly(RegRoot::LocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion").key;
   EXPECT_EQ(cv.ReadString("ProgramFilesDir"), "C:\\Program Files");
   EXPECT_EQ(reg.OpenReadOnly(RegRoot::LocalMachine, "System\\CurrentControlSet\\Control\\Nls\\CodePage")
@@ -83,8 +87,8 @@ class HiveSave : public ::testing::Test {
   }
   std::string UserPath() const { return dir_.str() + "/user.reg"; }
   ScratchDir dir_;
-  std::shared_ptr<FaultModel> faults_ = std::make_shared<FaultModel>();
-  Registry reg_{dir_.str(), faults_};
+  Registry reg_{dir_.str()};
+  FaultModel* faults_ = &Faults(reg_);
 };
 
 // Each change fails on a full disk: the error names the hive, the file is
@@ -136,7 +140,7 @@ TEST(HiveSaveKilled, KilledWriterLeavesACompleteHive) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       ::close(ready[0]);
-      Registry reg(dir.str(), std::make_shared<FaultModel>());
+      Registry reg(dir.str());
       RegKey key = *reg.OpenOrCreate(RegRoot::LocalMachine, "Software\\Tervo").key;
       for (std::uint32_t n = 1;; ++n) {
         if (n == static_cast<std::uint32_t>(round) && ::write(ready[1], "x", 1) != 1) ::_exit(2);
@@ -157,7 +161,7 @@ TEST(HiveSaveKilled, KilledWriterLeavesACompleteHive) {
     EXPECT_NE(sw->FindSubkey(u"Microsoft"), nullptr);
   }
   // The next save clears what the killed writers left behind.
-  Registry reg(dir.str(), std::make_shared<FaultModel>());
+  Registry reg(dir.str());
   reg.OpenOrCreate(RegRoot::LocalMachine, "Software\\Tervo").key->WriteDword("Count", 0);
   EXPECT_EQ(dir.Listing(), std::string(kRegistryLockName) + ";system.reg;");
 }
@@ -177,7 +181,7 @@ TEST(HiveSaveKilled, DeathMidWriteLeavesTheOldHive) {
       struct rlimit rl{limit, limit};
       ::signal(SIGXFSZ, SIG_DFL);
       if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) ::_exit(2);
-      Registry reg(dir.str(), std::make_shared<FaultModel>());
+      Registry reg(dir.str());
       reg.OpenOrCreate(RegRoot::LocalMachine, "Software\\Tervo");
       ::_exit(0);
     }
@@ -195,7 +199,7 @@ TEST(HiveSaveKilled, DeathMidWriteLeavesTheOldHive) {
     ASSERT_EQ(std::count(listing.begin(), listing.end(), ';'), 2);
     const std::string name = listing.substr(11, listing.size() - 12);
     EXPECT_EQ(std::filesystem::file_size(dir.path() / name), limit);
-    Registry reg(dir.str(), std::make_shared<FaultModel>());
+    Registry reg(dir.str());
     reg.OpenOrCreate(RegRoot::LocalMachine, "Software\\Tervo");
     EXPECT_EQ(dir.Listing(), std::string(kRegistryLockName) + ";system.reg;");
   }
@@ -221,7 +225,7 @@ TEST(HiveSaveReplaced, ProgramEndingAfterLargeSavesLeavesOnlyTheHive) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       try {
-        Registry reg(dir.str(), std::make_shared<FaultModel>());
+        Registry reg(dir.str());
         RegKey key = *reg.OpenOrCreate(RegRoot::LocalMachine, "Software\\Tervo").key;
         for (int n = 1; n <= saves; ++n) key.WriteDword("Count", static_cast<std::uint32_t>(n));
       } catch (...) {
@@ -249,8 +253,7 @@ TEST(HiveRead, WholeFilesMappedOrRead) {
   EXPECT_TRUE(*text == wine);
   // Replacing the file leaves the text that was read as it was.
   hive::Hive h = hive::ParseHive(*text, 0);
-  FaultModel faults;
-  hive::ReplaceHiveFile(dir.str() + "/system.reg", "WINE REGISTRY Version 2\n", faults);
+  hive::ReplaceHiveFile(dir.str() + "/system.reg", "WINE REGISTRY Version 2\n", RealRegistryWrites());
   EXPECT_TRUE(*text == wine);
   EXPECT_TRUE(hive::WriteHive(h) == wine);
   std::optional<FileText> empty = hive::ReadHiveFile(dir.str() + "/empty.reg");
@@ -303,7 +306,9 @@ TEST(HiveStream, FailureMidStreamLeavesTheOldFile) {
   ScratchDir dir;
   dir.Write("system.reg", kUser);
   const std::string path = dir.str() + "/system.reg";
-  FaultModel faults;
+  const auto model = std::make_shared<FaultModel>();
+  FaultModel& faults = *model;
+  FaultyRegistryWrites writes(model, RealRegistryWrites());
   std::string buffer;
   auto produce = [&](const hive::ByteSink& sink) { hive::WriteHive(h, buffer, sink); };
   // A disk that fills up after one and a half pieces, and one that fills
@@ -312,7 +317,7 @@ TEST(HiveStream, FailureMidStreamLeavesTheOldFile) {
     SCOPED_TRACE(budget);
     faults.SetWriteBudget(budget);
     try {
-      hive::ReplaceHiveFile(path, produce, faults);
+      hive::ReplaceHiveFile(path, produce, writes);
       ADD_FAILURE() << "no error";
     } catch (const RegistryError& e) {
       EXPECT_EQ(e.what(), std::string(text::kHiveNotSaved) + path + ": Na dysku jest za mało miejsca.");
@@ -332,13 +337,13 @@ TEST(HiveStream, FailureMidStreamLeavesTheOldFile) {
                        for (int i = 1; i < pieces; ++i) sink(std::string(1 << 20, '\n'));
                        throw std::runtime_error("stop");
                      },
-                     faults),
+                     writes),
                  std::runtime_error);
     EXPECT_EQ(dir.Read("system.reg"), kUser);
     EXPECT_EQ(dir.Listing(), "system.reg;");
   }
   // And the whole text when nothing fails.
-  hive::ReplaceHiveFile(path, produce, faults);
+  hive::ReplaceHiveFile(path, produce, writes);
   EXPECT_TRUE(dir.Read("system.reg") == whole);
 }
 
@@ -369,7 +374,7 @@ TEST_P(UnparsableHive, IsRefusedAndNeverWritten) {
   ScratchDir dir;
   dir.Write("system.reg", GetParam().text);
   dir.Write("user.reg", kUser);
-  Registry reg(dir.str(), std::make_shared<FaultModel>());
+  Registry reg(dir.str());
   const std::string prefix = std::string(text::kHiveInvalid) + dir.str() + "/system.reg, line ";
   for (int attempt = 0; attempt < 2; ++attempt) {
     try {

@@ -10,6 +10,7 @@
 #include "platform/files/files.h"
 #include "platform/formats/ini.h"
 #include "testkit/temp_prefix.h"
+#include "testkit/faults.h"
 
 namespace tvk::platform {
 namespace {
@@ -72,10 +73,10 @@ TEST_F(IniFileTest, RefusedWritesLeaveTheFile) {
 
 TEST_F(IniFileTest, DiskFullLeavesTheOldFile) {
   prefix.WriteFile(kIni, "[S]\r\nk=1\r\n");
-  prefix.machine().faults().SetWriteBudget(4);
+  tvk::testing::Faults(prefix.machine()).SetWriteBudget(4);
   EXPECT_FALSE(IniWrite(kIni, "S", "k", "a much longer value than before"));
   EXPECT_EQ(LastError(), kErrorDiskFull);
-  prefix.machine().faults().SetWriteBudget(std::nullopt);
+  tvk::testing::Faults(prefix.machine()).SetWriteBudget(std::nullopt);
   EXPECT_EQ(prefix.ReadFile(kIni), "[S]\r\nk=1\r\n");
 }
 

@@ -192,13 +192,11 @@ TEST(MachineTest, CurrentOpensTheDefaultPrefixOnFirstUse) {
   tvk::testing::TempDir temp;
   HostEnv env;
   env.Set("WINEPREFIX", (temp.path() / "sandbox").c_str());
-  const std::shared_ptr<Machine> previous = Machine::CurrentOrNull();
-  Machine::SetCurrent(nullptr);
-  EXPECT_EQ(Machine::CurrentOrNull(), nullptr);
-  EXPECT_EQ(Machine::Current().dir(), temp.path() / "sandbox");
+  ScopedMachine none(nullptr);
+  Machine& opened = Machine::Current();
+  EXPECT_EQ(opened.dir(), temp.path() / "sandbox");
   EXPECT_TRUE(fs::exists(temp.path() / "sandbox" / "system.reg"));
-  EXPECT_EQ(&Machine::Current(), Machine::CurrentOrNull().get());
-  Machine::SetCurrent(previous);
+  EXPECT_EQ(&Machine::Current(), &opened);  // opened once, then current
 }
 
 TEST(MachineTest, DamagedHiveIsRefusedAtOpen) {

@@ -6,13 +6,17 @@
 #include <memory>
 #include <vector>
 
-#include "platform/registry/faults.h"
+#include "testkit/faults.h"
 #include "platform/registry/hive.h"
 #include "platform/registry/registry.h"
 #include "hive_testing.h"
+#include "testkit/hive_values.h"
 
 namespace tvk::platform {
 namespace {
+
+using tvk::testing::FaultModel;
+using tvk::testing::Faults;
 
 using hive_testing::ScratchDir;
 
@@ -46,8 +50,8 @@ class RegistryApi : public ::testing::Test {
   }
 
   ScratchDir dir_;
-  std::shared_ptr<FaultModel> faults_ = std::make_shared<FaultModel>();
-  Registry reg_{dir_.str(), faults_};
+  Registry reg_{dir_.str()};
+  FaultModel* faults_ = &Faults(reg_);
   std::vector<std::unique_ptr<hive::Hive>> disk_;
 };
 
@@ -94,7 +98,7 @@ TEST_F(RegistryApi, CreatedKeysEnumerateInWineOrderKeepingTheirSpelling) {
   const std::vector<std::string> expected = {"1", "10", "9", "_under", "a", "a-b", "ab", "B", "Zed", "{x}", "\xc3\x84ra"};
   EXPECT_EQ(reg_.OpenReadOnly(RegRoot::CurrentUser, "Software\\Order").key->SubKeyNames(), expected);
   // The same order on disk, read back by a fresh registry.
-  Registry again(dir_.str(), faults_);
+  Registry again(dir_.str());
   EXPECT_EQ(again.OpenReadOnly(RegRoot::CurrentUser, "SOFTWARE\\ORDER").key->SubKeyNames(), expected);
 }
 
@@ -107,7 +111,7 @@ TEST_F(RegistryApi, WritesAreOnDiskWhenTheCallReturns) {
 
   r.key->WriteString("Firma", "Zak\xc5\x82\x61\x64 \"A\"");
   r.key->WriteDword("Count", 0xDEADBEEF);
-  r.key->WriteExpandString("Dir", "%APPDATA%\\Tervo");
+  tvk::testing::WriteExpandString(reg_, RegRoot::LocalMachine, "Software\\Velmark\\Tvk17", "Dir", "%APPDATA%\\Tervo");
   r.key->WriteString("", "default");
   const std::string text = dir_.Read("system.reg");
   EXPECT_NE(text.find("\n@=\"default\"\n\"Count\"=dword:deadbeef\n\"Dir\"=str(2):\"%APPDATA%\\\\Tervo\"\n"

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/registry/faults.h"
+#include "testkit/faults.h"
 #include "platform/registry/hive.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/registry_lock.h"
@@ -47,7 +47,7 @@ class RegistryLive : public ::testing::Test {
   }
 
   ScratchDir dir_;
-  Registry reg_{dir_.str(), std::make_shared<FaultModel>()};
+  Registry reg_{dir_.str()};
 };
 
 TEST_F(RegistryLive, AFileChangedByAnotherProgramIsReadAgain) {
@@ -119,7 +119,7 @@ TEST_F(RegistryLive, TwoWritingProcessesLoseNothing) {
       [[maybe_unused]] ssize_t n = ::read(go[0], &byte, 1);  // returns when the parent closes its end
       int failures = 0;
       try {
-        Registry own(dir_.str(), std::make_shared<FaultModel>());
+        Registry own(dir_.str());
         RegKey key = *own.OpenOrCreate(RegRoot::CurrentUser, "Software\\Wyscig").key;
         for (int i = 0; i < kValues; ++i)
           key.WriteDword("p" + std::to_string(c) + "_" + std::to_string(i), static_cast<std::uint32_t>(i));

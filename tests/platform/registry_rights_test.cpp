@@ -8,12 +8,16 @@
 
 #include <memory>
 
-#include "platform/registry/faults.h"
+#include "testkit/faults.h"
 #include "platform/registry/registry.h"
 #include "hive_testing.h"
 
 namespace tvk::platform {
 namespace {
+
+using tvk::testing::FaultModel;
+using tvk::testing::KeyFault;
+using tvk::testing::Faults;
 
 using hive_testing::ScratchDir;
 
@@ -29,15 +33,14 @@ class RegistryRights : public ::testing::Test {
     dir_.Write("user.reg", "WINE REGISTRY Version 2\n");
   }
   ScratchDir dir_;
-  std::shared_ptr<FaultModel> faults_ = std::make_shared<FaultModel>();
-  Registry reg_{dir_.str(), faults_};
+  Registry reg_{dir_.str()};
+  FaultModel* faults_ = &Faults(reg_);
 };
 
 TEST_F(RegistryRights, ReadOnlyHiveDeniesWritesWithoutException) {
   RegKey opened = *reg_.OpenOrCreate(RegRoot::LocalMachine, "Software\\Velmark\\Tvk15").key;
   faults_->SetHiveReadOnly(RegRoot::LocalMachine);
-  EXPECT_FALSE(reg_.HiveWritable(RegRoot::LocalMachine));
-  EXPECT_TRUE(reg_.HiveWritable(RegRoot::CurrentUser));
+  EXPECT_EQ(reg_.OpenOrCreate(RegRoot::CurrentUser, "Software").status, RegOpen::Ok);
   EXPECT_EQ(reg_.OpenOrCreate(RegRoot::LocalMachine, "Software\\Velmark").status, RegOpen::AccessDenied);
   EXPECT_EQ(reg_.OpenOrCreate(RegRoot::LocalMachine, "Software\\New").status, RegOpen::AccessDenied);
   EXPECT_FALSE(reg_.KeyExists(RegRoot::LocalMachine, "Software\\New"));
@@ -143,9 +146,11 @@ TEST(RegistryPermissions, WritableOnlyWithRightsOnFileAndFolder) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       if (::setegid(65534) != 0 || ::seteuid(65534) != 0) ::_exit(90);
-      Registry reg(dir.str(), std::make_shared<FaultModel>());
+      Registry reg(dir.str());
       int code = 0;
-      if (reg.HiveWritable(RegRoot::LocalMachine) != row.writable) code |= 1;
+      // An existing key, opened to be written: the hive's rights alone decide.
+      RegOpen existing = reg.OpenOrCreate(RegRoot::LocalMachine, "Software\\Velmark\\Tvk15").status;
+      if (existing != (row.writable ? RegOpen::Ok : RegOpen::AccessDenied)) code |= 1;
       RegOpen create = reg.OpenOrCreate(RegRoot::LocalMachine, "Software\\Velmark\\Tvk17").status;
       if (create != (row.writable ? RegOpen::Ok : RegOpen::AccessDenied)) code |= 2;
       if (reg.OpenReadOnly(RegRoot::LocalMachine, "Software\\Velmark\\Tvk15").status != RegOpen::Ok) code |= 4;

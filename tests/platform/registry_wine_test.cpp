@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/registry/faults.h"
+#include "testkit/faults.h"
 #include "platform/registry/hive.h"
 #include "platform/prefix/machine.h"
 #include "platform/registry/registry.h"
@@ -15,6 +15,7 @@
 #include "resources/strings/registry.h"
 #include "hive_testing.h"
 #include "testkit/real_wine.h"
+#include "testkit/hive_values.h"
 
 namespace tvk::platform {
 namespace {
@@ -54,11 +55,11 @@ class WineReadsOurValues : public ::testing::Test {
 TEST_F(WineReadsOurValues, RegQueryAndExportSeeWhatWeWrote) {
   const std::string unicode = "Za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87 g\xc4\x99\xc5\x9bl\xc4\x85 ja\xc5\xba\xc5\x84";
   {
-    Registry reg(Dir(), std::make_shared<FaultModel>());
+    Registry reg(Dir());
     RegKey k = *reg.OpenOrCreate(RegRoot::LocalMachine, "\\Software\\Tervo\\").key;
     k.WriteString("Name", "Tervo K \"V17\" C:\\x");
     k.WriteDword("Count", 42);
-    k.WriteExpandString("Dir", "%ProgramFiles%\\Tervo");
+    tvk::testing::WriteExpandString(reg, RegRoot::LocalMachine, "Software\\Tervo", "Dir", "%ProgramFiles%\\Tervo");
     k.WriteString("Unicode", unicode);
     reg.OpenOrCreate(RegRoot::CurrentUser, "Software\\Tervo\\Sub").key->WriteString("", "def");
   }
@@ -86,13 +87,13 @@ TEST_F(WineReadsOurValues, RegQueryAndExportSeeWhatWeWrote) {
   Wine("reg add 'HKCU\\Software\\Tervo' /v Number /t REG_DWORD /d 7 /f");
   EXPECT_TRUE(RunningWineserver(prefix_->path()).has_value());
   {
-    Registry reg(Dir(), std::make_shared<FaultModel>());
+    Registry reg(Dir());
     EXPECT_THROW(reg.OpenOrCreate(RegRoot::CurrentUser, "Software\\Refused"), RegistryError);
   }
   Shell(Env() + "wineserver -k; " + Env() + "wineserver -w");
   EXPECT_FALSE(RunningWineserver(prefix_->path()).has_value());
 
-  Registry reg(Dir(), std::make_shared<FaultModel>());
+  Registry reg(Dir());
   RegKey user = *reg.OpenReadOnly(RegRoot::CurrentUser, "Software\\Tervo").key;
   EXPECT_EQ(user.ReadString("FromWine"), "z Wine");
   EXPECT_EQ(user.ReadDword("Number"), 7u);
@@ -106,7 +107,7 @@ TEST_F(WineReadsOurValues, RegQueryAndExportSeeWhatWeWrote) {
 // and its server saves them; the installer's writes that follow keep what
 // Wine wrote, and Wine sees both.
 TEST_F(WineReadsOurValues, ValuesWineWroteMeanwhileAreKept) {
-  Registry reg(Dir(), std::make_shared<FaultModel>());
+  Registry reg(Dir());
   RegKey ours = *reg.OpenOrCreate(RegRoot::CurrentUser, "Software\\TervoLive").key;
   RegKey oursMachine = *reg.OpenOrCreate(RegRoot::LocalMachine, "Software\\TervoLive").key;
   ours.WriteString("Early", "1");
@@ -141,7 +142,7 @@ TEST_F(WineReadsOurValues, ValuesWineWroteMeanwhileAreKept) {
 // write fails with the message naming the cause, and the hive file keeps
 // every byte.
 TEST_F(WineReadsOurValues, AWineserverStartedMeanwhileFailsTheNextWrite) {
-  Registry reg(Dir(), std::make_shared<FaultModel>());
+  Registry reg(Dir());
   RegKey key = *reg.OpenOrCreate(RegRoot::CurrentUser, "Software\\TervoServer").key;
   key.WriteString("Before", "1");
   const std::string before = prefix_->Read("user.reg");

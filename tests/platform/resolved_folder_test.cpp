@@ -15,6 +15,7 @@
 #include "platform/files/files_internal.h"
 #include "platform/prefix/machine.h"
 #include "testkit/temp_prefix.h"
+#include "testkit/faults.h"
 
 namespace tvk::platform {
 namespace {
@@ -131,7 +132,7 @@ TEST_F(ResolvedFolderTest, AFolderMadeAfterItWasResolvedIsFoundByEachName) {
 TEST_F(ResolvedFolderTest, ErrorsAndFaultsNameTheFullPath) {
   const ResolvedFolder folder("C:\\Dane\\");
   // A fault set after the folder was resolved hits the one file it names.
-  prefix_.machine().faults().SetFolderReadOnly("C:\\dane\\zablokowany.txt");
+  tvk::testing::Faults(prefix_.machine()).SetFolderReadOnly("C:\\dane\\zablokowany.txt");
   EXPECT_EQ(Message([&] { File::CreateAlways(folder, "ZABLOKOWANY.txt"); }),
             "Nie można utworzyć pliku \"C:\\Dane\\ZABLOKOWANY.txt\". Odmowa dostępu.");
   File::CreateAlways(folder, "wolny.txt").Write("ok");
@@ -208,22 +209,22 @@ TEST_F(ResolvedFolderTest, CopyFromAFileThatShowsSizeZeroReadsItToItsEnd) {
   EXPECT_TRUE(prefix_.ReadFile("C:\\Dane\\status.txt").starts_with("Name:\t")) << prefix_.ReadFile("C:\\Dane\\status.txt");
 }
 
-TEST_F(ResolvedFolderTest, CopyFromIntoAnAppendedFileAndOntoAFullDisk) {
+TEST_F(ResolvedFolderTest, CopyFromAfterWrittenBytesAndOntoAFullDisk) {
   Write("C:\\Dane\\zrodlo.bin", "0123456789");
-  Write("C:\\Dane\\log.txt", "start:");
   {
     File in = File::OpenRead("C:\\Dane\\zrodlo.bin");
-    File out = File::OpenAppend("C:\\Dane\\log.txt");  // the kernel does not copy into appended files
-    out.CopyFrom(in);
+    File out = File::CreateAlways("C:\\Dane\\log.txt");
+    out.Write("start:");
+    out.CopyFrom(in);  // goes on where the written bytes end
   }
   EXPECT_EQ(prefix_.ReadFile("C:\\Dane\\log.txt"), "start:0123456789");
-  prefix_.machine().faults().SetWriteBudget(4);
+  tvk::testing::Faults(prefix_.machine()).SetWriteBudget(4);
   File in = File::OpenRead("C:\\Dane\\zrodlo.bin");
   File out = File::CreateAlways("C:\\Dane\\cel.bin");
   EXPECT_EQ(Message([&] { out.CopyFrom(in); }),
             "Nie można zapisać pliku \"C:\\Dane\\cel.bin\". Na dysku jest za mało miejsca.");
   out.Close();
-  prefix_.machine().faults().SetWriteBudget(std::nullopt);
+  tvk::testing::Faults(prefix_.machine()).SetWriteBudget(std::nullopt);
   EXPECT_EQ(prefix_.ReadFile("C:\\Dane\\cel.bin"), "0123");  // what fitted is written
 }
 

@@ -15,6 +15,7 @@
 #include "platform/files/files.h"
 #include "testkit/temp_prefix.h"
 #include "tools/sample/medium.h"
+#include "testkit/faults.h"
 
 namespace tvk::platform {
 namespace {
@@ -257,14 +258,14 @@ TEST_F(ZipTest, LimitsRefuseWithEntryAndReason) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     WriteZip(ArchiveHost(), c.entries);
-    prefix.machine().faults().SetWriteBudget(c.budget);
+    tvk::testing::Faults(prefix.machine()).SetWriteBudget(c.budget);
     try {
       ZipExtractAll(archive, target);
       ADD_FAILURE() << "no error";
     } catch (const ZipError& e) {
       EXPECT_EQ(std::string(e.what()), c.message);
     }
-    prefix.machine().faults().SetWriteBudget(std::nullopt);
+    tvk::testing::Faults(prefix.machine()).SetWriteBudget(std::nullopt);
     EXPECT_EQ(TreeOf(OutHost()), std::vector<std::string>{"in/"});
   }
 }
@@ -282,8 +283,8 @@ TEST_F(ZipTest, ADeepEntryWithinTheLimitIsUnpacked) {
 // started) names the full disk and the file being written.
 TEST_F(ZipTest, AFullDiskIsAnError) {
   WriteZip(ArchiveHost(), {{"a.bin", std::string(100000, 'a')}});
-  prefix.machine().faults().SetWriteObserver([&](std::string_view) {
-    prefix.machine().faults().SetWriteBudget(1000);
+  tvk::testing::Faults(prefix.machine()).SetWriteObserver([&](std::string_view) {
+    tvk::testing::Faults(prefix.machine()).SetWriteBudget(1000);
   });
   try {
     ZipExtractAll(archive, target);
@@ -293,7 +294,7 @@ TEST_F(ZipTest, AFullDiskIsAnError) {
               "Nie można rozpakować archiwum \"C:\\media\\a.zxt\": Nie można zapisać pliku "
               "\"C:\\out\\in\\a.bin\". Na dysku jest za mało miejsca.");
   }
-  prefix.machine().faults().Clear();
+  tvk::testing::Faults(prefix.machine()).Clear();
 }
 
 // Asked before each entry, a cancel stops the unpacking: false, and what

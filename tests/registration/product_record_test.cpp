@@ -5,6 +5,7 @@
 
 #include "registration/registration.h"
 #include "registration_fixture.h"
+#include "testkit/faults.h"
 
 namespace tvk::testing {
 namespace {
@@ -58,15 +59,15 @@ TEST_F(ProductRecordTest, FolderListRules) {
 }
 
 TEST_F(ProductRecordTest, WithoutWriteAccessNothingIsWrittenAndNothingRaised) {
-  prefix.machine().faults().SetHiveReadOnly(kHklm);
+  tvk::testing::Faults(prefix.machine()).SetHiveReadOnly(kHklm);
   EXPECT_NO_THROW(WriteProductRecord(s));
-  prefix.machine().faults().SetHiveReadOnly(kHklm, false);
+  tvk::testing::Faults(prefix.machine()).SetHiveReadOnly(kHklm, false);
   EXPECT_FALSE(reg().KeyExists(kHklm, kKey));
 }
 
 TEST_F(ProductRecordTest, UnreadableRecordRaises) {
   Set(kHklm, kKey, "Dir", "C:\\A\\TervoK V17\\");
-  prefix.machine().faults().SetKeyFault(kHklm, kKey, platform::KeyFault::Unreadable);
+  tvk::testing::Faults(prefix.machine()).SetKeyFault(kHklm, kKey, tvk::testing::KeyFault::Unreadable);
   EXPECT_THROW(WriteProductRecord(s), platform::RegistryError);
 }
 

@@ -36,7 +36,7 @@ class RizATest : public RegistrationTest {
   void App(const std::string& file, const std::string& body, int age = 0) {
     prefix.WriteFile(kApps + file, body);
     const std::int64_t t = (1'700'000'000 - age) * kSecond;
-    ASSERT_TRUE(platform::SetFileTimes(kApps + file, {t, t}));
+    prefix.SetTimes(kApps + file, {t, t});
   }
 };
 

@@ -8,6 +8,7 @@
 #include "registration_fixture.h"
 #include "support/uninstall_log.h"
 #include "testkit/outside_readers.h"
+#include "testkit/faults.h"
 
 namespace tvk::testing {
 namespace {
@@ -135,7 +136,7 @@ TEST_F(ShortcutTest, WithoutDesktopFolderOnlyTheEntry) {
 // uninstall entry all the same.
 TEST_F(ShortcutTest, ASaveThatFailsIsNotedAndTheEntryIsStillAdded) {
   ASSERT_FALSE(desktop.empty());
-  prefix.machine().faults().SetFolderReadOnly(desktop);
+  tvk::testing::Faults(prefix.machine()).SetFolderReadOnly(desktop);
   CreateDesktopShortcut(s, ReleaseOf(kGstarCAD, 14));
   const std::string lnk = desktop + "\\Tervo_K V17 GstarCAD 2024 x64.lnk";
   EXPECT_FALSE(platform::FileExists(lnk));
@@ -153,7 +154,7 @@ TEST_F(ShortcutTest, UninstallKeyMissingOrNotWritable) {
   EXPECT_FALSE(reg().KeyExists(kHklm, kUninstall));
 
   ASSERT_TRUE(reg().OpenOrCreate(kHklm, kUninstall));
-  prefix.machine().faults().SetKeyFault(kHklm, kUninstall, platform::KeyFault::ReadOnly);
+  tvk::testing::Faults(prefix.machine()).SetKeyFault(kHklm, kUninstall, tvk::testing::KeyFault::ReadOnly);
   try {
     CreateDesktopShortcut(s, ReleaseOf(kGstarCAD, 14));
     ADD_FAILURE() << "no error without write access";

@@ -8,6 +8,7 @@
 #include "registration/registration.h"
 #include "support/helpers.h"
 #include "testkit/session_fixture.h"
+#include "testkit/faults.h"
 
 namespace tvk::testing {
 namespace {
@@ -61,7 +62,7 @@ TEST_F(UserFoldersTest, ASecondInstallationAddsItsPathAndKeepsEverythingElse) {
 }
 
 TEST_F(UserFoldersTest, AReadOnlyParentOfTheSharedDataFolderStopsAtItsFirstFolder) {
-  prefix.machine().faults().SetFolderReadOnly("C:\\ProgramData");
+  tvk::testing::Faults(prefix.machine()).SetFolderReadOnly("C:\\ProgramData");
   EXPECT_FALSE(PrepareUserFolders(s));
   EXPECT_EQ(ui.texts(), std::vector<std::string>{FolderError("C:\\ProgramData\\Velmark")});
   EXPECT_EQ(ui.messages[0].type, MsgType::Error);
@@ -72,7 +73,7 @@ TEST_F(UserFoldersTest, AReadOnlyParentOfTheSharedDataFolderStopsAtItsFirstFolde
 
 TEST_F(UserFoldersTest, AUserFolderThatCannotBeCreatedEndsBeforeTheSettings) {
   const std::string appData = ResolveFolder("AppData");
-  prefix.machine().faults().SetFolderReadOnly(appData);
+  tvk::testing::Faults(prefix.machine()).SetFolderReadOnly(appData);
   EXPECT_FALSE(PrepareUserFolders(s));
   EXPECT_EQ(ui.texts(), std::vector<std::string>{FolderError(appData + "\\Velmark")});
   EXPECT_EQ(s.st.sDataDir, "");

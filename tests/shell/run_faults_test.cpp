@@ -29,6 +29,7 @@
 #include "testkit/temp_prefix.h"
 #include "testkit/uninstall_records.h"
 #include "tools/sample/sample.h"
+#include "testkit/faults.h"
 
 namespace tvk {
 namespace {
@@ -94,9 +95,9 @@ class RunFaultsTest : public ::testing::Test {
       EXPECT_EQ(ready, std::nullopt) << player.reason();
     }
     if (!ready && beforeRun) beforeRun();
-    platform::Machine::Current().faults().SetWriteObserver(observer);
+    tvk::testing::Faults(platform::Machine::Current()).SetWriteObserver(observer);
     const int code = ready ? *ready : player.Install();
-    platform::Machine::Current().faults().Clear();
+    tvk::testing::Faults(platform::Machine::Current()).Clear();
     fs::current_path(start_);
     reason_ = player.reason();
     return code;
@@ -140,7 +141,7 @@ TEST_P(DiskFullTest, FailsNamingTheFullDiskWithAWholeLog) {
     const int count = ++seen[std::string(path)];
     if (filled || !c.at(path, count)) return;
     filled = true;
-    platform::Machine::Current().faults().SetWriteBudget(c.left);
+    tvk::testing::Faults(platform::Machine::Current()).SetWriteBudget(c.left);
   });
   ASSERT_TRUE(filled);
   EXPECT_EQ(code, kExitFailed) << reason_;
@@ -172,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A full disk at the write-access probe (the machine-wide key cannot be
 // saved) is a failure that says so, not a want of rights.
 TEST_F(RunFaultsTest, AFullDiskAtTheProbeFailsWithFourNamingIt) {
-  const int code = Play([] { platform::Machine::Current().faults().SetWriteBudget(0); }, nullptr, false);
+  const int code = Play([] { tvk::testing::Faults(platform::Machine::Current()).SetWriteBudget(0); }, nullptr, false);
   EXPECT_EQ(code, kExitFailed) << reason_;
   EXPECT_TRUE(reason_.starts_with("Instalacja nie powiodła się: Instalator nie może kontynuować pracy, "
                                   "ponieważ na dysku jest za mało miejsca!\r\rNie można zapisać pliku rejestru "))
@@ -333,7 +334,7 @@ INSTANTIATE_TEST_SUITE_P(
     Causes, ShortcutNotSavedTest,
     ::testing::Values(ShortcutCase{"ReadOnlyDesktop",
                                    [](const std::string& desktop, const std::string&) {
-                                     platform::Machine::Current().faults().SetFolderReadOnly(desktop);
+                                     tvk::testing::Faults(platform::Machine::Current()).SetFolderReadOnly(desktop);
                                    }},
                       ShortcutCase{"AFolderOfItsName",
                                    [](const std::string&, const std::string& lnk) {

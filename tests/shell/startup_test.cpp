@@ -12,6 +12,7 @@
 #include "shell/unattended.h"
 #include "shell/wizard_exit.h"
 #include "shell/wizard_fixture.h"
+#include "testkit/faults.h"
 
 namespace tvk {
 namespace {
@@ -108,7 +109,7 @@ TEST_F(WizardTest, CbPonownieFollowsAnEarlierInstallation) {
 }
 
 TEST_F(WizardTest, WithoutWriteAccessToTheMachineRegistryTheWizardStops) {
-  m_.machine().faults().SetHiveReadOnly(RegRoot::LocalMachine);
+  tvk::testing::Faults(m_.machine()).SetHiveReadOnly(RegRoot::LocalMachine);
   Start({"3"});
   EXPECT_EQ(main_.page(), kPageUprawnienia);
   EXPECT_EQ(C("LabelAdmistr").caption, text::kNoWriteAccess);
@@ -123,7 +124,7 @@ TEST_F(WizardTest, WithoutWriteAccessToTheMachineRegistryTheWizardStops) {
 }
 
 TEST_F(WizardTest, WithoutWriteAccessToTheSystemFolderTheWizardStops) {
-  m_.machine().faults().SetFolderReadOnly("C:\\windows\\system32");
+  tvk::testing::Faults(m_.machine()).SetFolderReadOnly("C:\\windows\\system32");
   Start();
   EXPECT_EQ(main_.page(), kPageUprawnienia);
   EXPECT_TRUE(st().normalnyKoniec);
@@ -145,9 +146,9 @@ TEST_F(WizardTest, WriteAccessProbeLeavesTheKeyAndNoFile) {
 // the disk is full and names what could not be written, and closing the
 // wizard there ends it as a failed installation.
 TEST_F(WizardTest, AFullDiskAtTheProbeIsNamedNotTakenForMissingRights) {
-  m_.machine().faults().SetWriteBudget(0);
+  tvk::testing::Faults(m_.machine()).SetWriteBudget(0);
   Start({"3"});
-  m_.machine().faults().SetWriteBudget(std::nullopt);
+  tvk::testing::Faults(m_.machine()).SetWriteBudget(std::nullopt);
   EXPECT_EQ(main_.page(), kPageUprawnienia);
   const std::string hive = (m_.machine().dir() / "system.reg").string();
   EXPECT_EQ(C("LabelAdmistr").caption,
@@ -229,8 +230,8 @@ TEST_F(WizardTest, HelpShowsTheInstallationGuideOfTheMedium) {
 
 TEST_F(WizardTest, AnExceptionInAHandlerIsShownAndTheWizardStays) {
   m_.Set(RegRoot::LocalMachine, "Software\\Velmark\\Tvk17", "Firma", "X");
-  m_.machine().faults().SetKeyFault(RegRoot::LocalMachine, "Software\\Velmark\\Tvk17",
-                                    platform::KeyFault::Unreadable);
+  tvk::testing::Faults(m_.machine()).SetKeyFault(RegRoot::LocalMachine, "Software\\Velmark\\Tvk17",
+                                    tvk::testing::KeyFault::Unreadable);
   Start();
   ASSERT_EQ(ui_.messages.size(), 1u);
   EXPECT_EQ(ui_.messages[0].type, MsgType::Error);

@@ -12,6 +12,7 @@
 #include "fake_view.h"
 #include "testkit/temp_prefix.h"
 #include "tools/sample/sample.h"
+#include "testkit/faults.h"
 
 namespace tvk {
 namespace {
@@ -163,7 +164,7 @@ TEST_P(BackupTest, BackToTheReadyPageTellsTheChoiceFromTheFailure) {
   const BackupCase& c = GetParam();
   const std::string target = std::string(testing::kSampleGstarFolder) + "\\TervoK V17";
   ASSERT_TRUE(platform::CreateDirectoryTree(target));
-  if (c.renameRefused) prefix_.machine().faults().SetFolderReadOnly(target);
+  if (c.renameRefused) tvk::testing::Faults(prefix_.machine()).SetFolderReadOnly(target);
   UnattendedUi ui({c.answer}, log_, err_);
   TfMain main(ui);
   ui.Attach(main.session());

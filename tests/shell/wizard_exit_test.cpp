@@ -13,6 +13,7 @@
 #include "shell/wizard_fixture.h"
 #include "support/uninstall_log.h"
 #include "tools/sample/medium.h"
+#include "testkit/faults.h"
 
 namespace tvk {
 namespace {
@@ -86,7 +87,7 @@ const ClosedOn kClosedOn[] = {
      kPageWarning, kExitNotReady},
     {"MissingRights",
      [](WizardExitTest& w) {
-       platform::Machine::Current().faults().SetHiveReadOnly(platform::RegRoot::LocalMachine);
+       tvk::testing::Faults(platform::Machine::Current()).SetHiveReadOnly(platform::RegRoot::LocalMachine);
        w.StartWith({"3"});
      },
      kPageUprawnienia, kExitNotReady},
@@ -199,7 +200,7 @@ TEST_F(CloseDuringRunTest, PrzerwijDuringTheFurtherFilesCompletesWithTheCopiesCu
 TEST_F(CloseDuringRunTest, CloseAnsweredYesOnceTheFilesAreInPlaceLetsTheRunComplete) {
   ToReadyPage();
   bool closed = false;
-  platform::Machine::Current().faults().SetWriteObserver([&](std::string_view path) {
+  tvk::testing::Faults(platform::Machine::Current()).SetWriteObserver([&](std::string_view path) {
     if (closed || !path.ends_with("\\gcad.lsp")) return;
     closed = true;
     EXPECT_FALSE(main_.form()["bCopyBrak"].enabled);
@@ -207,7 +208,7 @@ TEST_F(CloseDuringRunTest, CloseAnsweredYesOnceTheFilesAreInPlaceLetsTheRunCompl
   });
   ui_.answers = {MsgResult::Yes};
   main_.Click("bNext");
-  platform::Machine::Current().faults().Clear();
+  tvk::testing::Faults(platform::Machine::Current()).Clear();
   ASSERT_TRUE(closed);
   EXPECT_EQ(ui_.texts(), std::vector<std::string>{"Czy na pewno zakończyć działanie instalatora ?"});
   EXPECT_TRUE(st().CopyBreak);

@@ -13,6 +13,8 @@
 #include "platform/prefix/template.h"
 #include "resources/strings/common.h"
 #include "testkit/temp_prefix.h"
+#include "testkit/faults.h"
+#include "testkit/hive_values.h"
 
 namespace tvk {
 namespace {
@@ -40,7 +42,7 @@ TEST_F(RegistryHelpersTest, ReadStringGivesEmptyForMissingKeysAndValues) {
   platform::RegKey key = Key(HKEY_CURRENT_USER, "Software\\Velmark\\tvk17");
   key.WriteString("", "domyslna");
   key.WriteString("Wersja", "17.25.04.2");
-  key.WriteExpandString("Folder", "%APPDATA%\\Velmark");
+  tvk::testing::WriteExpandString(reg(), HKEY_CURRENT_USER, "Software\\Velmark\\tvk17", "Folder", "%APPDATA%\\Velmark");
   key.WriteDword("Licznik", 3);
   struct Case {
     const char* key;
@@ -62,8 +64,8 @@ TEST_F(RegistryHelpersTest, ReadStringGivesEmptyForMissingKeysAndValues) {
 
 TEST_F(RegistryHelpersTest, ReadStringRaisesAccessErrorOnlyForAnUnreadableExistingKey) {
   Key(HKEY_LOCAL_MACHINE, "Software\\Zamkniety").WriteString("a", "b");
-  prefix_.machine().faults().SetKeyFault(HKEY_LOCAL_MACHINE, "Software\\Zamkniety", platform::KeyFault::Unreadable);
-  prefix_.machine().faults().SetKeyFault(HKEY_LOCAL_MACHINE, "Software\\NieMa", platform::KeyFault::Unreadable);
+  tvk::testing::Faults(prefix_.machine()).SetKeyFault(HKEY_LOCAL_MACHINE, "Software\\Zamkniety", tvk::testing::KeyFault::Unreadable);
+  tvk::testing::Faults(prefix_.machine()).SetKeyFault(HKEY_LOCAL_MACHINE, "Software\\NieMa", tvk::testing::KeyFault::Unreadable);
   EXPECT_EQ(Message([] { RegReadString(HKEY_LOCAL_MACHINE, "\\Software\\Zamkniety", "a"); }),
             text::kRegistryAccessDenied);
   EXPECT_THROW(RegReadString(HKEY_LOCAL_MACHINE, "Software\\Zamkniety", "a"), RegistryAccessError);
@@ -84,14 +86,14 @@ TEST_F(RegistryHelpersTest, WritesCreateKeysAndReplaceValues) {
 }
 
 TEST_F(RegistryHelpersTest, WritesReportKeysThatCannotBeOpened) {
-  platform::FaultModel& faults = prefix_.machine().faults();
+  tvk::testing::FaultModel& faults = tvk::testing::Faults(prefix_.machine());
   faults.SetHiveReadOnly(HKEY_LOCAL_MACHINE);
   EXPECT_FALSE(RegWriteString(HKEY_LOCAL_MACHINE, "Software\\Velmark", "a", "b"));
   EXPECT_FALSE(RegWriteInteger(HKEY_LOCAL_MACHINE, "Software\\Velmark", "a", 1));
   faults.SetHiveReadOnly(HKEY_LOCAL_MACHINE, false);
   EXPECT_FALSE(reg().KeyExists(HKEY_LOCAL_MACHINE, "Software\\Velmark"));
   Key(HKEY_CURRENT_USER, "Software\\Tylko").WriteString("a", "stare");
-  faults.SetKeyFault(HKEY_CURRENT_USER, "Software\\Tylko", platform::KeyFault::ReadOnly);
+  faults.SetKeyFault(HKEY_CURRENT_USER, "Software\\Tylko", tvk::testing::KeyFault::ReadOnly);
   EXPECT_FALSE(RegWriteString(HKEY_CURRENT_USER, "Software\\Tylko\\Pod", "a", "b"));
   EXPECT_FALSE(RegWriteString(HKEY_CURRENT_USER, "Software\\Tylko", "a", "nowe"));
   EXPECT_EQ(RegReadString(HKEY_CURRENT_USER, "Software\\Tylko", "a"), "stare");

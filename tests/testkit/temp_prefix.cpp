@@ -1,6 +1,8 @@
 #include "testkit/temp_prefix.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
@@ -23,12 +25,11 @@ fs::path MakeTempFolder(const char* pattern) {
 
 TempPrefix::TempPrefix() : dir_(MakeTempFolder("tvk-prefix-XXXXXX")) {
   machine_ = platform::Machine::Open(dir_);
-  previous_ = platform::Machine::CurrentOrNull();
-  platform::Machine::SetCurrent(machine_);
+  current_.emplace(machine_);
 }
 
 TempPrefix::~TempPrefix() {
-  platform::Machine::SetCurrent(previous_);
+  current_.reset();
   std::error_code ec;
   fs::remove_all(dir_, ec);
 }
@@ -53,6 +54,15 @@ std::string TempPrefix::ReadFile(std::string_view windowsPath) const {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+void TempPrefix::SetTimes(std::string_view windowsPath, const platform::FileTimes& times) const {
+  const fs::path host = Host(windowsPath);
+  const auto at = [](std::int64_t ns) {  // times after 1970 only
+    return timespec{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+  };
+  const timespec ts[2] = {at(times.lastAccessUnixNs), at(times.lastWriteUnixNs)};
+  if (::utimensat(AT_FDCWD, host.c_str(), ts, 0) != 0) throw std::runtime_error("cannot set the times of " + host.string());
 }
 
 TempDir::TempDir() : path_(MakeTempFolder("tvk-test-XXXXXX")) {}

@@ -5,9 +5,11 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/files/files.h"
 #include "platform/prefix/machine.h"
 
 namespace tvk::testing {
@@ -26,11 +28,14 @@ class TempPrefix {
   // Writes a file (creating folders) at a Windows path.
   void WriteFile(std::string_view windowsPath, std::string_view bytes) const;
   std::string ReadFile(std::string_view windowsPath) const;
+  // Gives the file at a Windows path these times (as another program may
+  // have left it).
+  void SetTimes(std::string_view windowsPath, const platform::FileTimes& times) const;
 
  private:
   std::filesystem::path dir_;
   std::shared_ptr<platform::Machine> machine_;
-  std::shared_ptr<platform::Machine> previous_;
+  std::optional<platform::ScopedMachine> current_;
 };
 
 // A fresh empty temporary folder removed with the object.

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files/file_writes.h"
+
 namespace tvk::platform {
 
 // A change the file layer made to the host file system, noted after it
@@ -36,13 +38,9 @@ class FileSite {
   // none), where a file given by a bare name, as an INI file may be, lives.
   virtual std::string WindowsFolder() = 0;
 
-  // The fault model's file part: a folder where nothing may change, the
-  // note of each file about to be written, and the bytes a write may still
-  // take (a full disk).
-  virtual bool FolderReadOnly(std::string_view windowsPath) = 0;
-  virtual void NoteWrite(std::string_view windowsPath) = 0;
-  virtual std::uint64_t TakeWriteBudget(std::uint64_t wanted) = 0;
-  virtual std::optional<std::uint64_t> WriteBudgetLeft() = 0;
+  // Where the file layer's writes go through (see file_writes.h): the
+  // real host, or a wrapper around it.
+  virtual FileWrites& writes() = 0;
 
   // The changes the file layer made: whether anyone keeps them now (a write
   // point tests this before it works out what to note), and the changes.

@@ -25,7 +25,7 @@ bool SameEntry(const struct stat& a, const struct stat& b) {
 }
 
 // Removes everything below the open folder `dirFd` without following
-// links; `windows` is the folder's Windows path for the fault model.
+// links; `windows` is the folder's Windows path for the machine's file writes.
 bool ClearFolder(int dirFd, const std::string& windows) {
   DIR* dir = fdopendir(dirFd);
   if (dir == nullptr) {

@@ -11,9 +11,9 @@
 // - Read-only is the absence of every write bit; hidden and system live in
 //   Wine's user.DOSATTRIB extended attribute ("0x2", "0x4", "0x6"), and a
 //   name starting with '.' counts as hidden.
-// - The machine's FaultModel is honoured: read-only folders refuse every
-//   change below them (ERROR_ACCESS_DENIED) and the write budget makes
-//   writes fail with ERROR_DISK_FULL.
+// - Every change goes through the machine's FileWrites (file_writes.h): a
+//   change it refuses fails with ERROR_ACCESS_DENIED, a write of which it
+//   takes fewer bytes than given fails with ERROR_DISK_FULL.
 #pragma once
 
 #include <cstdint>
@@ -119,8 +119,8 @@ bool DeleteTree(std::string_view path);
 bool LinkLeavesFolder(std::string_view path, std::string_view folder);
 // Whether two existing paths name the same file or folder (links followed).
 bool SameFile(std::string_view a, std::string_view b);
-// Bytes that may still be written to the file system of `folder` (the
-// fault model's budget included); nullopt when the folder cannot be asked.
+// Bytes that may still be written to the file system of `folder`, as the
+// machine's file writes report them; nullopt when the folder cannot be asked.
 std::optional<std::uint64_t> FreeSpace(std::string_view folder);
 
 struct FindData {
@@ -143,14 +143,13 @@ struct FileTimes {
   std::int64_t lastAccessUnixNs = 0;
 };
 std::optional<FileTimes> GetFileTimes(std::string_view path);
-bool SetFileTimes(std::string_view path, const FileTimes& times);
 
 // A folder whose Windows path is resolved once, so that the files directly
 // in it are then found by their names alone: the folder's components and
 // its drive link are not looked up again for each of its many files. Each
 // name is still found without regard to case, and an operation on
 // (folder, name) is the operation on the file's full Windows path (the
-// fault model judges that path, errors name it). A name that is not one
+// machine's file writes judge that path, errors name it). A name that is not one
 // plain component (a separator, "..", trailing dots or spaces), and every
 // name of a folder that did not fully exist when it was resolved, is
 // resolved in full each time. The folder's own components stay as they
@@ -208,7 +207,6 @@ class File {
  public:
   static File OpenRead(std::string_view path);
   static File CreateAlways(std::string_view path);  // create or replace
-  static File OpenAppend(std::string_view path);    // create if missing
   // As OpenRead / CreateAlways of folder.PathOf(name).
   static File OpenRead(const ResolvedFolder& folder, std::string_view name);
   static File CreateAlways(const ResolvedFolder& folder, std::string_view name);

@@ -37,17 +37,6 @@ std::int64_t Nanoseconds(const timespec& ts) {
   return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-timespec FromNanoseconds(std::int64_t ns) {
-  timespec ts{};
-  ts.tv_sec = static_cast<time_t>(ns / 1000000000);
-  ts.tv_nsec = static_cast<long>(ns % 1000000000);
-  if (ts.tv_nsec < 0) {
-    ts.tv_nsec += 1000000000;
-    ts.tv_sec -= 1;
-  }
-  return ts;
-}
-
 bool WriteDosAttrib(const fs::path& host, std::uint32_t bits) {
   if (bits == 0) {
     if (removexattr(host.c_str(), kDosAttrib) == 0 || errno == ENODATA) return true;
@@ -247,17 +236,6 @@ std::optional<FileTimes> GetFileTimes(std::string_view path) {
   const std::optional<Found> f = StatWindows(path);
   if (!f) return std::nullopt;
   return FileTimes{Nanoseconds(f->st.st_mtim), Nanoseconds(f->st.st_atim)};
-}
-
-bool SetFileTimes(std::string_view path, const FileTimes& times) {
-  const std::optional<Found> f = ChangeableEntry(path);
-  if (!f) return false;
-  const fs::path& host = f->where.host;
-  const timespec ts[2] = {FromNanoseconds(times.lastAccessUnixNs), FromNanoseconds(times.lastWriteUnixNs)};
-  if (utimensat(AT_FDCWD, host.c_str(), ts, 0) != 0) {
-    return detail::Fail(detail::Win32FromErrno(errno, host));
-  }
-  return true;
 }
 
 }  // namespace tvk::platform

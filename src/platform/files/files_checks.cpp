@@ -1,7 +1,6 @@
 // Questions about where files really are: links that leave a folder, two
 // paths naming one file, the room left on a file system.
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 
 #include <climits>
 #include <cstdlib>
@@ -96,11 +95,8 @@ bool SameFile(std::string_view a, std::string_view b) {
 
 std::optional<std::uint64_t> FreeSpace(std::string_view folder) {
   const auto host = HostOf(folder);
-  struct statvfs vfs;
-  if (!host || statvfs(host->c_str(), &vfs) != 0) return std::nullopt;
-  std::uint64_t free = static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
-  if (const auto budget = CurrentFileSite().WriteBudgetLeft()) free = std::min(free, *budget);
-  return free;
+  if (!host) return std::nullopt;
+  return CurrentFileSite().writes().FreeSpace(*host);
 }
 
 }  // namespace tvk::platform

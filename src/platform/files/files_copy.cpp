@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <mutex>
 #include <random>
 #include <set>
 #include <string_view>
@@ -40,14 +39,11 @@ bool TempName(std::string_view name) {
 
 // The temporary files a killed writer left in `folder` (see
 // RemoveIfLeftover) are removed before this process first writes one of its
-// own there: one scan per folder and process.
+// own there: one scan per folder and process (the program is
+// single-threaded).
 void RemoveLeftoversOnce(const fs::path& folder) {
-  static std::mutex mutex;
   static std::set<std::string> done;
-  {
-    std::lock_guard lock(mutex);
-    if (!done.insert(folder.string()).second) return;
-  }
+  if (!done.insert(folder.string()).second) return;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(folder, ec)) {
     if (!TempName(entry.path().filename().string())) continue;
@@ -117,14 +113,13 @@ bool Changed(int fd, const struct stat& before) {
 }
 
 std::uint32_t CopySteps(int in, int out, std::uint64_t size, const fs::path& host, std::string_view windowsPath) {
-  FileSite& site = CurrentFileSite();
+  FileWrites& writes = CurrentFileSite().writes();
   bool kernelCopy = true;
   std::vector<char> buffer;
   std::uint64_t done = 0;
   while (done < size) {
-    site.NoteWrite(windowsPath);
     const std::uint64_t want = std::min<std::uint64_t>(kChunk, size - done);
-    const std::uint64_t granted = site.TakeWriteBudget(want);
+    const std::uint64_t granted = writes.Writing(windowsPath, want);
     std::uint64_t left = granted;
     while (left > 0 && kernelCopy) {
       const ssize_t n = copy_file_range(in, nullptr, out, nullptr, left, 0);
@@ -228,7 +223,7 @@ bool CopyFile(std::string_view from, std::string_view to, bool failIfExists) {
     return detail::Fail(detail::Win32FromErrno(errno, dst->host));
   }
   if (detail::ChangeForbidden(*dst)) return false;
-  CurrentFileSite().NoteWrite(dst->windows);
+  CurrentFileSite().writes().Opening(dst->windows);
   TempFile temp(dst->host);
   if (temp.fd() < 0) {
     return detail::Fail(temp.error() == ENOENT ? kErrorPathNotFound
@@ -317,13 +312,13 @@ bool WriteFileAtomic(std::string_view path, std::string_view bytes) {
     return detail::Fail(kErrorAccessDenied);
   }
   if (detail::ChangeForbidden(*r)) return false;
-  CurrentFileSite().NoteWrite(r->windows);
+  CurrentFileSite().writes().Opening(r->windows);
   TempFile temp(r->host);
   if (temp.fd() < 0) {
     return detail::Fail(temp.error() == ENOENT ? kErrorPathNotFound
                                                : detail::Win32FromErrno(temp.error(), r->host));
   }
-  if (CurrentFileSite().TakeWriteBudget(bytes.size()) < bytes.size()) {
+  if (CurrentFileSite().writes().Writing(r->windows, bytes.size()) < bytes.size()) {
     return detail::Fail(kErrorDiskFull);
   }
   if (const int err = WriteAll(temp.fd(), bytes)) {

@@ -80,7 +80,7 @@ std::uint32_t Win32FromErrno(int err, const std::filesystem::path& host) {
 }
 
 bool ChangeForbidden(const Resolved& r) {
-  if (!CurrentFileSite().FolderReadOnly(r.windows)) return false;
+  if (CurrentFileSite().writes().MayChange(r.windows)) return false;
   SetLastError(kErrorAccessDenied);
   return true;
 }

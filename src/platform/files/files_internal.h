@@ -56,9 +56,9 @@ void Moved(const std::filesystem::path& from, const std::filesystem::path& to);
 void ForgetFolder(const struct stat& st);
 
 // Copies `size` bytes from the position of `in` to that of `out` (in the
-// kernel where it can), each step noted to the fault model's write observer
-// with `windowsPath` (the target) and taken from its write budget; a budget
-// that runs out writes what it allows and gives ERROR_DISK_FULL. `in` must
+// kernel where it can), each step first given to the machine's file writes
+// with `windowsPath` (the target); a step of which they take fewer bytes
+// writes those and gives ERROR_DISK_FULL. `in` must
 // not change while it is copied: an early end of it, or a size or time
 // that differs at the end from `before` (its status when the copy began),
 // gives kErrorSourceChanged. Returns a Win32 code (errors worded for
@@ -82,8 +82,8 @@ bool Fail(std::uint32_t code);
 // "file not found" when its folder exists, else "path not found".
 std::uint32_t Win32FromErrno(int err, const std::filesystem::path& host);
 
-// True (with ERROR_ACCESS_DENIED set) when the fault model forbids
-// changing this Windows path.
+// True (with ERROR_ACCESS_DENIED set) when the machine's file writes
+// refuse a change of this Windows path.
 bool ChangeForbidden(const Resolved& r);
 
 // No write bit at all: Wine's read-only attribute.

@@ -48,8 +48,8 @@ constexpr std::string_view kWriteWhat = text::kFileCannotWrite;
 
 constexpr const char* kDosAttrib = "user.DOSATTRIB";
 
-// Opens for writing: refused for folders, read-only files and folders the
-// fault model protects, as CreateFile refuses them. With O_TRUNC the file is
+// Opens for writing: refused for folders, read-only files and paths the
+// machine's file writes refuse, as CreateFile refuses them. With O_TRUNC the file is
 // a new one: an existing plain file is removed and created again, so that
 // it gets the folder's default mode and no attribute of the old one; a link
 // is written through to its target, which loses its hidden and system bits.
@@ -62,7 +62,7 @@ int OpenForWriting(const detail::Resolved& r, std::string_view path, int flags) 
   }
   if (existed && !S_ISREG(st.st_mode)) Raise(kCreateWhat, path, kErrorCantAccessFile);
   if (detail::ChangeForbidden(r)) Raise(kCreateWhat, path, kErrorAccessDenied);
-  CurrentFileSite().NoteWrite(r.windows);
+  CurrentFileSite().writes().Opening(r.windows);
   struct stat link;
   const bool plain = existed && lstat(r.host.c_str(), &link) == 0 && S_ISREG(link.st_mode);
   int fd = -1;
@@ -127,10 +127,6 @@ File File::CreateAlways(const ResolvedFolder& folder, std::string_view name) {
   return File(fd, std::move(path));
 }
 
-File File::OpenAppend(std::string_view path) {
-  return File(OpenForWriting(ResolveOrRaise(kCreateWhat, path), path, O_APPEND), std::string(path));
-}
-
 File::File(File&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
 
@@ -158,9 +154,7 @@ std::size_t File::Read(void* buffer, std::size_t size) {
 
 void File::Write(const void* data, std::size_t size) {
   if (fd_ < 0) Raise(kWriteWhat, path_, kErrorAccessDenied);
-  FileSite& site = CurrentFileSite();
-  site.NoteWrite(path_);
-  const std::uint64_t granted = site.TakeWriteBudget(size);
+  const std::uint64_t granted = CurrentFileSite().writes().Writing(path_, size);
   if (const int err = WriteAll(fd_, std::string_view(static_cast<const char*>(data), static_cast<std::size_t>(granted)))) {
     Raise(kWriteWhat, path_, detail::Win32FromErrno(err, {}));
   }

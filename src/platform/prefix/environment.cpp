@@ -68,7 +68,6 @@ class Block {
     out.append(text.substr(pos));
     return out;
   }
-  const std::vector<std::pair<std::string, std::string>>& vars() const { return vars_; }
 
  private:
   std::vector<std::pair<std::string, std::string>> vars_;
@@ -187,15 +186,6 @@ std::string WithoutTrailingSeparator(std::string path) {
 }  // namespace
 
 std::optional<std::string> GetEnvVar(std::string_view name) { return BuildBlock().Get(name); }
-
-std::map<std::string, std::string> EnvironmentBlock() {
-  std::map<std::string, std::string> out;
-  const Block block = BuildBlock();
-  for (const auto& [name, value] : block.vars()) out.emplace(name, value);
-  return out;
-}
-
-std::string ExpandEnvironmentStrings(std::string_view text) { return BuildBlock().Expand(text); }
 
 std::string SystemDirectory() { return "C:\\windows\\system32"; }
 

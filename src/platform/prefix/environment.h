@@ -4,7 +4,6 @@
 // through Machine::OverrideEnv.
 #pragma once
 
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,10 +12,6 @@ namespace tvk::platform {
 
 // Lookup without regard to case; nullopt when not set.
 std::optional<std::string> GetEnvVar(std::string_view name);
-// All variables, names as spelled by their source.
-std::map<std::string, std::string> EnvironmentBlock();
-// Expands %NAME% references (unknown ones stay as written).
-std::string ExpandEnvironmentStrings(std::string_view text);
 
 // "C:\windows\system32" (no trailing separator).
 std::string SystemDirectory();

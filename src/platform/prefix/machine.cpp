@@ -45,16 +45,37 @@ const char* NonEmptyEnv(const char* name) {
 // A hook for tests of a running program: with TVK_TEST_STOP_AT_WRITE set,
 // the process stops itself (SIGSTOP) at the first file write whose Windows
 // path holds that text, so that a test can act at that very step (send a
-// signal, fill the disk) and then let it go on with SIGCONT.
-void InstallStopHook(FaultModel& faults) {
+// signal, fill the disk) and then let it go on with SIGCONT. It sits around
+// the machine's file writes only when the variable is set.
+class StopAtWrite final : public FileWrites {
+ public:
+  StopAtWrite(std::string needle, FileWrites& inner) : needle_(std::move(needle)), inner_(inner) {}
+  bool MayChange(std::string_view windowsPath) override { return inner_.MayChange(windowsPath); }
+  void Opening(std::string_view windowsPath) override {
+    Arrive(windowsPath);
+    inner_.Opening(windowsPath);
+  }
+  std::uint64_t Writing(std::string_view windowsPath, std::uint64_t bytes) override {
+    Arrive(windowsPath);
+    return inner_.Writing(windowsPath, bytes);
+  }
+  std::optional<std::uint64_t> FreeSpace(const fs::path& host) override { return inner_.FreeSpace(host); }
+
+ private:
+  void Arrive(std::string_view windowsPath) {
+    if (stopped_ || windowsPath.find(needle_) == std::string_view::npos) return;
+    stopped_ = true;
+    raise(SIGSTOP);
+  }
+  std::string needle_;
+  FileWrites& inner_;
+  bool stopped_ = false;
+};
+
+void InstallStopHook(Machine& machine) {
   const char* text = NonEmptyEnv("TVK_TEST_STOP_AT_WRITE");
   if (text == nullptr) return;
-  auto stopped = std::make_shared<bool>(false);
-  faults.SetWriteObserver([needle = std::string(text), stopped](std::string_view path) {
-    if (*stopped || path.find(needle) == std::string_view::npos) return;
-    *stopped = true;
-    raise(SIGSTOP);
-  });
+  machine.WrapFileWrites(std::make_shared<StopAtWrite>(text, machine.writes()));
 }
 
 // The entry of `folder` named `name`, compared without regard to ASCII
@@ -93,9 +114,13 @@ std::string DriveCProblem(const fs::path& prefix) {
 
 Machine::Machine(fs::path dir)
     : dir_(std::move(dir)),
-      faults_(std::make_shared<FaultModel>()),
       journal_(std::make_shared<ChangeJournal>()),
-      registry_(std::make_unique<Registry>(dir_.string(), faults_, journal_)) {}
+      registry_(std::make_unique<Registry>(dir_.string(), journal_)) {}
+
+void Machine::WrapFileWrites(std::shared_ptr<FileWrites> wrapper) {
+  fileWrites_ = wrapper.get();
+  fileWrappers_.push_back(std::move(wrapper));
+}
 
 std::shared_ptr<Machine> Machine::Open(const fs::path& dir) {
   if (dir.empty()) throw MachineError("The machine prefix folder is not named");
@@ -115,7 +140,7 @@ std::shared_ptr<Machine> Machine::Open(const fs::path& dir) {
     throw MachineError(std::string(text::kWineserverRunning) + absolute.string());
   }
   auto machine = std::make_shared<Machine>(absolute);
-  InstallStopHook(machine->faults());
+  InstallStopHook(*machine);
   // Both hives are read now, so that a damaged one stops the program before
   // it starts working rather than in the middle of an installation.
   try {
@@ -146,10 +171,6 @@ Machine& Machine::Current() {
   std::shared_ptr<Machine> opened = Open(DefaultPrefixDir());
   if (!CurrentSlot()) CurrentSlot() = std::move(opened);
   return *CurrentSlot();
-}
-
-std::shared_ptr<Machine> Machine::CurrentOrNull() {
-  return CurrentSlot();
 }
 
 void Machine::SetCurrent(std::shared_ptr<Machine> machine) {

@@ -9,10 +9,10 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/files/file_site.h"
 #include "platform/registry/change_journal.h"
-#include "platform/registry/faults.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/wineserver.h"
 
@@ -43,12 +43,9 @@ class Machine : public FileSite {
   // unless one was set.
   static Machine& Current();
   static void SetCurrent(std::shared_ptr<Machine> machine);
-  // The machine set as current, or null when none is (nothing is opened).
-  static std::shared_ptr<Machine> CurrentOrNull();
 
   const std::filesystem::path& dir() const override { return dir_; }
   Registry& registry() { return *registry_; }
-  FaultModel& faults() { return *faults_; }
   // What the program changes on this machine's files and registry, while
   // a ChangeRecording of it lives.
   ChangeJournal& journal() { return *journal_; }
@@ -62,13 +59,15 @@ class Machine : public FileSite {
   // \Control\Nls\CodePage "ACP"), 0 when it names none or cannot be read.
   int NamedAnsiCodePage();
 
+  // Puts `wrapper`, made around writes(), in the place of this machine's
+  // file writes; it lives as long as the machine. The registry's writes
+  // are wrapped on registry().
+  void WrapFileWrites(std::shared_ptr<FileWrites> wrapper);
+
   // FileSite: the file layer's view of this machine.
   bool DotFilesHidden() override;
   std::string WindowsFolder() override;
-  bool FolderReadOnly(std::string_view windowsPath) override { return faults_->FolderReadOnly(windowsPath); }
-  void NoteWrite(std::string_view windowsPath) override { faults_->NoteWrite(windowsPath); }
-  std::uint64_t TakeWriteBudget(std::uint64_t wanted) override { return faults_->TakeWriteBudget(wanted); }
-  std::optional<std::uint64_t> WriteBudgetLeft() override { return faults_->WriteBudgetLeft(); }
+  FileWrites& writes() override { return *fileWrites_; }
   bool RecordingChanges() override { return journal_->recording(); }
   void FileChanged(FileChange change, const std::filesystem::path& host) override;
   void FileMoved(const std::filesystem::path& from, const std::filesystem::path& to) override {
@@ -79,7 +78,8 @@ class Machine : public FileSite {
 
  private:
   std::filesystem::path dir_;
-  std::shared_ptr<FaultModel> faults_;
+  FileWrites* fileWrites_ = &RealFileWrites();
+  std::vector<std::shared_ptr<FileWrites>> fileWrappers_;  // keeps every wrapper put in place
   std::shared_ptr<ChangeJournal> journal_;
   std::unique_ptr<Registry> registry_;
   std::map<std::string, std::optional<std::string>> envOverrides_;  // keys upper-cased

@@ -13,11 +13,11 @@
 #include <filesystem>
 #include <set>
 
-#include "platform/registry/faults.h"
 #include "platform/files/fd.h"
 #include "platform/files/files.h"
 #include "platform/files/replace_file.h"
 #include "platform/registry/registry.h"
+#include "platform/registry/registry_writes.h"
 #include "resources/strings/registry.h"
 
 namespace tvk::platform::hive {
@@ -29,10 +29,10 @@ namespace {
   throw RegistryError(std::string(prefix) + path + ": " + SystemErrorMessage(code), code);
 }
 
-// Writes everything or fails with errno set; the fault model may cut the
-// write short as a full disk would.
-bool WriteAllWithin(int fd, std::string_view bytes, FaultModel& faults) {
-  const std::uint64_t allowed = faults.TakeWriteBudget(bytes.size());
+// Writes everything or fails with errno set; `writes` may take fewer bytes,
+// as a full disk would.
+bool WriteAllWithin(int fd, std::string_view bytes, const std::string& path, RegistryWrites& writes) {
+  const std::uint64_t allowed = writes.Writing(path, bytes.size());
   if (const int err = WriteAll(fd, bytes.substr(0, static_cast<std::size_t>(allowed)))) {
     errno = err;
     return false;
@@ -187,13 +187,13 @@ std::optional<FileText> ReadHiveFile(const std::string& path, FileStamp* stamp) 
   return FileText(std::move(block), done);
 }
 
-FileStamp ReplaceHiveFile(const std::string& path, std::string_view bytes, FaultModel& faults,
+FileStamp ReplaceHiveFile(const std::string& path, std::string_view bytes, RegistryWrites& writes,
                           Durability durability) {
-  return ReplaceHiveFile(path, [&](const ByteSink& sink) { sink(bytes); }, faults, durability);
+  return ReplaceHiveFile(path, [&](const ByteSink& sink) { sink(bytes); }, writes, durability);
 }
 
 FileStamp ReplaceHiveFile(const std::string& path, const std::function<void(const ByteSink&)>& produce,
-                          FaultModel& faults, Durability durability) {
+                          RegistryWrites& writes, Durability durability) {
   static std::atomic<unsigned> counter{0};
   const std::string target = ResolveTarget(path);
   const std::string dir = FolderOf(target);
@@ -207,7 +207,7 @@ FileStamp ReplaceHiveFile(const std::string& path, const std::function<void(cons
   try {
     produce([&](std::string_view piece) {
       if (!ok) return;
-      if (!WriteAllWithin(fd.get(), piece, faults)) {
+      if (!WriteAllWithin(fd.get(), piece, target, writes)) {
         ok = false;
         err = errno;
       }

@@ -13,7 +13,7 @@
 
 namespace tvk::platform {
 
-class FaultModel;
+class RegistryWrites;
 
 namespace hive {
 
@@ -44,20 +44,20 @@ std::optional<FileText> ReadHiveFile(const std::string& path, FileStamp* stamp =
 using platform::Durability;
 
 // Replaces the file with `bytes` so that it is always either the old or the
-// new file: a temporary file next to it is written (its bytes taken from the
-// fault model's write budget) and renamed over it; with Durability::Now the
+// new file: a temporary file next to it is written (each piece of bytes as
+// far as `writes` takes it) and renamed over it; with Durability::Now the
 // file is flushed before and the folder after the rename. The old file's
 // permissions and owner carry over. A symbolic link is followed and its
 // target replaced. On failure the temporary file is removed, the old file
 // is untouched and RegistryError is raised. Returns the new file's stamp.
-FileStamp ReplaceHiveFile(const std::string& path, std::string_view bytes, FaultModel& faults,
+FileStamp ReplaceHiveFile(const std::string& path, std::string_view bytes, RegistryWrites& writes,
                           Durability durability = Durability::Now);
 
 // The same, with the bytes handed by `produce` to the sink it is given. An
 // exception from `produce` fails the replacement as a failed write does
 // (the old file stays) and goes on.
 FileStamp ReplaceHiveFile(const std::string& path, const std::function<void(const ByteSink&)>& produce,
-                          FaultModel& faults, Durability durability = Durability::Now);
+                          RegistryWrites& writes, Durability durability = Durability::Now);
 
 // Makes the hive file at `path` and its folder durable (fsync of both).
 // RegistryError when the file cannot be flushed; a missing file has nothing

@@ -10,9 +10,18 @@
 #endif
 
 #include "platform/registry/hive.h"
+#include "platform/registry/registry.h"
 
 namespace tvk::platform::hive {
 namespace {
+
+constexpr std::uint32_t Code(RegType type) { return static_cast<std::uint32_t>(type); }
+
+// The types whose data is UTF-16 text, written as a quoted string when it
+// ends in a NUL.
+constexpr bool TextType(std::uint32_t type) {
+  return type == Code(RegType::Sz) || type == Code(RegType::ExpandSz) || type == Code(RegType::MultiSz);
+}
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 // C escapes of the control characters; '.' means octal.
@@ -192,9 +201,8 @@ class Writer {
     }
     const auto* bytes = reinterpret_cast<const unsigned char*>(v.data.data());
     const std::size_t len = v.data.size();
-    if ((v.type == 1 || v.type == 2 || v.type == 7) && len >= 2 && len % 2 == 0 &&
-        bytes[len - 2] == 0 && bytes[len - 1] == 0) {
-      if (v.type != 1) {
+    if (TextType(v.type) && len >= 2 && len % 2 == 0 && bytes[len - 2] == 0 && bytes[len - 1] == 0) {
+      if (v.type != Code(RegType::Sz)) {
         Put("str(");
         PutHex(v.type, 1);
         Put("):");
@@ -204,14 +212,14 @@ class Writer {
       Put("\"\n");
       return;
     }
-    if (v.type == 4 && len == 4) {
+    if (v.type == Code(RegType::Dword) && len == 4) {
       Put("dword:");
       PutHex(bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24), 8);
       Put('\n');
       return;
     }
     const std::size_t tagStart = pos_;
-    if (v.type == 3) {
+    if (v.type == Code(RegType::Binary)) {
       Put("hex:");
     } else {
       Put("hex(");
@@ -297,7 +305,7 @@ class Writer {
 std::size_t EstimateSize(const Key& key, std::size_t pathLength) {
   std::size_t size = 64 + pathLength;
   for (const StoredValue& v : key.values)
-    size += 24 + v.name.size() + (v.type == 1 || v.type == 2 || v.type == 7 ? v.data.size() / 2 : v.data.size() * 3);
+    size += 24 + v.name.size() + (TextType(v.type) ? v.data.size() / 2 : v.data.size() * 3);
   for (const auto& sub : key.subkeys) size += EstimateSize(*sub, pathLength + 2 + sub->name.size());
   return size;
 }

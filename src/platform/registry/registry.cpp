@@ -1,9 +1,6 @@
 // The registry of a prefix: hives read when first used and again whenever
 // their file changed, keys opened by path, every change a read-modify-write
 // of the current file saved at once and flushed to the disk later.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "platform/registry/hive_file.h"
 #include "platform/registry/registry_impl.h"
 #include "platform/registry/registry_lock.h"
@@ -15,10 +12,6 @@ namespace {
 
 constexpr std::string_view kRelativeTo[2] = {"REGISTRY\\\\Machine",
                                              "REGISTRY\\\\User\\\\S-1-5-21-0-0-0-1000"};
-
-bool MayWrite(const std::string& path) {
-  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
-}
 
 void CheckNames(const std::vector<std::u16string>& names, std::string_view key) {
   for (const auto& name : names)
@@ -73,14 +66,11 @@ hive::Key* Registry::Impl::Find(RegRoot root, const std::string& canonical) {
 }
 
 bool Registry::Impl::HiveWritable(RegRoot root) {
-  if (Faults().HiveReadOnly(root)) return false;
-  if (!MayWrite(prefixDir)) return false;
-  const std::string path = HivePath(root);
-  return ::access(path.c_str(), F_OK) != 0 || MayWrite(path);
+  return writes->HiveWritable(root, HivePath(root));
 }
 
 bool Registry::Impl::KeyWritable(RegRoot root, const std::string& canonical) {
-  return HiveWritable(root) && !Faults().KeyFaultFor(root, canonical);
+  return HiveWritable(root) && writes->Rights(root, canonical) == KeyRights::Full;
 }
 
 void Registry::Impl::Modify(RegRoot root, const std::function<bool(hive::Hive&)>& change) {
@@ -97,7 +87,7 @@ void Registry::Impl::Modify(RegRoot root, const std::function<bool(hive::Hive&)>
     const hive::Hive& changed = *slot.hive;
     slot.stamp = hive::ReplaceHiveFile(
         HivePath(root), [&](const hive::ByteSink& sink) { hive::WriteHive(changed, saveBuffer, sink); },
-        Faults(), hive::Durability::Deferred);
+        *writes, hive::Durability::Deferred);
     slot.unflushed = true;
   } catch (...) {
     slot.hive.reset();
@@ -125,15 +115,20 @@ std::string Registry::Impl::StoredPath(RegRoot root, const std::string& canonica
   return stored;
 }
 
-Registry::Registry(std::string prefixDir, std::shared_ptr<FaultModel> faults,
-                   std::shared_ptr<ChangeJournal> journal)
+Registry::Registry(std::string prefixDir, std::shared_ptr<ChangeJournal> journal)
     : impl_(std::make_unique<Impl>()) {
   impl_->prefixDir = std::move(prefixDir);
-  impl_->faults = faults ? std::move(faults) : std::make_shared<FaultModel>();
   impl_->journal = journal ? std::move(journal) : std::make_shared<ChangeJournal>();
 }
 
 ChangeJournal& Registry::journal() { return *impl_->journal; }
+
+RegistryWrites& Registry::writes() { return *impl_->writes; }
+
+void Registry::Wrap(std::shared_ptr<RegistryWrites> wrapper) {
+  impl_->writes = wrapper.get();
+  impl_->wrappers.push_back(std::move(wrapper));
+}
 
 Registry::~Registry() {
   try {
@@ -150,7 +145,7 @@ bool Registry::KeyExists(RegRoot root, std::string_view key) {
 RegOpenResult Registry::OpenReadOnly(RegRoot root, std::string_view key) {
   std::string path = hive::CanonicalKeyPath(key);
   if (!impl_->Find(root, path)) return {RegOpen::NotFound, std::nullopt};
-  if (impl_->Faults().KeyFaultFor(root, path) == KeyFault::Unreadable)
+  if (impl_->writes->Rights(root, path) == KeyRights::None)
     return {RegOpen::AccessDenied, std::nullopt};
   return {RegOpen::Ok, RegKey(this, root, std::move(path), false)};
 }
@@ -191,7 +186,7 @@ bool Registry::DeleteKeyTree(RegRoot root, std::string_view key) {
   if (path.empty() || !impl_->Find(root, path)) return false;
   // A key below that may not be deleted keeps the whole tree, so that a
   // refused delete leaves nothing half removed.
-  if (!impl_->HiveWritable(root) || impl_->Faults().KeyFaultAtOrBelow(root, path)) return false;
+  if (!impl_->HiveWritable(root) || !impl_->writes->MayDeleteTree(root, path)) return false;
   bool deleted = false;
   const std::string stored = impl_->journal->recording() ? impl_->StoredPath(root, path) : std::string();
   impl_->Modify(root, [&](hive::Hive&) {
@@ -204,8 +199,6 @@ bool Registry::DeleteKeyTree(RegRoot root, std::string_view key) {
   if (deleted) impl_->journal->Note(KeyChange(ChangeKind::KeyDeleted, root, stored));
   return deleted;
 }
-
-bool Registry::HiveWritable(RegRoot root) { return impl_->HiveWritable(root); }
 
 std::string Registry::HivePath(RegRoot root) const { return impl_->HivePath(root); }
 

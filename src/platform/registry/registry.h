@@ -23,9 +23,10 @@
 //   since the server would save its own older copy over it when it ends;
 //   during the save no wineserver can start.
 // - Rights follow Windows without administrator rights: a hive is writable
-//   only when the user may write both its file and the prefix folder. The
-//   machine's FaultModel can additionally mark hives and keys read-only or
-//   unreadable for tests.
+//   only when the user may write both its file and the prefix folder.
+// - Every right and every hive save goes through the registry's
+//   RegistryWrites (registry_writes.h), which a wrapper can replace to take
+//   rights away or fill the disk.
 #pragma once
 
 #include <cstdint>
@@ -89,7 +90,6 @@ class RegKey {
   // same name whatever its type and raise RegistryError when the write
   // fails (hive not writable, disk full).
   void WriteString(std::string_view name, std::string_view value);        // REG_SZ
-  void WriteExpandString(std::string_view name, std::string_view value);  // REG_EXPAND_SZ
   void WriteDword(std::string_view name, std::uint32_t value);            // REG_DWORD
   void DeleteValue(std::string_view name);
   // Makes the key's hive durable on the disk now (RegFlushKey); RegistryError
@@ -116,8 +116,8 @@ struct RegOpenResult {
   explicit operator bool() const { return status == RegOpen::Ok; }
 };
 
-class FaultModel;
 class ChangeJournal;
+class RegistryWrites;
 
 // The two hives of one prefix. Hives are read on first use and again when
 // their file changed; a hive that does not parse raises RegistryError and
@@ -125,8 +125,7 @@ class ChangeJournal;
 class Registry {
  public:
   // Changes are noted in `journal` (a journal of its own when null).
-  Registry(std::string prefixDir, std::shared_ptr<FaultModel> faults,
-           std::shared_ptr<ChangeJournal> journal = nullptr);
+  explicit Registry(std::string prefixDir, std::shared_ptr<ChangeJournal> journal = nullptr);
   ~Registry();
   Registry(const Registry&) = delete;
   Registry& operator=(const Registry&) = delete;
@@ -143,8 +142,13 @@ class Registry {
   // Where the keys created and the values written and removed are noted.
   ChangeJournal& journal();
 
-  // Whether a write to this hive would be allowed.
-  bool HiveWritable(RegRoot root);
+  // What the registry's rights and hive saves go through: the real host
+  // until a wrapper is put in its place.
+  RegistryWrites& writes();
+  // Puts `wrapper`, made around writes(), in its place; it lives as long as
+  // the registry.
+  void Wrap(std::shared_ptr<RegistryWrites> wrapper);
+
   // Host path of the hive file.
   std::string HivePath(RegRoot root) const;
   // Reads both hives again at next use, even when their files look

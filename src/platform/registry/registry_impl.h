@@ -7,12 +7,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/registry/change_journal.h"
-#include "platform/registry/faults.h"
 #include "platform/registry/hive.h"
 #include "platform/registry/hive_file.h"
 #include "platform/registry/registry.h"
+#include "platform/registry/registry_writes.h"
 
 namespace tvk::platform {
 
@@ -36,14 +37,14 @@ struct Registry::Impl {
   };
 
   std::string prefixDir;
-  std::shared_ptr<FaultModel> faults;
+  RegistryWrites* writes = &RealRegistryWrites();
+  std::vector<std::shared_ptr<RegistryWrites>> wrappers;  // keeps every wrapper put in place
   std::shared_ptr<ChangeJournal> journal;
   Slot hives[2];
   // The piece of hive text being saved; its memory serves every save.
   std::string saveBuffer;
 
   static std::size_t Index(RegRoot root) { return root == RegRoot::LocalMachine ? 0 : 1; }
-  FaultModel& Faults() { return *faults; }
   std::string HivePath(RegRoot root) const;
 
   // The hive as its file is now: read again when the file changed since it
@@ -54,7 +55,7 @@ struct Registry::Impl {
   // The key at a canonical path, or nullptr.
   hive::Key* Find(RegRoot root, const std::string& canonical);
   bool HiveWritable(RegRoot root);
-  // Whether a key may be changed now: hive writable and no fault on the key.
+  // Whether a key may be changed now: hive writable and full rights on the key.
   bool KeyWritable(RegRoot root, const std::string& canonical);
 
   // A read-modify-write: under the prefix's registry lock, with no

@@ -118,11 +118,6 @@ void RegKey::WriteString(std::string_view name, std::string_view value) {
            MakeValue(name, RegType::Sz, hive::ToStringData(hive::Utf8To16(value))));
 }
 
-void RegKey::WriteExpandString(std::string_view name, std::string_view value) {
-  PutValue(*reg_->impl_, root_, path_, writable_,
-           MakeValue(name, RegType::ExpandSz, hive::ToStringData(hive::Utf8To16(value))));
-}
-
 void RegKey::WriteDword(std::string_view name, std::uint32_t value) {
   std::string data(4, '\0');
   for (int i = 0; i < 4; ++i) data[i] = static_cast<char>((value >> (8 * i)) & 0xFF);

@@ -1,14 +1,21 @@
 // The fault model: rights taken away from hives, keys and folders, and the
 // write budget of a full disk.
-#include "platform/registry/faults.h"
+#include "testkit/faults.h"
 
 #include <algorithm>
+#include <memory>
 
-#include "platform/text/casefold.h"
+#include "platform/files/file_writes.h"
 #include "platform/registry/hive.h"
+#include "platform/registry/registry_writes.h"
+#include "platform/text/casefold.h"
 
-namespace tvk::platform {
+namespace tvk::testing {
 namespace {
+
+namespace hive = platform::hive;
+using platform::RegRoot;
+using platform::LowerUnit;
 
 std::size_t Index(RegRoot root) { return root == RegRoot::LocalMachine ? 0 : 1; }
 
@@ -107,4 +114,26 @@ void FaultModel::Clear() {
   writeObserver_ = nullptr;
 }
 
-}  // namespace tvk::platform
+namespace {
+
+// The model already around `registry`, or a new one put there.
+std::shared_ptr<FaultModel> RegistryModel(platform::Registry& registry, std::shared_ptr<FaultModel> fresh) {
+  if (auto* wrapped = dynamic_cast<FaultyRegistryWrites*>(&registry.writes())) return wrapped->shared();
+  registry.Wrap(std::make_shared<FaultyRegistryWrites>(fresh, registry.writes()));
+  return fresh;
+}
+
+}  // namespace
+
+FaultModel& Faults(platform::Machine& machine) {
+  if (auto* wrapped = dynamic_cast<FaultyFileWrites*>(&machine.writes())) return wrapped->model();
+  std::shared_ptr<FaultModel> model = RegistryModel(machine.registry(), std::make_shared<FaultModel>());
+  machine.WrapFileWrites(std::make_shared<FaultyFileWrites>(model, machine.writes()));
+  return *model;
+}
+
+FaultModel& Faults(platform::Registry& registry) {
+  return *RegistryModel(registry, std::make_shared<FaultModel>());
+}
+
+}  // namespace tvk::testing
