@@ -3,6 +3,7 @@
 #include <cctype>
 #include <memory>
 #include <system_error>
+#include <utility>
 
 #include "platform/files/files.h"
 #include "platform/prefix/machine.h"
@@ -167,7 +168,7 @@ int Run::Execute() {
   log_.Line(FormatText(text::kLogStart, {JoinedArguments(run_.args)}));
   std::int32_t environment = -1;
   if (!line.environment || !ParseIntOrZero(*line.environment, environment) ||
-      ProgramOf(environment) == nullptr) {
+      ProgramOf(run_.programs, environment) == nullptr) {
     return Finish(kExitBadCommandLine, std::string(text::kErrNeedEnvironment));
   }
   if (!line.release) return Finish(kExitBadCommandLine, std::string(text::kErrNeedRelease));
@@ -179,7 +180,9 @@ int Run::Execute() {
   const bool silent = line.silent && !line.verySilent;
   UnattendedView* view = silent ? run_.view : nullptr;
   UnattendedUi ui({line.backup, !line.NoMessageBoxes()}, log_, err_, view);
-  TfMain main(ui);
+  ShellSettings settings = ShellSettings::FromEnvironment();
+  settings.programs = run_.programs;
+  TfMain main(ui, std::move(settings));
   ui.Attach(main.session());
   UnattendedProgress progress(main.session().progress(), silent && view == nullptr ? &err_ : nullptr);
   main.session().SetProgress(&progress);
@@ -214,7 +217,7 @@ void PreselectRelease(TfMain& main, std::string_view release) {
   if (main.page() != kPageSrodowisko || !main.form()["bNext"].visible) return;
   main.Click("bNext");
   if (main.page() != kPageWersja) return;
-  const std::string button = ReleaseButtonName(main.st().Srodowisko, release);
+  const std::string button = ReleaseButtonName(ProgramOf(main.st().programs, main.st().Srodowisko), release);
   if (!button.empty()) main.Click(button);
 }
 

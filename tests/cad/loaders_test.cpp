@@ -35,7 +35,7 @@ const LoaderCase kLoaderCases[] = {
 
 TEST_F(LoaderTest, FilesMatchTheFixturesByteForByte) {
   for (const LoaderCase& c : kLoaderCases) {
-    s.st.BricsTag = c.bricsTag;
+    s.st.plan.release = ReleaseOf(kBricsCAD, c.bricsTag);
     c.write(s);
     EXPECT_EQ(prefix.ReadFile(std::string(kProductDir) + c.fileName), CadFixture(c.fixture))
         << c.what;
@@ -44,7 +44,7 @@ TEST_F(LoaderTest, FilesMatchTheFixturesByteForByte) {
 
 TEST_F(LoaderTest, SecondRunReplacesUserLines) {
   for (const LoaderCase& c : kLoaderCases) {
-    s.st.BricsTag = c.bricsTag;
+    s.st.plan.release = ReleaseOf(kBricsCAD, c.bricsTag);
     const std::string path = std::string(kProductDir) + c.fileName;
     prefix.WriteFile(path, CadFixture(c.fixture) + "(load \"user\")\r\n(princ)\r\n");
     c.write(s);
@@ -74,7 +74,7 @@ TEST_F(LoaderTest, WriteFailureIsRaisedAndLeavesTheOldFile) {
 TEST_F(LoaderTest, DiskFullLeavesNoHalfWrittenFile) {
   const std::string path = std::string(kProductDir) + "on_doc_load.lsp";
   prefix.WriteFile(path, "old\r\n");
-  s.st.BricsTag = 10;
+  s.st.plan.release = ReleaseOf(kBricsCAD, 10);
   prefix.machine().faults().SetWriteBudget(100);
   EXPECT_THROW(WriteBricsLoader(s), platform::IoError);
   prefix.machine().faults().SetWriteBudget(std::nullopt);
