@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,19 @@ class TempDir {
   const std::filesystem::path& path() const { return path_; }
  private:
   std::filesystem::path path_;
+};
+
+// Names a prefix folder in WINEPREFIX while it lives, as tervok-setup's
+// front ends find their machine, then restores the variable as it was.
+class ScopedWinePrefix {
+ public:
+  explicit ScopedWinePrefix(const std::filesystem::path& dir);
+  ~ScopedWinePrefix();
+  ScopedWinePrefix(const ScopedWinePrefix&) = delete;
+  ScopedWinePrefix& operator=(const ScopedWinePrefix&) = delete;
+
+ private:
+  std::optional<std::string> previous_;
 };
 
 }  // namespace tvk::testing
