@@ -82,7 +82,7 @@ int RunEngine(const fs::path& prefixDir, const fs::path& medium) {
   tvk::Session s(ui);
   s.st.sSourceDir = *tvk::platform::WindowsPath(medium) + "\\";
   s.st.Srodowisko = tvk::kGstarCAD;
-  s.st.GstarTag = 14;
+  s.st.chosenTags[tvk::kGstarCAD] = 14;
   s.st.sCadDir = kCadDir;
   s.st.sAcadLocale = "enu";
   s.st.plan.release = tvk::ChosenRelease(s.st);

@@ -70,7 +70,7 @@ void WriteAcadLoader(Session& s) {
 }
 
 void WriteBricsLoader(Session& s) {
-  const bool v19OrLater = s.st.BricsTag > 9;
+  const bool v19OrLater = s.st.plan.release.Has(kBrxModules);
   Lines body;
   if (v19OrLater) {
     body.push_back(

@@ -62,7 +62,7 @@ void AddAcadSupportPath(Session& s, std::string_view productKey) {
 }
 
 void SetAcadWorkspace(Session& s) {
-  if (s.st.AcadTag <= 7) return;
+  if (!s.st.plan.release.Has(kSetsWorkspace)) return;
   if (IsEmptyKey(s.st.sProfileGeneralKey)) {
     s.Note(FormatText(text::kLogNoAcadProfile, {s.st.sProfileGeneralKey}));
     return;
@@ -72,8 +72,7 @@ void SetAcadWorkspace(Session& s) {
 
 void SetGstarProfile(Session& s) {
   s.st.GstarKluczProfil.clear();
-  const std::string base =
-      "Software\\Gstarsoft\\GstarCAD\\R" + std::string(GstarReleaseOf(s.st.GstarTag));
+  const std::string base = s.st.plan.release.KeyPath(true);
   bool polish = true;
   std::string set = base + "\\pl-pl\\Profiles";
   std::optional<std::vector<std::string>> names = ProfileNames(set);

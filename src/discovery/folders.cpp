@@ -9,14 +9,6 @@
 namespace tvk {
 namespace {
 
-// The release's key under its program's machine root; `relative` drops
-// the root's leading backslash (the spelling GstarCAD's keys are read with).
-std::string ReleaseKeyPath(const Release& release, bool relative) {
-  std::string_view root = release.program->machineRoot;
-  if (relative && !root.empty() && root.front() == '\\') root.remove_prefix(1);
-  return std::string(root) + "\\" + release.ReleaseKey();
-}
-
 // The first `count` characters of a UTF-8 text.
 std::string FirstChars(std::string_view text, std::size_t count) {
   std::size_t i = 0;
@@ -36,12 +28,11 @@ std::string FirstSubKey(platform::RegRoot root, std::string_view key) {
 }
 
 std::string FindAcadFolder(InstallerState& st, const Release& release, std::string& productKey) {
-  const int tag = release.tag;
-  if (tag < 1 || tag > 21) return {};
-  const std::string releaseKey = ReleaseKeyPath(release, false);
+  if (release.Row() == nullptr) return {};
+  const std::string releaseKey = release.KeyPath(false);
   std::string product;
   std::string_view locationName;
-  if (tag <= 9) {
+  if (!release.Has(kCurVerProduct)) {
     product = FirstSubKey(HKEY_CURRENT_USER, releaseKey);
     locationName = "AcadLocation";
   } else {
@@ -58,15 +49,15 @@ std::string FindAcadFolder(InstallerState& st, const Release& release, std::stri
 }
 
 std::string FindBricsFolder(const Release& release, std::string& productKey) {
-  if (release.tag < 4 || release.tag > 16) return {};
-  const std::string versionKey = ReleaseKeyPath(release, false);
+  if (release.Row() == nullptr) return {};
+  const std::string versionKey = release.KeyPath(false);
   productKey = versionKey + "\\" + RegReadString(HKEY_LOCAL_MACHINE, versionKey, "CURVER");
   return RegReadString(HKEY_LOCAL_MACHINE, productKey, "InstallDir");
 }
 
 std::string FindGstarFolder(const Release& release, std::string& productKey) {
-  if (release.tag < 4 || release.tag > 15) return {};
-  productKey = ReleaseKeyPath(release, true) + "\\";
+  if (release.Row() == nullptr) return {};
+  productKey = release.KeyPath(true) + "\\";
   const std::string curver = RegReadString(HKEY_LOCAL_MACHINE, productKey, "CURVER");
   return RegReadString(HKEY_CURRENT_USER, productKey + curver, "LOCATION");
 }
@@ -104,10 +95,10 @@ void AcadProfile(InstallerState& st, std::string_view productKey) {
   ExpandListEnvVar(st.sTemplateDir, "APPDATA");
 }
 
-void BricsProfile(InstallerState& st, int tag, std::string_view productKey) {
-  if (tag < 4 || tag > 16) return;
+void BricsProfile(InstallerState& st, const Release& release, std::string_view productKey) {
+  if (release.Row() == nullptr) return;
   const std::string key(productKey);
-  const std::string profile = tag >= 8
+  const std::string profile = release.Has(kCurrentProfile)
       ? RegReadString(HKEY_CURRENT_USER, key + "\\Profiles", "CurProfile")
       : std::string("Default");
   const std::string config = key + "\\Profiles\\" + profile + "\\Config";
@@ -118,8 +109,8 @@ void BricsProfile(InstallerState& st, int tag, std::string_view productKey) {
   ExpandListEnvVar(st.sTemplateDir, "USERPROFILE");
 }
 
-void GstarProfile(InstallerState& st, int tag, std::string_view productKey) {
-  if (tag < 4 || tag > 15) return;
+void GstarProfile(InstallerState& st, const Release& release, std::string_view productKey) {
+  if (release.Row() == nullptr) return;
   const std::string key(productKey);
   std::string language = RegReadString(HKEY_CURRENT_USER, key, "CURVER");
   if (language.empty()) language = "pl-pl";
@@ -158,8 +149,8 @@ void DiscoverProfilePaths(InstallerState& st, std::string_view productKey) {
   const Release release = ChosenRelease(st);
   switch (release.program ? release.program->profileLookup : ProfileLookup::None) {
     case ProfileLookup::Acad: AcadProfile(st, productKey); break;
-    case ProfileLookup::Brics: BricsProfile(st, release.tag, productKey); break;
-    case ProfileLookup::Gstar: GstarProfile(st, release.tag, productKey); break;
+    case ProfileLookup::Brics: BricsProfile(st, release, productKey); break;
+    case ProfileLookup::Gstar: GstarProfile(st, release, productKey); break;
     case ProfileLookup::None: break;
   }
 }

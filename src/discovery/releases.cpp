@@ -16,10 +16,17 @@ void ReadRoot(std::vector<std::string>& list, std::string_view key) {
   if (opened) list = opened.key->SubKeyNames();
 }
 
+// The sub-key names read from a program's machine root; empty when none were.
+const std::vector<std::string>& ReleaseList(const InstallerState& st, const CadProgram& program) {
+  static const std::vector<std::string> kNone;
+  const auto it = st.releaseLists.find(program.environment);
+  return it == st.releaseLists.end() ? kNone : it->second;
+}
+
 // Whether the release can be chosen, as its program's scan rule says.
 bool Found(const InstallerState& st, const Release& release) {
   if (release.program->scan == ReleaseScan::ListedForUser) return ReleaseAvailableForUser(st, release);
-  return ListHolds(st.*(release.program->releaseList), release.ReleaseKey());
+  return ListHolds(ReleaseList(st, *release.program), release.ReleaseKey());
 }
 
 bool FolderExists(const std::string& path) {
@@ -40,20 +47,21 @@ bool ListHolds(const std::vector<std::string>& list, std::string_view name) {
 }
 
 void ReadEnvironmentRoots(InstallerState& st) {
-  for (const CadProgram& program : CadPrograms()) {
-    if (program.releaseList != nullptr) ReadRoot(st.*(program.releaseList), program.machineRoot);
+  for (const CadProgram& program : st.programs) {
+    if (!program.machineRoot.empty()) ReadRoot(st.releaseLists[program.environment], program.machineRoot);
   }
 }
 
 std::vector<ReleaseButtonState> ScanReleaseButtons(const InstallerState& st, const CadProgram& program) {
   std::vector<ReleaseButtonState> buttons;
   if (program.scan == ReleaseScan::AsDesigned) return buttons;
-  for (int tag = program.disabledFrom; tag <= program.disabledTo; ++tag) {
-    buttons.push_back({Release{&program, tag}.ButtonName(), false});
+  for (const ReleaseRow& row : program.releases) {
+    if ((row.flags & kNeverOffered) != 0) buttons.push_back({std::string(row.button), false});
   }
-  for (int tag = program.scanFrom; tag <= program.scanTo; ++tag) {
-    const Release release{&program, tag};
-    buttons.push_back({release.ButtonName(), Found(st, release)});
+  for (const ReleaseRow& row : program.releases) {
+    if ((row.flags & kScanned) != 0) {
+      buttons.push_back({std::string(row.button), Found(st, Release{&program, row.tag})});
+    }
   }
   return buttons;
 }
@@ -61,17 +69,15 @@ std::vector<ReleaseButtonState> ScanReleaseButtons(const InstallerState& st, con
 bool ReleaseAvailableForUser(const InstallerState& st, const Release& release) {
   const CadProgram& program = *release.program;
   const std::string key = release.ReleaseKey();
-  if (!ListHolds(st.*(program.releaseList), key)) return false;
-  std::string_view root = program.machineRoot;
-  if (!root.empty() && root.front() == '\\') root.remove_prefix(1);
-  const std::string userKey = std::string(root) + "\\" + key + "\\";
+  if (!ListHolds(ReleaseList(st, program), key)) return false;
+  const std::string userKey = release.KeyPath(true) + "\\";
   if (!platform::Machine::Current().registry().KeyExists(HKEY_CURRENT_USER, userKey)) return false;
   return FolderExists(JoinPath(st.sSourceDir, "x64\\" + release.MediumFolder())) &&
          FolderExists(JoinPath(st.sSourceDir, program.sharedMediumFolder));
 }
 
 bool CadExecutableExists(const InstallerState& st) {
-  const CadProgram* program = ProgramOf(st.Srodowisko);
+  const CadProgram* program = ProgramOf(st.programs, st.Srodowisko);
   std::string path = JoinPath(st.sCadDir, std::string(program ? program->executable : "") + ".exe");
   // A path from the root of the current drive: the drive the installer was
   // started from (its own folder is the current one), else C:.

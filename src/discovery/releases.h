@@ -12,9 +12,9 @@
 
 namespace tvk {
 
-// Fills slBrics, slAcFull and slGstar8 with the sub-key names of the CAD
-// products' machine-wide keys (a key that does not open leaves its list as
-// it was).
+// Fills the release list of every program with a machine root with the
+// sub-key names of that machine-wide key (a key that does not open leaves
+// its list as it was).
 void ReadEnvironmentRoots(InstallerState& st);
 
 // A release button of the version page and whether it may be chosen.

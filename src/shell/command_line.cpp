@@ -129,12 +129,11 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
   return result;
 }
 
-std::string ReleaseButtonName(int environment, std::string_view release) {
-  const CadProgram* program = ProgramOf(environment);
+std::string ReleaseButtonName(const CadProgram* program, std::string_view release) {
   if (program == nullptr) return "";
   const std::string upper = Upper(release);
   std::string_view digits = upper;
-  const std::string_view prefix = program->commandLinePrefix;
+  const std::string_view prefix = program->releasePrefix;
   if (!prefix.empty() && digits.starts_with(prefix)) digits.remove_prefix(prefix.size());
   const std::optional<int> number = WholeNumber(digits);
   if (!number || (digits.size() > 1 && digits.front() == '0')) return "";

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/cad_program.h"
+
 namespace tvk {
 
 // The answer given to the question about an existing installation.
@@ -57,9 +59,10 @@ struct CommandLineResult {
 // odd argument, uses the first argument only.
 CommandLineResult ParseCommandLine(const std::vector<std::string>& args);
 
-// The release button that /RELEASE names for an environment ("rbGstar2024",
-// "rb2024", "rbBrics24", "rbLT2015", "rbGstar8"), or empty when the
-// environment has no release of that name.
-std::string ReleaseButtonName(int environment, std::string_view release);
+// The release button that /RELEASE names for a program ("rbGstar2024",
+// "rb2024", "rbBrics24", "rbLT2015", "rbGstar8"): the row the command line
+// may choose whose release name it is, with or without the program's
+// prefix ("V24", "24"); empty without a program or such a row.
+std::string ReleaseButtonName(const CadProgram* program, std::string_view release);
 
 }  // namespace tvk

@@ -93,93 +93,58 @@ void BuildEnvironmentPage(Builder& b, const ShellSettings& settings) {
   b.Label("Label1", page, 32, 30, 649, 81, text::kLabel1, true);
   b.Add("gbSrod", ControlKind::GroupBox, page, 32, 117, 249, 196, text::kGbSrod);
   // The tab order inside the group is the environment number.
-  b.Radio("rbAcFull", "gbSrod", 25, 33, 200, "AutoCAD");
-  // Lies under the Bricscad button; added first so that button covers it.
-  b.Radio("rbAcLT", "gbSrod", 25, 65, 200, "AutoCAD LT").enabled = false;
-  b.Radio("rbBrics", "gbSrod", 25, 65, 200, "Bricscad");
-  b.Radio("rbGstar", "gbSrod", 25, 97, 200, "GstarCAD");
-  Control& zw = b.Radio("rbZwCAD", "gbSrod", 25, 129, 200, "ZwCAD");
-  zw.visible = false;
-  zw.enabled = false;
+  for (const CadProgram& program : settings.programs) {
+    Control& c = b.Radio(program.environmentButton, "gbSrod", 25, program.environmentTop, 200, program.name);
+    c.visible = program.environmentShown;
+    c.enabled = program.environmentEnabled;
+  }
   b.Label("Label4", page, 348, 217, 320, 25, text::kLabel4);
   Control& web = b.Label("lWeb", page, 453, 248, 192, 25, settings.webUrl);
   web.fontStyle = kUnderline;
   web.fontColor = kBlack;
 }
 
-// Release buttons in columns of `rows`, skipping hidden ones in the grid.
-struct ReleaseButton {
-  const char* name;
-  const char* caption;
-  int tag;
-  bool visible;
-};
-
-template <std::size_t N>
-void ReleaseGrid(Builder& b, std::string_view page, const ReleaseButton (&buttons)[N], int rows) {
+// A program's release buttons, one for each of its rows, in columns of
+// `buttonsPerColumn`; hidden buttons take no place in the grid.
+void ReleaseGrid(Builder& b, const CadProgram& program) {
+  const int rows = program.buttonsPerColumn;
   int slot = 0;
-  for (const ReleaseButton& r : buttons) {
+  for (const ReleaseRow& r : program.releases) {
     const int column = slot / rows, row = slot % rows;
-    Control& c = b.Radio(r.name, page, 40 + 100 * column, 8 + 30 * row, 90, r.caption, r.tag);
-    c.visible = r.visible;
-    if (r.visible) ++slot;
+    Control& c = b.Radio(r.button, program.releasePage, 40 + 100 * column, 8 + 30 * row, 90, r.caption, r.tag);
+    c.visible = (r.flags & kHidden) == 0;
+    if (c.visible) ++slot;
   }
 }
 
-void BuildReleasePages(Builder& b) {
-  b.Add("tcWersja", ControlKind::PageControl, "gbWersja", -16, 98, 350, 228);
-  static const char* const kCaptions[] = {"AutoCAD", "AutoCAD LT", "Bricscad", "GstarCAD",
-                                          "ZwCAD"};
-  b.Pages("tcWersja", kReleasePages, kCaptions, 5, 350, 228);
-
-  static const ReleaseButton kAcad[] = {
-      {"rb2007", "2007", 4, false},  {"rb2008", "2008", 5, false},  {"rb2009", "2009", 6, false},
-      {"rb2010", "2010", 7, false},  {"rb2011", "2011", 8, true},   {"rb2012", "2012", 9, true},
-      {"rb2013", "2013", 10, true},  {"rb2014", "2014", 11, true},  {"rb2015", "2015", 12, true},
-      {"rb2016", "2016", 13, true},  {"rb2017", "2017", 14, true},  {"rb2018", "2018", 15, true},
-      {"rb2019", "2019", 16, true},  {"rb2020", "2020", 17, true},  {"rb2021", "2021", 18, true},
-      {"rb2022", "2022", 19, true},  {"rb2023", "2023", 20, true},  {"rb2024", "2024", 21, true}};
-  ReleaseGrid(b, kReleasePages[0], kAcad, 5);
-
-  static const ReleaseButton kLt[] = {
-      {"rbLT2007", "2007", 2, true},  {"rbLT2008", "2008", 3, true},  {"rbLT2009", "2009", 4, true},
-      {"rbLT2010", "2010", 5, true},  {"rbLT2011", "2011", 6, true},  {"rbLT2012", "2012", 7, true},
-      {"rbLT2013", "2013", 8, true},  {"rbLT2014", "2014", 9, true},  {"rbLT2015", "2015", 10, true},
-      {"rbLT2016", "2016", 11, true}};
-  ReleaseGrid(b, kReleasePages[1], kLt, 4);
-  // Along the bottom edge of the page; its underlined caption is drawn
-  // left-aligned along its top edge, the two buttons side by side below it.
-  Control& panel2 = b.Add("Panel2", ControlKind::Panel, kReleasePages[1], 32, 140, 300, 80,
-                          text::kPanel2);
+// Along the bottom edge of the page; its underlined caption is drawn
+// left-aligned along its top edge, the two buttons side by side below it.
+void AddOnPanel(Builder& b, std::string_view page) {
+  Control& panel2 = b.Add("Panel2", ControlKind::Panel, page, 32, 140, 300, 80, text::kPanel2);
   panel2.fontStyle = kUnderline;
   b.Radio("rbExtender", "Panel2", 8, 40, 140, "LT-Extender");
   b.Radio("rbToolkit", "Panel2", 152, 40, 140, "CADSTA Max");
+}
 
-  static const ReleaseButton kBrics[] = {
-      {"rbBrics13", "V13", 4, true},   {"rbBrics14", "V14", 5, true},   {"rbBrics15", "V15", 6, true},
-      {"rbBrics16", "V16", 7, true},   {"rbBrics17", "V17", 8, true},   {"rbBrics18", "V18", 9, true},
-      {"rbBrics19", "V19", 10, true},  {"rbBrics20", "V20", 11, true},  {"rbBrics21", "V21", 12, true},
-      {"rbBrics22", "V22", 13, true},  {"rbBrics23", "V23", 14, true},  {"rbBrics24", "V24", 15, true},
-      {"rbBrics25", "V25", 16, true}};
-  ReleaseGrid(b, kReleasePages[2], kBrics, 5);
-
-  static const ReleaseButton kGstar[] = {
-      {"rbGstar8", "V8", 4, false},       {"rbGstar2015", "2015", 5, false},
-      {"rbGstar2016", "2016", 6, false},  {"rbGstar2017", "2017", 7, true},
-      {"rbGstar2018", "2018", 8, true},   {"rbGstar2019", "2019", 9, true},
-      {"rbGstar2020", "2020", 10, true},  {"rbGstar2021", "2021", 11, true},
-      {"rbGstar2022", "2022", 12, true},  {"rbGstar2023", "2023", 13, true},
-      {"rbGstar2024", "2024", 14, true},  {"rbGstar2025", "2025", 15, true}};
-  ReleaseGrid(b, kReleasePages[3], kGstar, 3);
-
-  b.Radio("rbZwCAD2017", kReleasePages[4], 40, 8, 90, "2017");
+// The release notebook: one page for each program (its Tag the
+// environment number), each with its release buttons.
+void BuildReleasePages(Builder& b, std::span<const CadProgram> programs) {
+  b.Add("tcWersja", ControlKind::PageControl, "gbWersja", -16, 98, 350, 228);
+  for (const CadProgram& program : programs) {
+    b.Add(program.releasePage, ControlKind::TabSheet, "tcWersja", 0, 0, 350, 228, program.name).tag =
+        program.environment;
+  }
+  for (const CadProgram& program : programs) {
+    ReleaseGrid(b, program);
+    if (program.addOns) AddOnPanel(b, program.releasePage);
+  }
 }
 
 void BuildVersionPage(Builder& b, const ShellSettings& settings) {
   const std::string_view page = kMainPages[1];
   b.Add("gbWersja", ControlKind::GroupBox, page, 16, 10, 353, 331, " ");
   SetFont(b.Label("Label6", "gbWersja", 16, 28, 329, 64, text::kLabel6, true), 16);
-  BuildReleasePages(b);
+  BuildReleasePages(b, settings.programs);
 
   b.Add("GroupBox1", ControlKind::GroupBox, page, 396, 6, 281, 307, text::kGroupBox1);
   std::string credit(text::kDudodizDescription);

@@ -22,14 +22,15 @@ inline constexpr int kGradientColorCount = 64;
 
 // Notebooks and their pages: the active page of a PageControl is its
 // `position`; the pages are the TabSheet children whose tag is the index.
-// The pages' tabs are not shown; the wizard alone switches pages.
+// The pages' tabs are not shown; the wizard alone switches pages. The
+// release notebook "tcWersja" has a page for each CAD program, named by
+// its descriptor, whose index is the environment number.
 inline constexpr std::string_view kMainPages[] = {
     "tsSrodowisko", "tsWersja", "tsFolder", "tsGotowy",
     "tsPostep", "tsOstrzezenie", "tsUprawnienia", "tsFinish"};
-inline constexpr std::string_view kReleasePages[] = {
-    "tsAutoCAD", "tsAutoCADLT", "tsBricscad", "tsGstarCAD", "tsZwCAD"};
 
-// Adds every control of the main window to `form`.
+// Adds every control of the main window to `form`; the environment
+// buttons and the release pages are those of `settings.programs`.
 void BuildLayout(Form& form, const ShellSettings& settings);
 
 }  // namespace tvk

@@ -40,7 +40,7 @@ std::int32_t DigitsToInt32(std::string_view digits) {
 void ShowReleaseButtons(Session& s) {
   const int environment = s.st.Srodowisko;
   s.form["tcWersja"].position = environment;
-  const CadProgram* program = ProgramOf(environment);
+  const CadProgram* program = ProgramOf(s.st.programs, environment);
   s.form["gbWersja"].caption = " " + std::string(program ? program->name : "") + " ";
   if (!program) return;
   for (const ReleaseButtonState& button : ScanReleaseButtons(s.st, *program)) {
@@ -75,7 +75,7 @@ void TfMain::NextFromEnvironment(std::string_view sender) {
 
 void TfMain::NextFromRelease() {
   InstallerState& st = s_.st;
-  const CadProgram* program = ProgramOf(st.Srodowisko);
+  const CadProgram* program = ProgramOf(st.programs, st.Srodowisko);
   s_.form["gbFolder"].caption =
       std::string(text::kFolderGroupPrefix) + std::string(program ? program->groupWord : "");
   ShowPage(kPageOwner);

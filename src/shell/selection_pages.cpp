@@ -11,9 +11,28 @@
 namespace tvk {
 namespace {
 
-std::string_view EnvironmentName(int environment) {
-  const CadProgram* program = ProgramOf(environment);
+std::string_view EnvironmentName(const InstallerState& st) {
+  const CadProgram* program = ProgramOf(st.programs, st.Srodowisko);
   return program ? program->name : std::string_view();
+}
+
+// The program whose release button `sender` is, or whose descriptor takes
+// the release notebook's click.
+const CadProgram* ReleaseButtonProgram(std::span<const CadProgram> programs, std::string_view sender) {
+  for (const CadProgram& program : programs) {
+    if (RowOfButton(program, sender) != nullptr || (program.notebookClick && sender == "tcWersja")) {
+      return &program;
+    }
+  }
+  return nullptr;
+}
+
+// The program whose release page carries the add-ons.
+const CadProgram* AddOnProgram(std::span<const CadProgram> programs) {
+  for (const CadProgram& program : programs) {
+    if (program.addOns) return &program;
+  }
+  return nullptr;
 }
 
 constexpr std::uint32_t kRed = 0x0000FF;              // 0x00BBGGRR
@@ -37,52 +56,44 @@ bool IsRadioButton(const Form& form, std::string_view name) {
 
 }  // namespace
 
-void TfMain::rbAcFullClick(std::string_view sender) {
-  if (IsRadioButton(s_.form, sender)) s_.st.AcadTag = s_.form[sender].tag;
-  SetNextVisible(s_.st.AcadTag >= 0);
-}
-
-void TfMain::rbBricsClick(std::string_view sender) {
-  if (IsRadioButton(s_.form, sender)) s_.st.BricsTag = s_.form[sender].tag;
-  SetNextVisible(s_.st.BricsTag >= 0);
-}
-
-void TfMain::rbGstarClick(std::string_view sender) {
-  if (IsRadioButton(s_.form, sender)) s_.st.GstarTag = s_.form[sender].tag;
-  SetNextVisible(s_.st.GstarTag >= 0);
-}
-
-void TfMain::ShowNextForChosenRelease(std::string_view sender) {
-  const CadProgram* program = ProgramOf(s_.st.Srodowisko);
-  if (program == nullptr || !program->offersEarlierChoice) return;
-  std::int32_t& tag = s_.st.*(program->chosenTag);
-  if (IsRadioButton(s_.form, sender)) tag = s_.form[sender].tag;
-  SetNextVisible(tag >= 0);
-}
-
-void TfMain::rbLTClick(std::string_view sender) {
+void TfMain::rbReleaseClick(std::string_view sender) {
   InstallerState& st = s_.st;
-  if (IsRadioButton(s_.form, sender)) st.LtTag = s_.form[sender].tag;
+  const CadProgram* program = ReleaseButtonProgram(st.programs, sender);
+  if (program == nullptr || !program->releaseChoosable) return;
+  const int environment = program->environment;
+  if (IsRadioButton(s_.form, sender)) st.chosenTags[environment] = s_.form[sender].tag;
+  if (!program->addOns) {
+    SetNextVisible(st.ChosenTag(environment) >= 0);
+    return;
+  }
   s_.form["rbExtender"].enabled = false;
   SetRadioChecked("rbToolkit");  // no event: rbToolkit has no handler
   st.LtAddOn = 1;
-  SetNextVisible(st.LtTag >= 0 && st.LtAddOn >= 0);
+  SetNextVisible(st.ChosenTag(environment) >= 0 && st.LtAddOn >= 0);
+}
+
+void TfMain::ShowNextForChosenRelease(std::string_view sender) {
+  InstallerState& st = s_.st;
+  const CadProgram* program = ProgramOf(st.programs, st.Srodowisko);
+  if (program == nullptr || !program->offersEarlierChoice) return;
+  if (IsRadioButton(s_.form, sender)) st.chosenTags[program->environment] = s_.form[sender].tag;
+  SetNextVisible(st.ChosenTag(program->environment) >= 0);
 }
 
 void TfMain::rbExtendClick(std::string_view sender) {
   InstallerState& st = s_.st;
   if (IsRadioButton(s_.form, sender)) st.LtAddOn = s_.form[sender].tabOrder;
-  SetNextVisible(st.LtTag >= 0 && st.LtAddOn >= 0);
+  const CadProgram* program = AddOnProgram(st.programs);
+  const int tag = program ? st.ChosenTag(program->environment) : -1;
+  SetNextVisible(tag >= 0 && st.LtAddOn >= 0);
 }
-
-void TfMain::rbZwCADClick(std::string_view) {}
 
 void TfMain::eFirmaChange(std::string_view) {
   SetNextVisible(CadExecutableExists(s_.st) && !s_.form["eFirma"].caption.empty());
 }
 
 void TfMain::UpdateFolderNote() {
-  const std::string_view name = EnvironmentName(s_.st.Srodowisko);
+  const std::string_view name = EnvironmentName(s_.st);
   Control& note = s_.form["Label12"];
   if (CadExecutableExists(s_.st)) {
     note.caption = FormatText(text::kCadFound, {name});
@@ -99,7 +110,7 @@ void TfMain::UpdateFolderNote() {
 void TfMain::BtnPrzeglClick(std::string_view) {
   InstallerState& st = s_.st;
   const std::string title =
-      std::string(text::kBrowseTitlePrefix) + std::string(EnvironmentName(st.Srodowisko));
+      std::string(text::kBrowseTitlePrefix) + std::string(EnvironmentName(st));
   const std::optional<std::string> chosen = s_.ui.BrowseForFolder(title, "");
   if (!chosen) return;
   st.sCadDir = JoinPath(*chosen, "");

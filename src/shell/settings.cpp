@@ -18,12 +18,12 @@ std::string HostSetting(const char* name, std::string_view fallback) {
 }  // namespace
 
 ShellSettings ShellSettings::Defaults() {
-  return {std::string(text::kDefaultWebUrl), std::string(text::kDefaultAuthorCredit)};
+  return {std::string(text::kDefaultWebUrl), std::string(text::kDefaultAuthorCredit), CadPrograms()};
 }
 
 ShellSettings ShellSettings::FromEnvironment() {
   return {HostSetting("TVK_WEB_URL", text::kDefaultWebUrl),
-          HostSetting("TVK_AUTHOR", text::kDefaultAuthorCredit)};
+          HostSetting("TVK_AUTHOR", text::kDefaultAuthorCredit), CadPrograms()};
 }
 
 }  // namespace tvk

@@ -28,11 +28,10 @@ void TfMain::FormCreate(const std::vector<std::string>& args, std::string exeFol
     InstallerState& st = s_.st;
     const std::string system = platform::SystemDirectory();
     st.SysDir = system.size() < kSysDirBuffer ? system : std::string();
-    st.slAcFull.clear();
-    st.slBrics.clear();
-    st.slGstar8.clear();
+    st.releaseLists.clear();
     st.Names.clear();
-    st.AcadTag = st.LtTag = st.BricsTag = st.GstarTag = st.LtAddOn = st.ZwTag = -1;
+    st.chosenTags.clear();
+    st.LtAddOn = -1;
     ShowPage(kPageSrodowisko);
     SetPrevVisible(false);
     SetNextVisible(false);
@@ -83,7 +82,7 @@ void TfMain::PreselectFromCommandLine() {
   std::int32_t number = 0;
   if (!ParseIntOrZero(args_.front(), number)) return;
   s_.st.Srodowisko = number;
-  if (const CadProgram* program = ProgramOf(number)) {
+  if (const CadProgram* program = ProgramOf(s_.st.programs, number)) {
     CheckRaw(program->environmentButton, program->environmentButtonClicks);
   }
 }

@@ -9,6 +9,7 @@ namespace tvk {
 
 TfMain::TfMain(UserInterface& ui, ShellSettings settings)
     : s_(ui), settings_(std::move(settings)) {
+  s_.st.programs = settings_.programs;
   s_.SetProgress(&progress_);
   BuildLayout(s_.form, settings_);
   BuildHandlerTable();
@@ -27,17 +28,12 @@ void TfMain::BuildHandlerTable() {
   add("bFinish", &TfMain::bFinishClick);
   add("lWeb", &TfMain::bWebClick);
   add("BtnPrzegl", &TfMain::BtnPrzeglClick);
-  for (const char* rb : {"rbAcFull", "rbAcLT", "rbBrics", "rbGstar", "rbZwCAD"}) {
-    add(rb, &TfMain::rbSrodowiskoClick);
+  for (const CadProgram& program : s_.st.programs) add(program.environmentButton, &TfMain::rbSrodowiskoClick);
+  for (const CadProgram& program : s_.st.programs) {
+    for (const ReleaseRow& row : program.releases) add(row.button, &TfMain::rbReleaseClick);
+    if (program.notebookClick) add("tcWersja", &TfMain::rbReleaseClick);
   }
-  for (int year = 2007; year <= 2024; ++year) add("rb" + std::to_string(year), &TfMain::rbAcFullClick);
-  for (int year = 2007; year <= 2016; ++year) add("rbLT" + std::to_string(year), &TfMain::rbLTClick);
   add("rbExtender", &TfMain::rbExtendClick);
-  for (int v = 13; v <= 25; ++v) add("rbBrics" + std::to_string(v), &TfMain::rbBricsClick);
-  add("rbGstar8", &TfMain::rbGstarClick);
-  for (int year = 2015; year <= 2025; ++year) add("rbGstar" + std::to_string(year), &TfMain::rbGstarClick);
-  add("tcWersja", &TfMain::rbGstarClick);
-  add("rbZwCAD2017", &TfMain::rbZwCADClick);
 }
 
 TfMain::Handler TfMain::ClickHandlerOf(std::string_view controlName) const {

@@ -108,12 +108,11 @@ class TfMain {
   void bHelpClick(std::string_view sender);
   void bWebClick(std::string_view sender);
   void rbSrodowiskoClick(std::string_view sender);
-  void rbAcFullClick(std::string_view sender);
-  void rbLTClick(std::string_view sender);
+  // A release button of any program, or the release notebook for the
+  // program that takes its click: chooses the release as the program's
+  // descriptor says (and the add-on CADSTA Max where the page has add-ons).
+  void rbReleaseClick(std::string_view sender);
   void rbExtendClick(std::string_view sender);
-  void rbBricsClick(std::string_view sender);
-  void rbGstarClick(std::string_view sender);
-  void rbZwCADClick(std::string_view sender);
   void eFirmaChange(std::string_view sender);
   void BtnPrzeglClick(std::string_view sender);
 

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <memory>
 #include <system_error>
+#include <utility>
 
 #include "platform/files/files.h"
 #include "platform/prefix/machine.h"
@@ -182,7 +183,7 @@ int Run::Execute() {
   report_.releaseGiven = line.release;
   std::int32_t environment = -1;
   if (!line.environment || !ParseIntOrZero(*line.environment, environment) ||
-      ProgramOf(environment) == nullptr) {
+      ProgramOf(run_.programs, environment) == nullptr) {
     return Finish(kExitBadCommandLine, std::string(text::kErrNeedEnvironment));
   }
   report_.environment = environment;
@@ -196,7 +197,9 @@ int Run::Execute() {
   const bool silent = line.silent && !line.verySilent;
   UnattendedView* view = silent ? run_.view : nullptr;
   UnattendedUi ui({line.backup, !line.NoMessageBoxes()}, log_, err_, view);
-  TfMain main(ui);
+  ShellSettings settings = ShellSettings::FromEnvironment();
+  settings.programs = run_.programs;
+  TfMain main(ui, std::move(settings));
   ui.Attach(main.session());
   UnattendedProgress progress(main.session().progress(), silent && view == nullptr ? &err_ : nullptr);
   main.session().SetProgress(&progress);
@@ -231,7 +234,7 @@ void PreselectRelease(TfMain& main, std::string_view release) {
   if (main.page() != kPageSrodowisko || !main.form()["bNext"].visible) return;
   main.Click("bNext");
   if (main.page() != kPageWersja) return;
-  const std::string button = ReleaseButtonName(main.st().Srodowisko, release);
+  const std::string button = ReleaseButtonName(ProgramOf(main.st().programs, main.st().Srodowisko), release);
   if (!button.empty()) main.Click(button);
 }
 

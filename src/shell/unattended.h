@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ struct UnattendedRun {
   // The progress window of /SILENT, when there is a display; without it the
   // progress goes to `err` as lines.
   UnattendedView* view = nullptr;
+  // The CAD programs the wizard offers (ENV names one of them).
+  std::span<const CadProgram> programs = CadPrograms();
 };
 
 // Opens the /LOG file of the command line, when it names one. The one place

@@ -103,7 +103,7 @@ std::optional<int> WizardPlayer::PlayToReady(const PlayInput& input) {
 
 std::optional<int> WizardPlayer::PassEnvironmentPage(bool force) {
   const int environment = main_.st().Srodowisko;
-  const CadProgram* program = ProgramOf(environment);
+  const CadProgram* program = ProgramOf(main_.st().programs, environment);
   const std::string name = program ? std::string(program->name) : std::to_string(environment);
   if (!NextVisible()) return Stop(kExitNotReady, FormatText(text::kReasonNoEnvironment, {name}));
   Click("bNext");
@@ -123,9 +123,9 @@ std::optional<int> WizardPlayer::PassEnvironmentPage(bool force) {
 
 std::optional<int> WizardPlayer::PassReleasePage(const std::string& release) {
   const int environment = main_.st().Srodowisko;
-  const CadProgram* program = ProgramOf(environment);
+  const CadProgram* program = ProgramOf(main_.st().programs, environment);
   const std::string name = program ? std::string(program->name) : std::to_string(environment);
-  const std::string button = ReleaseButtonName(environment, release);
+  const std::string button = ReleaseButtonName(program, release);
   if (button.empty()) {
     return Stop(kExitNotReady, FormatText(text::kReasonNoSuchRelease, {name, EscapeControls(release)}));
   }

@@ -1,6 +1,6 @@
 #include "shell/wizard_exit.h"
 
-#include <iterator>
+#include "support/cad_program.h"
 
 #include "discovery/releases.h"
 #include "shell/layout.h"
@@ -11,15 +11,11 @@ namespace {
 
 // A release button of the chosen environment that the user can click.
 bool AnyReleaseToChoose(TfMain& main) {
-  const int environment = main.st().Srodowisko;
-  if (environment < 0 || environment >= static_cast<int>(std::size(kReleasePages))) return false;
-  Form& form = main.form();
-  for (const std::string& name : form.names()) {
-    const Control* c = form.find(name);
-    if (c->kind == ControlKind::RadioButton && c->parent == kReleasePages[environment] &&
-        c->visible && c->enabled) {
-      return true;
-    }
+  const CadProgram* program = ProgramOf(main.st().programs, main.st().Srodowisko);
+  if (program == nullptr) return false;
+  for (const ReleaseRow& row : program->releases) {
+    const Control* c = main.form().find(row.button);
+    if (c != nullptr && c->visible && c->enabled) return true;
   }
   return false;
 }

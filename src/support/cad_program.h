@@ -1,11 +1,14 @@
 // The CAD programs the product is installed into, one descriptor each:
-// everything that differs between them (release buttons and their Tag
-// arithmetic, registry roots, medium folders, loader file, settings entry,
-// shortcut name, installation sequence) lives in this table and nowhere
-// else. Fields with a default are what a program without that feature has.
+// everything that differs between them (environment button, release page,
+// release rows, registry roots, medium folders, loader file, settings
+// entry, shortcut name, installation sequence) lives in this table and
+// nowhere else. A program's releases are rows of data: the wizard's release
+// buttons, their handlers, the release names of the command line and the
+// installation steps' rules are all derived from them. Fields with a
+// default are what a program without that feature has.
 #pragma once
 
-#include <array>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,20 +19,6 @@
 #include "support/release.h"
 
 namespace tvk {
-
-// AutoCAD release numbers by Tag (key name "R" + entry).
-inline constexpr std::array<std::string_view, 22> AcadReleaseTable = {
-    "15.0", "16.0", "16.1", "16.2", "17.0", "17.1", "17.2", "18.0",
-    "18.1", "18.2", "19.0", "19.1", "20.0", "20.1", "21.0", "22.0",
-    "23.0", "23.1", "24.0", "24.1", "24.2", "24.3"};
-
-// GstarCAD release key parts by Tag - 4 (key name "R" + entry).
-inline constexpr std::array<std::string_view, 12> GstarReleaseTable = {
-    "13.0", "15.0", "16.0", "17.0", "18", "19", "20", "21", "22", "23", "24", "25"};
-
-// Table lookups; empty for a Tag outside the table.
-std::string_view AcadReleaseOf(int acadTag);
-std::string_view GstarReleaseOf(int gstarTag);
 
 // How the release page decides which release buttons can be clicked.
 enum class ReleaseScan : std::uint8_t {
@@ -46,56 +35,79 @@ struct CadProgram {
   int environment;               // the environment button's tab order, "Srodowisko"
   std::string_view name;         // "AutoCAD LT", as the pages name it
   std::string_view groupWord;    // the word in the folder group's caption, "AutoCAD "
-  std::string_view environmentButton;  // "rbAcFull"
-  bool environmentButtonClicks = true;  // checking it from the command line runs its handler
   std::string_view executable;   // the main program file without ".exe"
-  std::int32_t InstallerState::*chosenTag;  // where the release page keeps the Tag
+
+  // The environment button on page "Srodowisko", in the group of the
+  // environments; its caption is `name`.
+  std::string_view environmentButton;  // "rbAcFull"
+  int environmentTop = 0;              // its top edge in the group
+  bool environmentShown = true;
+  bool environmentEnabled = true;
+  bool environmentButtonClicks = true;  // checking it from the command line runs its handler
+
+  // The release page: a tab of the release notebook (captioned `name`),
+  // its buttons in columns of `buttonsPerColumn`, one for each row below.
+  std::string_view releasePage;  // "tsAutoCAD"
+  int buttonsPerColumn = 5;
+  // A click on a release button chooses its release; when false, it does
+  // nothing at all (the wizard never gets past that program's releases).
+  bool releaseChoosable = true;
   // Entering the release page shows Next for a release chosen there earlier.
   bool offersEarlierChoice = false;
+  // The page carries the add-ons "LT-Extender" and "CADSTA Max" below its
+  // releases; choosing a release chooses CADSTA Max.
+  bool addOns = false;
+  // The form design gives the release notebook's own click to this
+  // program's release handler.
+  bool notebookClick = false;
 
-  // Release buttons: `buttonPrefix` + the release number; the command line
-  // may choose the Tags firstTag..lastTag.
-  std::string_view buttonPrefix;
-  std::string_view commandLinePrefix = "";  // accepted in front of the number ("V"), or empty
-  int firstTag, lastTag;
-  int (*number)(int tag);  // the release's year or version number
+  std::span<const ReleaseRow> releases;
 
-  // Release page: Tags disabledFrom..disabledTo are disabled, Tags
-  // scanFrom..scanTo enabled as `scan` finds them.
+  // The release name the command line and the files use: this prefix and
+  // the row's number ("V24"); the command line takes it without the
+  // prefix too.
+  std::string_view releasePrefix = "";
+
+  // How the release page finds the releases of rows marked `kScanned`.
   ReleaseScan scan = ReleaseScan::AsDesigned;
-  int disabledFrom = 0, disabledTo = -1, scanFrom = 0, scanTo = -1;
   std::string_view machineRoot = "";  // HKLM key whose sub-keys are the installed releases
-  std::vector<std::string> InstallerState::*releaseList = nullptr;  // where those names are kept
-  std::string (*releaseKey)(int tag) = [](int) { return std::string(); };  // its sub-key name ("R24.3", "V24x64")
   std::string_view sharedMediumFolder = "";  // ListedForUser: a folder the medium must carry too
 
   FolderLookup folderLookup = FolderLookup::Browse;
   ProfileLookup profileLookup = ProfileLookup::None;
 
-  // The medium's folders: release folder inside "x64", library folder,
-  // menu subfolder inside "_mnu" (empty: none) and the FAS folder.
-  std::string (*mediumFolder)(int tag);
-  std::string (*libraryFolder)(int tag);
-  std::string (*menuSubfolder)(int tag) = [](int) { return std::string(); };
+  // The medium's FAS folder, without and with LT-Extender.
   std::string_view fasFolder, fasFolderWithExtender;
 
-  // The release entry of the product's "tvk.ini", when the release has one;
-  // `toolkit` is whether the AutoCAD LT add-on CADSTA Max was chosen.
-  std::optional<std::pair<std::string, std::string>> (*settingsEntry)(int tag, bool toolkit);
-  std::string (*shortcutName)(int tag);  // the desktop shortcut's name without ".lnk"
-  std::optional<LoaderFile> (*loader)(int tag) = [](int) -> std::optional<LoaderFile> { return std::nullopt; };
-  bool loaderIndented = false;  // the adaptation block ends with the indentation of the call
+  // The release entry of the product's "tvk.ini": this key and the release
+  // name. A program with add-ons names the add-on chosen instead:
+  // `toolkitSetting` with CADSTA Max, else `extenderSetting`.
+  std::string_view settingsKey;
+  std::string_view extenderSetting = "";
+  std::string_view toolkitSetting = "";
+  // The desktop shortcut: "Tervo_K V17 " + `shortcutWord` + the release
+  // name + `shortcutSuffix`.
+  std::string_view shortcutWord;
+  std::string_view shortcutSuffix = "";
+  // The block adapted into the previous version's loader ends with the
+  // indentation of the call.
+  bool loaderIndented = false;
 
   std::span<const SequenceStep> sequence = {};  // empty: the program has no installation
 };
 
 // The five programs, in the order of the environment buttons.
 std::span<const CadProgram> CadPrograms();
-// The program of an environment number; nullptr for a number no button has.
+// The program of an environment number among `programs` (by default the
+// five); nullptr for a number no button has.
+const CadProgram* ProgramOf(std::span<const CadProgram> programs, int environment);
 const CadProgram* ProgramOf(int environment);
 
+// The row of a program's release button; nullptr when it has none of that name.
+const ReleaseRow* RowOfButton(const CadProgram& program, std::string_view button);
+
 // The release whose button shows `number` ("2024", "V24", "8") among the
-// Tags the command line may choose; nullopt when there is none.
+// rows the command line may choose; nullopt when there is none.
 std::optional<Release> ReleaseNumbered(const CadProgram& program, int number);
 
 }  // namespace tvk

@@ -6,13 +6,16 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/files/files.h"
+#include "support/cad_program.h"
 #include "support/install_plan.h"
 #include "support/version.h"
 
@@ -34,12 +37,12 @@ struct InstallerState {
   // Globals.
   std::string sSourceDir;  // installation medium, trailing backslash
   std::string sOwner;      // at most 255 ANSI bytes (see SetOwner)
+  // The CAD programs offered, in the order of the environment buttons.
+  std::span<const CadProgram> programs = CadPrograms();
   std::int32_t Srodowisko = 0;
-  std::int32_t AcadTag = -1;
-  std::int32_t LtTag = -1;
-  std::int32_t BricsTag = -1;
-  std::int32_t GstarTag = -1;
-  std::int32_t ZwTag = -1;
+  // The Tag of the release chosen on each program's release page, by the
+  // program's environment number; a program without an entry has none.
+  std::map<std::int32_t, std::int32_t> chosenTags;
   std::int32_t LtAddOn = -1;
   std::string SysDir;  // Windows system folder (at most 250 characters)
   std::string sCadDir;  // trailing backslash
@@ -59,7 +62,10 @@ struct InstallerState {
   InstallPlan plan;
 
   // Fields of the main window shared between modules.
-  std::vector<std::string> slAcFull, slBrics, slGstar8, Names;
+  // The sub-key names of each program's machine root (its installed
+  // releases), by the program's environment number.
+  std::map<std::int32_t, std::vector<std::string>> releaseLists;
+  std::vector<std::string> Names;
   bool jestTervo = false;
   std::string sIstVer;
   std::string sIstFirma;
@@ -83,6 +89,9 @@ struct InstallerState {
   std::string GstarKluczProfil;
   bool Mouse_Cl = false;
   float Mouse_X = 0, Mouse_Y = 0;
+
+  // The Tag chosen for an environment's program; -1 when none is.
+  std::int32_t ChosenTag(std::int32_t environment) const;
 
   // Stores an owner name as the program keeps it: converted to the ANSI
   // code page and cut to 255 bytes (kept here as UTF-8 of those bytes).

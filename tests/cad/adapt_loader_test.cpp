@@ -23,7 +23,7 @@ class AdaptTest : public CadTest {
 struct AdaptCase {
   const char* what;
   int environment;
-  int bricsTag;
+  int tag;
   const char* fileName;
   std::string before;
   std::string blockAt;  // the text before the block; "-" when unchanged
@@ -38,7 +38,7 @@ TEST_F(AdaptTest, InsertsTheBlockBeforeTheFirstMarker) {
   const std::string brics18 = "(load \"_brcad\")\r\n(command \"(tvk_init)\")\r\n\r\n;;; x\r\n";
   const std::string brics19 = "(load \"_brcad\")\r\n(tvk_init)\r\n";
   const AdaptCase cases[] = {
-      {"AutoCAD, fourteen spaces before the call", kAutoCAD, -1, "acaddoc.lsp", acad,
+      {"AutoCAD, fourteen spaces before the call", kAutoCAD, 21, "acaddoc.lsp", acad,
        ";; \xB9\xE6\r\n(progn (cond ((findfile \"TvkV16.vlx\")\r\n              ", "         "},
       {"BricsCAD V18 marker", kBricsCAD, 9, "on_doc_load.lsp", brics18, "(load \"_brcad\")\r\n", ""},
       {"BricsCAD V19 marker", kBricsCAD, 10, "on_doc_load.lsp", brics19, "(load \"_brcad\")\r\n", ""},
@@ -50,7 +50,7 @@ TEST_F(AdaptTest, InsertsTheBlockBeforeTheFirstMarker) {
   for (const AdaptCase& c : cases) {
     const std::string path = std::string(kV16) + c.fileName;
     prefix.WriteFile(path, c.before);
-    s.st.plan.release = ReleaseOf(c.environment, c.bricsTag);
+    s.st.plan.release = ReleaseOf(c.environment, c.tag);
     AdaptPreviousLoader(s);
     std::string expected = c.before;
     if (c.blockAt != "-") expected.insert(c.blockAt.size(), block + c.indent);
@@ -63,14 +63,14 @@ TEST_F(AdaptTest, BlockSizes) {
   EXPECT_EQ(block.size(), 901u);
   const std::string path = std::string(kV16) + "acaddoc.lsp";
   prefix.WriteFile(path, "(tvk_init)");
-  s.st.plan.release = ReleaseOf(kAutoCAD, -1);
+  s.st.plan.release = ReleaseOf(kAutoCAD, 21);
   AdaptPreviousLoader(s);
   EXPECT_EQ(prefix.ReadFile(path).size(), 910u + 10u);
 }
 
 TEST_F(AdaptTest, AdaptedFileIsLeftUntouched) {
   const std::string path = std::string(kV16) + "gcad.lsp";
-  s.st.plan.release = ReleaseOf(kGstarCAD, -1);
+  s.st.plan.release = ReleaseOf(kGstarCAD, 14);
   prefix.WriteFile(path, "(tvk_init)\r\n");
   AdaptPreviousLoader(s);
   const std::string adapted = prefix.ReadFile(path);
@@ -91,7 +91,7 @@ TEST_F(AdaptTest, PreviousFolderFromTheTargetFolder) {
       {"C:\\V17\\TervoK V17\\", "C:\\V16\\TervoK V17\\gcad.lsp"},  // only the first V17
       {"C:\\CAD\\TervoK v17", "C:\\CAD\\TervoK v17\\gcad.lsp"},  // letter case must match
   };
-  s.st.plan.release = ReleaseOf(kGstarCAD, -1);
+  s.st.plan.release = ReleaseOf(kGstarCAD, 14);
   for (const auto& c : cases) {
     prefix.WriteFile(c.previousFile, "(tvk_init)\r\n");
     s.st.plan.targetFolder = c.target;
@@ -101,7 +101,7 @@ TEST_F(AdaptTest, PreviousFolderFromTheTargetFolder) {
 }
 
 TEST_F(AdaptTest, NothingHappensWithoutFolderFileOrLoaderEnvironment) {
-  s.st.plan.release = ReleaseOf(kGstarCAD, -1);
+  s.st.plan.release = ReleaseOf(kGstarCAD, 14);
   AdaptPreviousLoader(s);  // no V16 folder
   s.st.plan.targetFolder = "";
   AdaptPreviousLoader(s);  // no target folder at all
@@ -110,8 +110,8 @@ TEST_F(AdaptTest, NothingHappensWithoutFolderFileOrLoaderEnvironment) {
   prefix.WriteFile(std::string(kV16) + "acaddoc.lsp", "(tvk_init)\r\n");
   AdaptPreviousLoader(s);  // the folder holds no GstarCAD loader
   EXPECT_FALSE(platform::PathExists(std::string(kV16) + "gcad.lsp"));
-  for (int environment : {kAutoCADLT, kZwCAD}) {
-    s.st.plan.release = ReleaseOf(environment, -1);
+  for (const auto& [environment, tag] : {std::pair{kAutoCADLT, 10}, std::pair{kZwCAD, 0}}) {
+    s.st.plan.release = ReleaseOf(environment, tag);
     AdaptPreviousLoader(s);
   }
   EXPECT_EQ(prefix.ReadFile(std::string(kV16) + "acaddoc.lsp"), "(tvk_init)\r\n");

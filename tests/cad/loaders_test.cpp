@@ -36,7 +36,7 @@ const LoaderCase kLoaderCases[] = {
 
 TEST_F(LoaderTest, FilesMatchTheFixturesByteForByte) {
   for (const LoaderCase& c : kLoaderCases) {
-    s.st.BricsTag = c.bricsTag;
+    s.st.plan.release = ReleaseOf(kBricsCAD, c.bricsTag);
     c.write(s);
     EXPECT_EQ(prefix.ReadFile(std::string(kProductDir) + c.fileName), CadFixture(c.fixture))
         << c.what;
@@ -45,7 +45,7 @@ TEST_F(LoaderTest, FilesMatchTheFixturesByteForByte) {
 
 TEST_F(LoaderTest, SecondRunReplacesUserLines) {
   for (const LoaderCase& c : kLoaderCases) {
-    s.st.BricsTag = c.bricsTag;
+    s.st.plan.release = ReleaseOf(kBricsCAD, c.bricsTag);
     const std::string path = std::string(kProductDir) + c.fileName;
     prefix.WriteFile(path, CadFixture(c.fixture) + "(load \"user\")\r\n(princ)\r\n");
     c.write(s);
@@ -75,7 +75,7 @@ TEST_F(LoaderTest, WriteFailureIsRaisedAndLeavesTheOldFile) {
 TEST_F(LoaderTest, DiskFullLeavesNoHalfWrittenFile) {
   const std::string path = std::string(kProductDir) + "on_doc_load.lsp";
   prefix.WriteFile(path, "old\r\n");
-  s.st.BricsTag = 10;
+  s.st.plan.release = ReleaseOf(kBricsCAD, 10);
   tvk::testing::Faults(prefix.machine()).SetWriteBudget(100);
   EXPECT_THROW(WriteBricsLoader(s), platform::IoError);
   tvk::testing::Faults(prefix.machine()).SetWriteBudget(std::nullopt);

@@ -68,7 +68,7 @@ TEST_F(ProfileTest, AcadWorkspaceFrom2011) {
   s.st.sProfileGeneralKey = kAcadGeneral;
   for (int tag : {7, 8, 12, 13, 21}) {
     Set(kAcadGeneral, "WSCURRENT", "Rysowanie 2D");
-    s.st.AcadTag = tag;
+    s.st.plan.release = ReleaseOf(kAutoCAD, tag);
     SetAcadWorkspace(s);
     EXPECT_EQ(Get(kAcadGeneral, "WSCURRENT"),
               tag > 7 ? "AutoCAD - wersja standardowa" : "Rysowanie 2D")
@@ -103,11 +103,11 @@ TEST_F(ProfileTest, GstarProfileChoice) {
   };
   for (const GstarCase& c : cases) {
     reg().DeleteKeyTree(platform::RegRoot::CurrentUser, "Software\\Gstarsoft");
-    const std::string set = "Software\\Gstarsoft\\GstarCAD\\R" +
-                            std::string(GstarReleaseOf(c.tag)) + "\\" + c.set + "\\Profiles";
+    const std::string set = "Software\\Gstarsoft\\GstarCAD\\" + ReleaseOf(kGstarCAD, c.tag).ReleaseKey() +
+                            "\\" + c.set + "\\Profiles";
     if (*c.set) CreateKey(set);
     for (const std::string& p : c.profiles) CreateKey(set + "\\" + p);
-    s.st.GstarTag = c.tag;
+    s.st.plan.release = ReleaseOf(kGstarCAD, c.tag);
     s.st.GstarKluczProfil = "stale";
     SetGstarProfile(s);
     if (c.chosen.empty()) {
@@ -126,10 +126,10 @@ TEST_F(ProfileTest, GstarProfileChoice) {
 }
 
 TEST_F(ProfileTest, GstarReleaseKeys) {
-  EXPECT_EQ(GstarReleaseOf(10), "20");
-  EXPECT_EQ(GstarReleaseOf(7), "17.0");
+  EXPECT_EQ(ReleaseOf(kGstarCAD, 10).ReleaseKey(), "R20");
+  EXPECT_EQ(ReleaseOf(kGstarCAD, 7).ReleaseKey(), "R17.0");
   CreateKey("Software\\Gstarsoft\\GstarCAD\\R20\\pl-pl\\Profiles\\P");
-  s.st.GstarTag = 10;
+  s.st.plan.release = ReleaseOf(kGstarCAD, 10);
   SetGstarProfile(s);
   EXPECT_EQ(s.st.GstarKluczProfil, "Software\\Gstarsoft\\GstarCAD\\R20\\pl-pl\\Profiles\\P");
 }
@@ -161,7 +161,7 @@ TEST_F(ProfileTest, GstarSupportPath) {
 // profile to write to: they write nothing (no value lands in a key of an
 // empty name or in the root of HKEY_CURRENT_USER) and say so in the log.
 TEST_F(ProfileTest, EmptyProfileKeysSkipTheStepsWithALogLine) {
-  s.st.AcadTag = 21;
+  s.st.plan.release = ReleaseOf(kAutoCAD, 21);
   CreateKey(std::string(kAcadKey) + "\\Profiles");  // no current profile named
   AddAcadSupportPath(s, kAcadKey);
   AddAcadSupportPath(s, "");

@@ -38,7 +38,7 @@ TEST_F(FoldersTest, AutoCAD2024TakesCurVerFromTheUserAndTheFolderFromTheMachine)
   // The machine's own value of the same name is not consulted.
   m_.Set(RegRoot::LocalMachine, release, "CurVer", "ACAD-0000:409");
   st_.Srodowisko = kAutoCAD;
-  st_.AcadTag = 21;
+  st_.chosenTags[kAutoCAD] = 21;
 
   const std::string key = Discover();
   EXPECT_EQ(key, "\\" + product);
@@ -58,7 +58,7 @@ TEST_F(FoldersTest, AutoCAD2012TakesTheFirstUserSubKeyAndAcadLocation) {
   m_.Set(RegRoot::LocalMachine, release + "\\ACAD-A001:415", "AcadLocation", "C:\\Other");
   m_.Set(RegRoot::LocalMachine, release + "\\ACAD-A001:409", "LangAbbrev", "enuabcdefghij");
   st_.Srodowisko = kAutoCAD;
-  st_.AcadTag = 9;
+  st_.chosenTags[kAutoCAD] = 9;
 
   EXPECT_EQ(Discover(), "\\" + release + "\\ACAD-A001:409");
   EXPECT_EQ(st_.sCadDir, "C:\\AutoCAD 2012\\");
@@ -68,7 +68,7 @@ TEST_F(FoldersTest, AutoCAD2012TakesTheFirstUserSubKeyAndAcadLocation) {
 
 TEST_F(FoldersTest, AutoCADWithoutCurVerKeepsTheEarlierProductKey) {
   st_.Srodowisko = kAutoCAD;
-  st_.AcadTag = 21;
+  st_.chosenTags[kAutoCAD] = 21;
   st_.sAcadProductKey = "earlier";
   EXPECT_EQ(Discover(), "\\Software\\Autodesk\\AutoCAD\\R24.3");
   EXPECT_EQ(st_.sCadDir, "");
@@ -86,9 +86,9 @@ TEST_F(FoldersTest, NothingIsLookedUpForAutoCADLTZwCADOrATagOutsideTheTable) {
                         {7, 21, 8, 14}};
   for (const Case& c : cases) {
     st_.Srodowisko = c.environment;
-    st_.AcadTag = c.acad;
-    st_.BricsTag = c.brics;
-    st_.GstarTag = c.gstar;
+    st_.chosenTags[kAutoCAD] = c.acad;
+    st_.chosenTags[kBricsCAD] = c.brics;
+    st_.chosenTags[kGstarCAD] = c.gstar;
     std::string key = "stale";
     EXPECT_EQ(FindCadFolder(st_, key), "") << c.environment;
     EXPECT_EQ(key, "") << c.environment;
@@ -120,7 +120,7 @@ TEST_P(BricsFoldersTest, ReadsTheProfilesConfiguration) {
     if (c.templatePath) m_.Set(RegRoot::CurrentUser, config, "TemplatePath", c.templatePath);
   }
   st_.Srodowisko = kBricsCAD;
-  st_.BricsTag = c.tag;
+  st_.chosenTags[kBricsCAD] = c.tag;
   EXPECT_EQ(Discover(), "\\" + product);
   EXPECT_EQ(st_.sCadDir, "C:\\Program Files\\Bricsys\\BricsCAD\\");
   EXPECT_EQ(st_.sSupportDir, c.support);
@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FoldersTest, GstarCAD2024ReadsCurverFromTheMachineAndTheFolderFromTheUser) {
   m_.InstallGstar2024();
   st_.Srodowisko = kGstarCAD;
-  st_.GstarTag = 14;
+  st_.chosenTags[kGstarCAD] = 14;
   st_.sProfileGeneralKey = "unchanged";
   EXPECT_EQ(Discover(), "Software\\Gstarsoft\\GstarCAD\\R24\\");
   EXPECT_EQ(st_.sCadDir, "C:\\Program Files\\Gstarsoft\\GstarCAD 2024\\");
@@ -161,7 +161,7 @@ TEST_F(FoldersTest, GstarCADWithoutUserCurverUsesPolish) {
   const std::string general = key + "\\pl-pl\\Profiles\\Default\\General";
   m_.Set(RegRoot::CurrentUser, general, "TemplatePath", "C:\\T");
   st_.Srodowisko = kGstarCAD;
-  st_.GstarTag = 14;
+  st_.chosenTags[kGstarCAD] = 14;
   Discover();
   EXPECT_EQ(st_.sTemplateDir, "C:\\T");
   // A user language without profiles below it finds nothing.
@@ -180,7 +180,7 @@ TEST_F(FoldersTest, GstarCADSupportFolderIsTheMenuFilesFolder) {
       {"gcad.cuix", ""},
       {"", ""}};
   st_.Srodowisko = kGstarCAD;
-  st_.GstarTag = 14;
+  st_.chosenTags[kGstarCAD] = 14;
   for (const auto& [menu, support] : cases) {
     m_.Set(RegRoot::CurrentUser, general + " Configuration", "MenuFile", menu);
     Discover();
@@ -191,9 +191,9 @@ TEST_F(FoldersTest, GstarCADSupportFolderIsTheMenuFilesFolder) {
 TEST_F(FoldersTest, AnEmptyProductKeyLeavesOnlyTheFolderFallbacks) {
   st_.sCadDir = "D:\\Cad\\";
   st_.sProfileGeneralKey = "old";
-  st_.AcadTag = 21;
-  st_.BricsTag = 8;
-  st_.GstarTag = 14;
+  st_.chosenTags[kAutoCAD] = 21;
+  st_.chosenTags[kBricsCAD] = 8;
+  st_.chosenTags[kGstarCAD] = 14;
   m_.InstallGstar2024();
 
   for (int environment : {kAutoCAD, kAutoCADLT}) {

@@ -54,9 +54,9 @@ TEST_F(ReleasesTest, EnvironmentRootsFillTheLists) {
   m_.Key(RegRoot::LocalMachine, "Software\\Bricsys\\Bricscad\\V20x64");
   m_.Key(RegRoot::LocalMachine, "Software\\Gstarsoft\\GstarCAD\\R24");
   ReadEnvironmentRoots(s_.st);
-  EXPECT_EQ(s_.st.slAcFull, (std::vector<std::string>{"R18.1", "R24.3"}));
-  EXPECT_EQ(s_.st.slBrics, (std::vector<std::string>{"V20x64"}));
-  EXPECT_EQ(s_.st.slGstar8, (std::vector<std::string>{"R24"}));
+  EXPECT_EQ(s_.st.releaseLists[kAutoCAD], (std::vector<std::string>{"R18.1", "R24.3"}));
+  EXPECT_EQ(s_.st.releaseLists[kBricsCAD], (std::vector<std::string>{"V20x64"}));
+  EXPECT_EQ(s_.st.releaseLists[kGstarCAD], (std::vector<std::string>{"R24"}));
 }
 
 TEST_F(ReleasesTest, AnUnreadableRootLeavesItsListEmptyWithoutMessage) {
@@ -65,8 +65,8 @@ TEST_F(ReleasesTest, AnUnreadableRootLeavesItsListEmptyWithoutMessage) {
   tvk::testing::Faults(m_.machine()).SetKeyFault(RegRoot::LocalMachine, "Software\\Autodesk\\AutoCAD",
                                     tvk::testing::KeyFault::Unreadable);
   Scan(kAutoCAD);
-  EXPECT_TRUE(s_.st.slAcFull.empty());
-  EXPECT_EQ(s_.st.slGstar8, (std::vector<std::string>{"R24"}));
+  EXPECT_TRUE(s_.st.releaseLists[kAutoCAD].empty());
+  EXPECT_EQ(s_.st.releaseLists[kGstarCAD], (std::vector<std::string>{"R24"}));
   EXPECT_TRUE(Enabled(Buttons("rb", 2007, 2024)).empty());
   EXPECT_TRUE(ui_.messages.empty());
 }
@@ -142,10 +142,10 @@ TEST_F(ReleasesTest, Gstar2023WithItsFoldersLeavesOlderReleasesDisabled) {
 }
 
 TEST_F(ReleasesTest, ScanKeepsChosenTagsAndChecks) {
-  s_.st.GstarTag = 14;
+  s_.st.chosenTags[kGstarCAD] = 14;
   s_.form["rbGstar2024"].checked = true;
   Scan(kGstarCAD);
-  EXPECT_EQ(s_.st.GstarTag, 14);
+  EXPECT_EQ(s_.st.ChosenTag(kGstarCAD), 14);
   EXPECT_TRUE(s_.form["rbGstar2024"].checked);
 }
 

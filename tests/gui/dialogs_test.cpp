@@ -142,13 +142,6 @@ TEST_F(WizardWindowTest, HelpWithoutTheGuideSaysWhichFileIsMissing) {
   EXPECT_EQ(Page(), 0);
 }
 
-QPushButton* ButtonCalled(QWidget* dialog, const QString& caption) {
-  for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
-    if (b->text() == caption) return b;
-  }
-  return nullptr;
-}
-
 // The folder dialog shows the machine's drives and folders as Windows
 // paths, preselects nothing, cannot create a folder, and hands back the
 // chosen folder's Windows path.

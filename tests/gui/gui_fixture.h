@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -77,6 +78,14 @@ inline void WhenBoxOpens(SeenBox& seen, std::function<void(QMessageBox*)> then) 
     for (QAbstractButton* b : box->buttons()) seen.buttons << b->text();
     then(box);
   });
+}
+
+// The push button of a dialog that shows `caption`; nullptr when none does.
+inline QPushButton* ButtonCalled(QWidget* dialog, const QString& caption) {
+  for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+    if (b->text() == caption) return b;
+  }
+  return nullptr;
 }
 
 // Opens the folders of `path` ("C:\\", "Program Files", ...) in the dialog's

@@ -106,20 +106,12 @@ class SilentWindowTest : public ::testing::Test {
     options.filesPerArchive = 2;
     options.fileBytes = 300;
     MakeSampleMedium(medium_.path() / "medium", options);
-    const char* previous = std::getenv("WINEPREFIX");
-    if (previous != nullptr) previousPrefix_ = previous;
-    setenv("WINEPREFIX", prefix_.dir().c_str(), 1);
     const QByteArray grabs = qgetenv("TVK_GRAB_DIR");
     grabDir_ = grabs.isEmpty() ? medium_.path() : fs::path(grabs.toStdString());
     fs::create_directories(grabDir_);
   }
   ~SilentWindowTest() override {
     fs::current_path(startFolder_);
-    if (previousPrefix_) {
-      setenv("WINEPREFIX", previousPrefix_->c_str(), 1);
-    } else {
-      unsetenv("WINEPREFIX");
-    }
   }
 
   int Run(std::vector<std::string> args, UnattendedView& view) {
@@ -154,7 +146,7 @@ class SilentWindowTest : public ::testing::Test {
   TempPrefix prefix_;
   TempDir medium_;
   fs::path startFolder_ = fs::current_path();
-  std::optional<std::string> previousPrefix_;
+  ScopedWinePrefix winePrefix_{prefix_.dir()};
   fs::path grabDir_;
   std::ostringstream out_, err_;
   std::string log_;

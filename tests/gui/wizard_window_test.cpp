@@ -52,7 +52,7 @@ TEST_F(WizardWindowTest, ClicksThroughPagesZeroToThree) {
   EXPECT_FALSE(W("cbDudodiz")->isEnabled());
 
   ClickOn("rbGstar2024");
-  EXPECT_EQ(w().logic().st().GstarTag, 14);
+  EXPECT_EQ(w().logic().st().ChosenTag(kGstarCAD), 14);
   EXPECT_TRUE(Button("rbGstar2024")->isChecked());
   EXPECT_TRUE(Shown("bNext"));
 

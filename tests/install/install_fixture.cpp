@@ -33,14 +33,7 @@ void InstallTest::MakeMedium(const MediumOptions& options) {
 
 void InstallTest::Choose(int environment, int tag) {
   s.st.Srodowisko = environment;
-  s.st.AcadTag = s.st.LtTag = s.st.BricsTag = s.st.GstarTag = s.st.ZwTag = -1;
-  switch (environment) {
-    case kAutoCAD: s.st.AcadTag = tag; break;
-    case kAutoCADLT: s.st.LtTag = tag; break;
-    case kBricsCAD: s.st.BricsTag = tag; break;
-    case kGstarCAD: s.st.GstarTag = tag; break;
-    default: s.st.ZwTag = tag; break;
-  }
+  s.st.chosenTags = {{environment, tag}};
   s.st.plan.release = ChosenRelease(s.st);
 }
 

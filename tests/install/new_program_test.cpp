@@ -1,6 +1,6 @@
-// A CAD program that is not in the product's table, described here alone,
-// installs through the same run as the five real ones: a new program is
-// one descriptor.
+// A CAD program that is not in the product's table, described in the test
+// kit alone, installs through the same run as the five real ones: a new
+// program is one descriptor.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,48 +9,16 @@
 #include "install/install_fixture.h"
 #include "platform/files/files.h"
 #include "support/helpers.h"
-#include "support/cad_program.h"
+#include "testkit/test_cad.h"
 
 namespace tvk::testing {
 namespace {
-
-constexpr SequenceStep kTestCadSequence[] = {
-    {InstallStep::FileSet},
-    {InstallStep::RemoveOldLspFiles},
-    {InstallStep::AcadLoader, true},  // a loader it shares with AutoCAD
-};
-
-int TestCadYear(int tag) { return tag + 2028; }
-
-const CadProgram kTestCad{
-    .environment = 5,
-    .name = "TestCAD",
-    .groupWord = "TestCAD ",
-    .environmentButton = "rbTestCad",
-    .executable = "testcad",
-    .chosenTag = &InstallerState::ZwTag,
-    .buttonPrefix = "rbTestCad",
-    .firstTag = 3,
-    .lastTag = 3,
-    .number = TestCadYear,
-    .mediumFolder = [](int) { return std::string("_acxZ17"); },
-    .libraryFolder = [](int) { return std::string("x64\\_dllZ"); },
-    .menuSubfolder = [](int) { return std::string("_ac"); },
-    .fasFolder = "_fasZ",
-    .fasFolderWithExtender = "_fasZ",
-    .settingsEntry = [](int tag, bool) -> std::optional<std::pair<std::string, std::string>> {
-      return std::pair{"TestCAD", std::to_string(TestCadYear(tag))};
-    },
-    .shortcutName = [](int tag) { return "Tervo_K V17 TestCAD " + std::to_string(TestCadYear(tag)); },
-    .loader = [](int) -> std::optional<LoaderFile> { return LoaderFile{"acaddoc.lsp", "(tvk_init)"}; },
-    .sequence = kTestCadSequence,
-};
 
 class NewProgramTest : public InstallTest {};
 
 TEST_F(NewProgramTest, InstallsThroughTheSameRun) {
   MakeMedium();
-  s.st.plan.release = Release{&kTestCad, 3};
+  s.st.plan.release = Release{&TestCadProgram(), 3};
   ScopedWorkingDirectory cwd(MediumHost());
   RunInstallation(s);
 

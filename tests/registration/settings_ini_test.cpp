@@ -38,7 +38,7 @@ TEST_F(SettingsIniTest, KeysPerEnvironment) {
       {"AutoCAD LT with LT-Extender", kAutoCADLT, 10, false, "LT=Extender\r\n"},
       {"BricsCAD V13", kBricsCAD, 4, false, "Brics=V13\r\n"},
       {"BricsCAD V25", kBricsCAD, 16, false, "Brics=V25\r\n"},
-      {"BricsCAD Tag 1", kBricsCAD, 1, false, "Brics=V10\r\n"},
+      {"BricsCAD Tag no button has", kBricsCAD, 1, false, ""},
       {"BricsCAD without Tag", kBricsCAD, -1, false, ""},
       {"GstarCAD 2024", kGstarCAD, 14, false, "Gstar=2024\r\n"},
       {"GstarCAD 2015", kGstarCAD, 5, false, "Gstar=2015\r\n"},

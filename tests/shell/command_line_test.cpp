@@ -134,7 +134,7 @@ TEST(CommandLineTest, ReleaseButtonOfEachEnvironment) {
       {3, "+2024", ""},            {4, "2017", ""},               {7, "2024", ""},
   };
   for (const ReleaseCase& c : cases) {
-    EXPECT_EQ(ReleaseButtonName(c.environment, c.release), c.button)
+    EXPECT_EQ(ReleaseButtonName(ProgramOf(c.environment), c.release), c.button)
         << c.environment << " " << c.release;
   }
 }

@@ -91,7 +91,7 @@ TEST_F(WizardTest, GstarCAD2024FromEnvironmentToReadyPage) {
   EXPECT_FALSE(NextShown());
   EXPECT_TRUE(PrevShown());
   main_.Click("rbGstar2024");
-  EXPECT_EQ(st().GstarTag, 14);
+  EXPECT_EQ(st().ChosenTag(kGstarCAD), 14);
   EXPECT_TRUE(NextShown());
 
   main_.Click("BtnNext");
@@ -162,7 +162,7 @@ TEST_F(WizardTest, BackAndNextKeepTagsAndOwner) {
     EXPECT_TRUE(NextShown());
     EXPECT_EQ(PrevShown(), expected > 0);
   }
-  EXPECT_EQ(st().GstarTag, 14);
+  EXPECT_EQ(st().ChosenTag(kGstarCAD), 14);
   EXPECT_EQ(st().Srodowisko, kGstarCAD);
   EXPECT_EQ(C("eFirma").caption, "Właściciel");
   EXPECT_TRUE(C("rbGstar").checked);
@@ -277,7 +277,7 @@ TEST_F(WizardTest, AutoCADLTReleaseAlwaysSelectsTheToolkit) {
   EXPECT_EQ(st().LtAddOn, 0);
   EXPECT_FALSE(NextShown());  // no release yet
   main_.Click("rbLT2012");
-  EXPECT_EQ(st().LtTag, 7);
+  EXPECT_EQ(st().ChosenTag(kAutoCADLT), 7);
   EXPECT_EQ(st().LtAddOn, 1);
   EXPECT_FALSE(C("rbExtender").enabled);
   EXPECT_FALSE(C("rbExtender").checked);
@@ -296,7 +296,7 @@ TEST_F(WizardTest, ZwCADReleaseNeverShowsNext) {
   EXPECT_EQ(st().Srodowisko, kZwCAD);
   main_.Click("bNext");
   main_.Click("rbZwCAD2017");
-  EXPECT_EQ(st().ZwTag, -1);
+  EXPECT_EQ(st().ChosenTag(kZwCAD), -1);
   EXPECT_FALSE(NextShown());
 }
 

@@ -25,11 +25,11 @@ TEST_F(WizardTest, CreationSetsTheInitialState) {
          "Pracownia Żółw");
   Start();
   EXPECT_EQ(main_.page(), kPageSrodowisko);
-  EXPECT_EQ(st().AcadTag, -1);
-  EXPECT_EQ(st().LtTag, -1);
-  EXPECT_EQ(st().BricsTag, -1);
-  EXPECT_EQ(st().GstarTag, -1);
-  EXPECT_EQ(st().ZwTag, -1);
+  EXPECT_EQ(st().ChosenTag(kAutoCAD), -1);
+  EXPECT_EQ(st().ChosenTag(kAutoCADLT), -1);
+  EXPECT_EQ(st().ChosenTag(kBricsCAD), -1);
+  EXPECT_EQ(st().ChosenTag(kGstarCAD), -1);
+  EXPECT_EQ(st().ChosenTag(kZwCAD), -1);
   EXPECT_EQ(st().LtAddOn, -1);
   EXPECT_EQ(st().Srodowisko, 0);
   EXPECT_EQ(st().SysDir, "C:\\windows\\system32");

@@ -56,7 +56,7 @@ TEST_F(WizardPlayerTest, ReachesTheReadyPageWithTheChoicesMade) {
   WizardPlayer player(main, ui, log_);
   EXPECT_EQ(player.PlayToReady(input_), std::nullopt) << player.reason();
   EXPECT_EQ(main.page(), kPageReady);
-  EXPECT_EQ(main.st().GstarTag, 14);
+  EXPECT_EQ(main.st().ChosenTag(kGstarCAD), 14);
   EXPECT_EQ(main.st().sOwner, "Biuro");
   EXPECT_EQ(main.form()["LabelFolderLast"].caption,
             std::string(testing::kSampleGstarFolder) + "\\TervoK V17");
@@ -85,7 +85,7 @@ TEST_F(WizardPlayerTest, WindowPreselectionStopsOnTheReleasePageWithTheChoiceMad
   PreselectRelease(main, "2024");
   EXPECT_EQ(main.page(), kPageWersja);
   EXPECT_TRUE(main.form()["rbGstar2024"].checked);
-  EXPECT_EQ(main.st().GstarTag, 14);
+  EXPECT_EQ(main.st().ChosenTag(kGstarCAD), 14);
   EXPECT_TRUE(main.form()["bNext"].visible);
   // A release that cannot be chosen leaves the user on the page to choose.
   TfMain other(ui);
@@ -93,7 +93,7 @@ TEST_F(WizardPlayerTest, WindowPreselectionStopsOnTheReleasePageWithTheChoiceMad
   other.FormShow();
   PreselectRelease(other, "2022");
   EXPECT_EQ(other.page(), kPageWersja);
-  EXPECT_EQ(other.st().GstarTag, -1);
+  EXPECT_EQ(other.st().ChosenTag(kGstarCAD), -1);
   EXPECT_FALSE(other.form()["bNext"].visible);
 }
 

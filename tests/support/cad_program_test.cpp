@@ -13,7 +13,7 @@
 namespace tvk {
 namespace {
 
-struct ReleaseRow {
+struct ConversionRow {
   const char* name;
   int environment;
   int tag;
@@ -27,12 +27,12 @@ struct ReleaseRow {
   const char* fasExtender;
 };
 
-void PrintTo(const ReleaseRow& r, std::ostream* os) { *os << r.name; }
+void PrintTo(const ConversionRow& r, std::ostream* os) { *os << r.name; }
 
-class ReleaseConversionTest : public ::testing::TestWithParam<ReleaseRow> {};
+class ReleaseConversionTest : public ::testing::TestWithParam<ConversionRow> {};
 
 TEST_P(ReleaseConversionTest, ConvertsInOnePlace) {
-  const ReleaseRow& r = GetParam();
+  const ConversionRow& r = GetParam();
   const Release release = ReleaseOf(r.environment, r.tag);
   ASSERT_NE(release.program, nullptr);
   EXPECT_EQ(release.Environment(), r.environment);
@@ -49,19 +49,19 @@ TEST_P(ReleaseConversionTest, ConvertsInOnePlace) {
 INSTANTIATE_TEST_SUITE_P(
     Releases, ReleaseConversionTest,
     ::testing::Values(
-        ReleaseRow{"AutoCAD2007", kAutoCAD, 4, "rb2007", 2007, "R17.0", "_acx07", "x64\\_dllA", "_ac9", "_fasA", "_fasA"},
-        ReleaseRow{"AutoCAD2010", kAutoCAD, 7, "rb2010", 2010, "R18.0", "_acx10", "x64\\_dllA", "_ac", "_fasA", "_fasA"},
-        ReleaseRow{"AutoCAD2016", kAutoCAD, 13, "rb2016", 2016, "R20.1", "_acx15", "x64\\_dllA", "_ac", "_fasA", "_fasA"},
-        ReleaseRow{"AutoCAD2024", kAutoCAD, 21, "rb2024", 2024, "R24.3", "_acx24", "x64\\_dllA", "_ac", "_fasA", "_fasA"},
-        ReleaseRow{"AutoCADLT2007", kAutoCADLT, 2, "rbLT2007", 2007, "", "_acx07", "x64\\_dllA", "", "_fasLC", "_fasLE"},
-        ReleaseRow{"AutoCADLT2016", kAutoCADLT, 11, "rbLT2016", 2016, "", "", "x64\\_dllA", "", "_fasLC", "_fasLE"},
-        ReleaseRow{"BricscadV13", kBricsCAD, 4, "rbBrics13", 13, "V13x64", "_acxB13", "x64\\_dllB", "_br", "_fasB", "_fasB"},
-        ReleaseRow{"BricscadV25", kBricsCAD, 16, "rbBrics25", 25, "V25x64", "_acxB25", "x64\\_dllB", "_br", "_fasB", "_fasB"},
-        ReleaseRow{"GstarCAD8", kGstarCAD, 4, "rbGstar8", 8, "R13.0", "", "x64\\_dllG8", "_gs", "_fasG", "_fasG"},
-        ReleaseRow{"GstarCAD2015", kGstarCAD, 5, "rbGstar2015", 2015, "R15.0", "_acxG15", "x64\\_dllG16", "_gs", "_fasG", "_fasG"},
-        ReleaseRow{"GstarCAD2022", kGstarCAD, 12, "rbGstar2022", 2022, "R22", "_acxG22", "x64\\_dllG20", "_gs", "_fasG", "_fasG"},
-        ReleaseRow{"GstarCAD2025", kGstarCAD, 15, "rbGstar2025", 2025, "R25", "_acxG25", "x64\\_dllG23", "_gs", "_fasG", "_fasG"},
-        ReleaseRow{"ZwCAD2017", kZwCAD, 0, "rbZwCAD2017", 2017, "", "_acxZ17", "x64\\_dllZ", "", "_fasZ", "_fasZ"}),
+        ConversionRow{"AutoCAD2007", kAutoCAD, 4, "rb2007", 2007, "R17.0", "_acx07", "x64\\_dllA", "_ac9", "_fasA", "_fasA"},
+        ConversionRow{"AutoCAD2010", kAutoCAD, 7, "rb2010", 2010, "R18.0", "_acx10", "x64\\_dllA", "_ac", "_fasA", "_fasA"},
+        ConversionRow{"AutoCAD2016", kAutoCAD, 13, "rb2016", 2016, "R20.1", "_acx15", "x64\\_dllA", "_ac", "_fasA", "_fasA"},
+        ConversionRow{"AutoCAD2024", kAutoCAD, 21, "rb2024", 2024, "R24.3", "_acx24", "x64\\_dllA", "_ac", "_fasA", "_fasA"},
+        ConversionRow{"AutoCADLT2007", kAutoCADLT, 2, "rbLT2007", 2007, "", "_acx07", "x64\\_dllA", "", "_fasLC", "_fasLE"},
+        ConversionRow{"AutoCADLT2016", kAutoCADLT, 11, "rbLT2016", 2016, "", "", "x64\\_dllA", "", "_fasLC", "_fasLE"},
+        ConversionRow{"BricscadV13", kBricsCAD, 4, "rbBrics13", 13, "V13x64", "_acxB13", "x64\\_dllB", "_br", "_fasB", "_fasB"},
+        ConversionRow{"BricscadV25", kBricsCAD, 16, "rbBrics25", 25, "V25x64", "_acxB25", "x64\\_dllB", "_br", "_fasB", "_fasB"},
+        ConversionRow{"GstarCAD8", kGstarCAD, 4, "rbGstar8", 8, "R13.0", "", "x64\\_dllG8", "_gs", "_fasG", "_fasG"},
+        ConversionRow{"GstarCAD2015", kGstarCAD, 5, "rbGstar2015", 2015, "R15.0", "_acxG15", "x64\\_dllG16", "_gs", "_fasG", "_fasG"},
+        ConversionRow{"GstarCAD2022", kGstarCAD, 12, "rbGstar2022", 2022, "R22", "_acxG22", "x64\\_dllG20", "_gs", "_fasG", "_fasG"},
+        ConversionRow{"GstarCAD2025", kGstarCAD, 15, "rbGstar2025", 2025, "R25", "_acxG25", "x64\\_dllG23", "_gs", "_fasG", "_fasG"},
+        ConversionRow{"ZwCAD2017", kZwCAD, 0, "rbZwCAD2017", 2017, "", "_acxZ17", "x64\\_dllZ", "", "_fasZ", "_fasZ"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CadProgramTable, OneEntryPerEnvironmentButtonInItsOrder) {
@@ -79,11 +79,11 @@ TEST(CadProgramTable, OneEntryPerEnvironmentButtonInItsOrder) {
 
 TEST(CadProgramTable, TheChosenReleaseIsTheTagTheReleasePageKeepsForTheEnvironment) {
   InstallerState st;
-  st.AcadTag = 21;
-  st.LtTag = 10;
-  st.BricsTag = 15;
-  st.GstarTag = 14;
-  st.ZwTag = 0;
+  st.chosenTags[kAutoCAD] = 21;
+  st.chosenTags[kAutoCADLT] = 10;
+  st.chosenTags[kBricsCAD] = 15;
+  st.chosenTags[kGstarCAD] = 14;
+  st.chosenTags[kZwCAD] = 0;
   const std::pair<int, int> expected[] = {{kAutoCAD, 21}, {kAutoCADLT, 10}, {kBricsCAD, 15}, {kGstarCAD, 14}, {kZwCAD, 0}};
   for (const auto& [environment, tag] : expected) {
     st.Srodowisko = environment;
@@ -97,8 +97,8 @@ TEST(CadProgramTable, TheChosenReleaseIsTheTagTheReleasePageKeepsForTheEnvironme
   EXPECT_EQ(ChosenRelease(st).ButtonName(), "");
 }
 
-// Every Tag the command line may choose is found again from its number, and
-// the numbers around the range are not.
+// Every row the command line may choose is found again from its number, a
+// row it may not choose is not, nor are the numbers around the range.
 TEST(CadProgramTable, CommandLineNumbersMapBackToTheirTags) {
   const struct {
     int environment;
@@ -109,10 +109,15 @@ TEST(CadProgramTable, CommandLineNumbersMapBackToTheirTags) {
   for (const auto& r : rows) {
     const CadProgram& program = *ProgramOf(r.environment);
     int count = 0;
-    for (int tag = program.firstTag; tag <= program.lastTag; ++tag, ++count) {
-      const auto found = ReleaseNumbered(program, Release{&program, tag}.Number());
-      ASSERT_TRUE(found.has_value()) << program.name << " " << tag;
-      EXPECT_EQ(found->tag, tag);
+    for (const ReleaseRow& row : program.releases) {
+      const auto found = ReleaseNumbered(program, row.number);
+      if ((row.flags & kNamed) == 0) {
+        EXPECT_FALSE(found.has_value()) << row.button;
+        continue;
+      }
+      ++count;
+      ASSERT_TRUE(found.has_value()) << row.button;
+      EXPECT_EQ(found->tag, row.tag);
     }
     EXPECT_EQ(count, r.count) << program.name;
     EXPECT_FALSE(ReleaseNumbered(program, r.below).has_value()) << program.name;

@@ -72,4 +72,17 @@ TempDir::~TempDir() {
   fs::remove_all(path_, ec);
 }
 
+ScopedWinePrefix::ScopedWinePrefix(const fs::path& dir) {
+  if (const char* previous = std::getenv("WINEPREFIX")) previous_ = previous;
+  setenv("WINEPREFIX", dir.c_str(), 1);
+}
+
+ScopedWinePrefix::~ScopedWinePrefix() {
+  if (previous_) {
+    setenv("WINEPREFIX", previous_->c_str(), 1);
+  } else {
+    unsetenv("WINEPREFIX");
+  }
+}
+
 }  // namespace tvk::testing

@@ -50,4 +50,17 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// Names a prefix folder in WINEPREFIX while it lives, as tervok-setup's
+// front ends find their machine, then restores the variable as it was.
+class ScopedWinePrefix {
+ public:
+  explicit ScopedWinePrefix(const std::filesystem::path& dir);
+  ~ScopedWinePrefix();
+  ScopedWinePrefix(const ScopedWinePrefix&) = delete;
+  ScopedWinePrefix& operator=(const ScopedWinePrefix&) = delete;
+
+ private:
+  std::optional<std::string> previous_;
+};
+
 }  // namespace tvk::testing
