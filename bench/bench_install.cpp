@@ -102,7 +102,7 @@ int RunEngine(const fs::path& prefixDir, const fs::path& medium) {
   const tvk::platform::ChangeRecording recording(machine->journal());
   tvk::RunInstallation(s);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  std::printf("%.6f %d %ld %zu\n", seconds, s.st.licznik, PeakResidentKb(), recording.changes().size());
+  std::printf("%.6f %d %ld %zu\n", seconds, s.st.licznik, PeakResidentKb(), recording.size());
   return s.st.normalnyKoniec ? 0 : 1;
 }
 
