@@ -228,6 +228,17 @@ TEST_F(ResolvedFolderTest, CopyFromIntoAnAppendedFileAndOntoAFullDisk) {
   EXPECT_EQ(prefix_.ReadFile("C:\\Dane\\cel.bin"), "0123");  // what fitted is written
 }
 
+TEST_F(ResolvedFolderTest, AFolderMadeAgainAfterItWasResolvedGetsTheNewFiles) {
+  const ResolvedFolder folder("C:\\Inny");
+  fs::remove_all(prefix_.Host("C:\\Inny"));
+  fs::create_directories(prefix_.dir() / "drive_c" / "Inny");
+  File::CreateAlways(folder, "b.txt").Write("b");
+  EXPECT_EQ(prefix_.ReadFile("C:\\Inny\\b.txt"), "b");
+  File r = File::OpenRead(folder, "B.TXT");
+  char buffer[4];
+  EXPECT_EQ(std::string(buffer, r.Read(buffer, sizeof buffer)), "b");
+}
+
 TEST_F(ResolvedFolderTest, AStepReadsTheDriveLinksOnceAndTheNextReadsThemAgain) {
   fs::create_directories(prefix_.dir() / "drive_d" / "Dane");
   fs::create_directories(prefix_.dir() / "drive_e" / "Dane");

@@ -117,8 +117,8 @@ int CheckedForReading(int fd, std::string_view path, struct stat* status) {
 // index says no entry of that name (in any letter case) is there: made
 // with O_EXCL relative to the folder, with the checks and notes of
 // OpenForWriting for a file that did not exist. -1 when the name is there
-// after all (made meanwhile by someone else): the caller takes the general
-// way. `mode`, when given, gets the new file's mode.
+// after all (made meanwhile by someone else) or the folder is gone: the
+// caller takes the general way. `mode`, when given, gets the new file's mode.
 int CreateNew(const ResolvedFolder& folder, std::string_view name, const std::string& path,
               mode_t* mode = nullptr) {
   const detail::Resolved r = detail::EntryOf(*folder.resolved(), name);
@@ -128,7 +128,9 @@ int CreateNew(const ResolvedFolder& folder, std::string_view name, const std::st
   const std::string leaf(name);
   const int fd = openat(folder.descriptor(), leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) {
-    if (errno == EEXIST) return -1;
+    // Made meanwhile by someone else, or the held folder was removed (and
+    // perhaps made again): the general way looks by the path.
+    if (errno == EEXIST || errno == ENOENT) return -1;
     Raise(kCreateWhat, path, detail::Win32FromErrno(errno, r.host));
   }
   struct stat st;
