@@ -5,6 +5,11 @@
 //
 //   bench_install [--files N] [--bytes N] [--runs N] [--dir DIR] [--keep]
 //
+// After the timed runs it installs twice more, untimed: the sample medium
+// (two files of each folder and archive), for its peak memory beside the
+// large medium's, and the large medium under `strace -c -f` (when strace is
+// installed), for the system calls per installed file.
+//
 // With --dir and --keep the medium stays in DIR/medium and is used again by
 // the next run with the same DIR (the sizes must then be the same).
 // Defaults: 20000 files, 1 GiB, a third of the bytes in archives, 3 runs.
@@ -28,7 +33,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -95,7 +102,7 @@ int RunEngine(const fs::path& prefixDir, const fs::path& medium) {
   const tvk::platform::ChangeRecording recording(machine->journal());
   tvk::RunInstallation(s);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  std::printf("%.6f %d %ld %zu\n", seconds, s.st.licznik, PeakResidentKb(), recording.changes().size());
+  std::printf("%.6f %d %ld %zu\n", seconds, s.st.licznik, PeakResidentKb(), recording.size());
   return s.st.normalnyKoniec ? 0 : 1;
 }
 
@@ -201,6 +208,44 @@ std::string LoadAverage() {
   return text;
 }
 
+// A program found on PATH, or empty.
+std::string OnPath(std::string_view name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream folders(path != nullptr ? path : "");
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    const fs::path candidate = fs::path(folder.empty() ? "." : folder) / name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
+  }
+  return {};
+}
+
+struct SyscallCount {
+  std::string name;
+  long long calls = 0;
+};
+
+// The rows of a `strace -c` summary (calls per system call), the total
+// first; empty when the file holds none.
+std::vector<SyscallCount> ReadStraceSummary(const fs::path& file) {
+  std::ifstream in(file);
+  std::vector<SyscallCount> rows;
+  SyscallCount total;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::vector<std::string> f;
+    for (std::string w; fields >> w;) f.push_back(w);
+    // "% time  seconds  usecs/call  calls  [errors]  syscall"
+    if (f.size() < 5 || f[0].find_first_not_of("0123456789.") != std::string::npos) continue;
+    SyscallCount row{f.back(), std::atoll(f[3].c_str())};
+    if (row.name == "total") total = row;
+    else rows.push_back(row);
+  }
+  if (total.calls == 0) return {};
+  std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.calls > b.calls; });
+  rows.insert(rows.begin(), total);
+  return rows;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -287,11 +332,51 @@ int main(int argc, char** argv) {
   std::printf("engine:    %8.2f s wall, %8.2f s CPU of the whole child (%d files installed)\n", engineWall,
               engineCpu, installed);
   std::printf("coreutils: %8.2f s wall, %8.2f s CPU\n", coreWall, coreCpu);
-  std::printf("ratio:     %8.2f wall, %8.2f CPU (goal: at most 1.10)\n", engineWall / coreWall,
+  std::printf("ratio:     %8.2f wall, %8.2f CPU (goal: at most 0.50)\n", engineWall / coreWall,
               engineCpu / coreCpu);
-  std::printf("peak memory of the engine: %.1f MiB (goal: under 64 MiB); %zu changes in its journal\n",
+  std::printf("peak memory of the engine: %.1f MiB (goal: that of the sample medium within 2 MiB); %zu changes in its journal\n",
               static_cast<double>(peakKb) / 1024, journalEntries);
   std::printf("load average after: %s%s\n", LoadAverage().c_str(), ok ? "" : " (a run failed)");
+
+  // The sample medium, for the peak memory of a run that installs almost
+  // nothing: what the run keeps per installed file is the difference.
+  const fs::path sample = dir / "sample-medium";
+  tvk::testing::MediumOptions so;
+  so.include = GstarFolder;
+  if (!fs::exists(sample / "TvkV17.ico")) tvk::testing::MakeMedium(sample, so);
+  fs::remove_all(dir / "prefix");
+  const ChildResult small = Spawn({self, "--engine-child", (dir / "prefix").string(), sample.string()});
+  long sampleKb = -1;
+  int sampleFiles = 0;
+  std::sscanf(small.output.c_str(), "%*f %d %ld", &sampleFiles, &sampleKb);
+  ok = ok && small.status == 0;
+  std::printf("peak memory of the engine on the sample medium (%d files): %.1f MiB; difference %.1f MiB\n",
+              sampleFiles, static_cast<double>(sampleKb) / 1024, static_cast<double>(peakKb - sampleKb) / 1024);
+
+  // System calls of the whole engine child, counted by strace.
+  const std::string strace = OnPath("strace");
+  if (strace.empty()) {
+    std::printf("system calls: not counted (no strace on PATH)\n");
+  } else {
+    fs::remove_all(dir / "prefix");
+    sync();
+    const fs::path counts = dir / "strace-counts.txt";
+    const ChildResult traced = Spawn({strace, "-c", "-f", "-o", counts.string(), self, "--engine-child",
+                                      (dir / "prefix").string(), medium.string()});
+    int tracedFiles = 0;
+    std::sscanf(traced.output.c_str(), "%*f %d", &tracedFiles);
+    const std::vector<SyscallCount> rows = ReadStraceSummary(counts);
+    if (traced.status != 0 || rows.empty() || tracedFiles <= 0) {
+      std::printf("system calls: not counted (the traced run failed)\n");
+      ok = false;
+    } else {
+      std::printf("system calls of the engine child: %lld, %.1f per installed file (goal: at most 12); most:",
+                  rows[0].calls, static_cast<double>(rows[0].calls) / tracedFiles);
+      for (std::size_t i = 1; i < rows.size() && i <= 8; ++i)
+        std::printf(" %s %lld%s", rows[i].name.c_str(), rows[i].calls, i < 8 && i + 1 < rows.size() ? "," : "");
+      std::printf("\n");
+    }
+  }
   if (!keep) fs::remove_all(dir);
   return ok ? 0 : 1;
 }

@@ -32,6 +32,8 @@ bool Unpack(Session& s, std::string_view archive, std::string_view folder, std::
 
 bool ExtractArchive(Session& s, std::string_view archive, std::string_view target,
                     std::int32_t kind) {
+  // Read once for the extraction and the copy that follows it.
+  const platform::StepFacts facts;
   const std::string temp = JoinPath(TempFolderPath(), kTempFolderName);
   if (platform::PathExists(temp)) DeleteFolderTree(temp);
   std::string reason;

@@ -35,37 +35,6 @@ std::string FolderOf(std::string_view path) {
   return cut == std::string_view::npos ? std::string() : std::string(path.substr(0, cut));
 }
 
-// Copies the bytes of one open source into a new target and logs it. False
-// with the reason (the system's text naming the file) when a read, a write
-// or the log record fails. A source that changed while it was copied
-// leaves no target: what was written is neither its old nor its new
-// content.
-bool CopyBytesAndLog(Session& s, platform::File& in, const platform::ResolvedFolder& target,
-                     const std::string& name, std::int32_t kind, std::string& reason) {
-  // A target that cannot be created raises: the run is abandoned.
-  platform::File out = platform::File::CreateAlways(target, name);
-  try {
-    out.CopyFrom(in);
-    out.Close();
-    LogInstalledFile(s, out.path(), kind);
-  } catch (const platform::IoError& e) {
-    if (e.code() != platform::kErrorSourceChanged) {
-      reason = e.what();
-      return false;
-    }
-    { platform::File torn = std::move(out); }
-    platform::DeleteFile(target.PathOf(name));
-    reason = std::string(text::kSourceChanged);
-    return false;
-  }
-  return true;
-}
-
-bool IsReadOnlyFile(std::uint32_t attributes) {
-  return attributes != platform::kInvalidAttributes && (attributes & platform::kAttrReadOnly) &&
-         !(attributes & platform::kAttrDirectory);
-}
-
 // A listed name is one plain component: a name holding a separator, a
 // drive or stream colon, or one that Windows would cut ("..", trailing dots
 // or spaces) would be read from, or written to, another place than the
@@ -87,29 +56,45 @@ std::string LinkBoundary(const Session& s, const std::string& source) {
   return !medium.empty() && StartsWithNoCase(source, medium) ? medium : source;
 }
 
-// Copies the file `name` of folder `source` into `target`. Both folders are
-// resolved once for all their files. On failure `reason` tells why.
+// Copies the file `name` of folder `source` into `target` and logs it.
+// Both folders are resolved once for all their files. On failure `reason`
+// tells why (the system's text naming the file when a read, a write or the
+// log record fails). A source that changed while it was copied leaves no
+// target: what was written is neither its old nor its new content. A
+// source that cannot be opened or a target that cannot be created raises:
+// the run is abandoned.
 bool CopyOneFile(Session& s, const platform::ResolvedFolder& source, const platform::LinkFence& fence,
                  const platform::ResolvedFolder& target, const std::string& name, std::int32_t kind,
                  std::string& reason) {
   s.progress().CopyingFile(name);
   s.progress().CopyingInto(target.path());
-  if (fence.Leaves(name)) {
-    reason = std::string(text::kLinkLeavesMedium);
-  } else {
-    if (IsReadOnlyFile(platform::GetFileAttributes(target, name))) ClearReadOnly(target.PathOf(name));
-    // Only a regular file opens; a pipe or a device raises at once.
-    platform::File in = platform::File::OpenRead(source, name);
-    // Creating the target would empty the source first.
-    if (in.IsSameAs(target, name)) {
+  // A new file is never read-only: the copy gets its owner's write
+  // permission whatever the umask.
+  const platform::EntryCopy copy = platform::CopyFolderEntry(source, fence, target, name);
+  switch (copy.outcome) {
+    case platform::EntryCopy::LinkLeaves:
+      reason = std::string(text::kLinkLeavesMedium);
+      break;
+    case platform::EntryCopy::SameFile:
       reason = std::string(text::kSameFile);
-    } else if (CopyBytesAndLog(s, in, target, name, kind, reason)) {
-      // A new file gets the folder's default mode, which a umask may leave
-      // without write bits: an installed file is never read-only.
-      ClearReadOnly(target.PathOf(name));
+      break;
+    case platform::EntryCopy::Failed:
+      if (copy.error == platform::kErrorSourceChanged) {
+        platform::DeleteFile(target.PathOf(name));
+        reason = std::string(text::kSourceChanged);
+      } else {
+        reason = copy.message;
+      }
+      break;
+    case platform::EntryCopy::Copied:
+      try {
+        LogInstalledFile(s, target.PathOf(name), kind);
+      } catch (const platform::IoError& e) {
+        reason = e.what();
+        break;
+      }
       AdvanceProgress(s);
       return true;
-    }
   }
   s.progress().FileFailed(name);
   return false;
@@ -134,7 +119,10 @@ bool CopyFolderFiles(Session& s, std::string_view sourceFolder, std::string_view
   bool result = false;
   std::string failed;
   std::string reason;
-  const auto entries = platform::ListDirectory(source);
+  // Read once for the whole folder: the drive links and the code page of
+  // the records.
+  const platform::StepFacts facts;
+  const auto entries = platform::ListFolderEntries(source);
   if (entries && platform::SameFile(source, target)) {
     reason = std::string(text::kSameFolder);
   } else if (entries) {
@@ -145,8 +133,8 @@ bool CopyFolderFiles(Session& s, std::string_view sourceFolder, std::string_view
     // here is removed whether or not a file is copied.
     platform::RemoveLeftoverTempFiles(target, false);
     const platform::LinkFence fence(from, LinkBoundary(s, from.path()));
-    for (const platform::FindData& entry : *entries) {
-      if (entry.attributes & platform::kAttrDirectory) continue;
+    for (const platform::FolderEntry& entry : *entries) {
+      if (entry.folder) continue;
       if (s.AbortRequested()) return false;
       // The name is carried as listed (Unicode), so a name that the ANSI
       // code page cannot hold still finds its file and is installed under
@@ -179,6 +167,7 @@ bool CopyFolderFiles(Session& s, std::string_view sourceFolder, std::string_view
 bool CopySingleFile(Session& s, std::string_view source, std::string_view target,
                     std::int32_t kind, std::string* refusal) {
   s.progress().CopyingInto(FolderOf(target));
+  const platform::StepFacts facts;
   const std::string from = AbsoluteSource(source);
   const auto refuse = [&](std::string_view reason) {
     RefuseCopy(s, from, std::string(reason));

@@ -36,14 +36,14 @@ void AppendUninstallRecord(InstallerState& st, std::int32_t kind, std::string_vi
     throw platform::IoError(platform::kErrorAccessDenied,
                             "Plik \"Uninstall.dat\" nie jest otwarty.");
   platform::File& log = *st.FUnistall;
-  const std::uint64_t whole = log.Tell();
   try {
     log.Write(EncodeUninstallRecord(kind, path));
   } catch (const platform::IoError&) {
     // What was written of this record goes again: the uninstaller reads
     // whole records only, and one torn record would shift all after it.
     try {
-      log.TruncateTo(whole);
+      const std::uint64_t at = log.Tell();
+      log.TruncateTo(at - at % kUninstallRecordSize);
     } catch (const platform::IoError&) {
       // The write's own error is the one to report.
     }

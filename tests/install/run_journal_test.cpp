@@ -39,7 +39,7 @@ TEST_F(RunJournalTest, EachInstalledFileIsWrittenBeforeItsRecordAndTheRecordsAre
   ScopedWorkingDirectory cwd(MediumHost());
   const platform::ChangeRecording recording(prefix.machine().journal());
   RunInstallation(s);
-  const std::vector<Change> changes(recording.changes().begin(), recording.changes().end());
+  const std::vector<Change> changes = recording.changes();
 
   std::vector<LogRecord> records;
   for (std::size_t at = 0; at < changes.size(); ++at) {

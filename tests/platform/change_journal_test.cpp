@@ -37,6 +37,40 @@ class ChangeJournalTest : public ::testing::Test {
   tvk::testing::TempPrefix prefix_;
 };
 
+// Every entry comes back exactly as noted, whatever its texts hold: the
+// journal keeps the folder of a text once for all the texts in it.
+TEST_F(ChangeJournalTest, EntriesComeBackAsNoted) {
+  Change moved;
+  moved.kind = ChangeKind::Moved;
+  moved.path = "/p/drive_c/a/b";
+  moved.target = "/p/drive_c/a/b_";
+  Change record;
+  record.kind = ChangeKind::LogRecord;
+  record.path = "C:\\Program Files\\TervoK\\Uninstall.dat";
+  record.text = "C:\\Program Files\\TervoK\\plik ąę.dat";
+  record.number = 13;
+  Change value = ValueEntry(RegRoot::CurrentUser, "Software\\Firma\\Klucz", "na/zwa\\x", RegType::Dword, "");
+  value.number = -1;
+  Change text = Text("Software\\a", "", "C:\\x\\/\\");
+  const std::vector<Change> noted = {
+      Entry(ChangeKind::FileWritten, "/p/drive_c/a/plik.txt"), Entry(ChangeKind::FileWritten, "/p/drive_c/a/inny.txt"),
+      Entry(ChangeKind::FolderCreated, "/"), Entry(ChangeKind::Removed, "bez_folderu"), moved, record, record, value,
+      text, Change{}};
+  std::vector<Change> seen;
+  {
+    const ChangeRecording recording(journal());
+    for (const Change& c : noted) journal().Note(c);
+    EXPECT_EQ(recording.size(), noted.size());
+    seen = recording.changes();
+    const ChangeRecording inner(journal());
+    journal().Note(moved);
+    EXPECT_EQ(inner.changes(), std::vector<Change>{moved});
+  }
+  EXPECT_EQ(seen, noted);
+  const ChangeRecording later(journal());
+  EXPECT_EQ(later.size(), 0u);
+}
+
 struct Expected {
   Expected(ChangeKind k, const char* p, const char* t = "") : kind(k), path(p), target(t) {}
   ChangeKind kind;

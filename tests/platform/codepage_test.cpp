@@ -69,6 +69,25 @@ TEST(CodePageTest, MachineCodePageComesFromTheRegistry) {
   }
 }
 
+TEST(CodePageTest, AHoldAsksTheMachineOnceUntilTheLastHoldEnds) {
+  tvk::testing::TempPrefix prefix;
+  RegKey key = *prefix.machine().registry().OpenOrCreate(RegRoot::LocalMachine,
+      "System\\CurrentControlSet\\Control\\Nls\\CodePage").key;
+  {
+    const AnsiCodePageHold outer;
+    EXPECT_EQ(AnsiCodePage(), 1250);
+    key.WriteString("ACP", "1252");
+    {
+      const AnsiCodePageHold inner;
+      EXPECT_EQ(AnsiCodePage(), 1250);
+    }
+    EXPECT_EQ(ToAnsi("Łódź"), "\xA3\xF3\x64\x9F");  // the page of the step
+  }
+  EXPECT_EQ(AnsiCodePage(), 1252);  // the next step asks again
+  const AnsiCodePageHold next;
+  EXPECT_EQ(AnsiCodePage(), 1252);
+}
+
 TEST(Utf16Test, RoundTripsAndRepairs) {
   EXPECT_EQ(Utf8ToUtf16("aŁ€😀"), (std::u16string{u'a', 0x141, 0x20AC, 0xD83D, 0xDE00}));
   EXPECT_EQ(Utf16ToUtf8(std::u16string{u'a', 0x141, 0x20AC, 0xD83D, 0xDE00}), "aŁ€😀");

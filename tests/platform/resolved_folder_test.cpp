@@ -13,6 +13,7 @@
 
 #include "platform/files/files.h"
 #include "platform/files/files_internal.h"
+#include "platform/text/codepage.h"
 #include "platform/prefix/machine.h"
 #include "testkit/temp_prefix.h"
 #include "testkit/faults.h"
@@ -226,6 +227,140 @@ TEST_F(ResolvedFolderTest, CopyFromAfterWrittenBytesAndOntoAFullDisk) {
   out.Close();
   tvk::testing::Faults(prefix_.machine()).SetWriteBudget(std::nullopt);
   EXPECT_EQ(prefix_.ReadFile("C:\\Dane\\cel.bin"), "0123");  // what fitted is written
+}
+
+TEST_F(ResolvedFolderTest, AFolderMadeAgainAfterItWasResolvedGetsTheNewFiles) {
+  const ResolvedFolder folder("C:\\Inny");
+  fs::remove_all(prefix_.Host("C:\\Inny"));
+  fs::create_directories(prefix_.dir() / "drive_c" / "Inny");
+  File::CreateAlways(folder, "b.txt").Write("b");
+  EXPECT_EQ(prefix_.ReadFile("C:\\Inny\\b.txt"), "b");
+  File r = File::OpenRead(folder, "B.TXT");
+  char buffer[4];
+  EXPECT_EQ(std::string(buffer, r.Read(buffer, sizeof buffer)), "b");
+}
+
+TEST_F(ResolvedFolderTest, AStepReadsTheDriveLinksOnceAndTheNextReadsThemAgain) {
+  fs::create_directories(prefix_.dir() / "drive_d" / "Dane");
+  fs::create_directories(prefix_.dir() / "drive_e" / "Dane");
+  const fs::path link = prefix_.dir() / "dosdevices" / "d:";
+  fs::create_directory_symlink("../drive_d", link);
+  {
+    const StepFacts step;
+    EXPECT_EQ(HostPath("D:\\Dane"), prefix_.dir() / "drive_d" / "Dane");
+    fs::remove(link);
+    fs::create_directory_symlink("../drive_e", link);
+    EXPECT_EQ(HostPath("d:\\dane"), prefix_.dir() / "drive_d" / "Dane");
+  }
+  EXPECT_EQ(HostPath("D:\\Dane"), prefix_.dir() / "drive_e" / "Dane");
+}
+
+TEST_F(ResolvedFolderTest, FolderEntriesComeInListingOrderWithTheirKind) {
+  Write("C:\\Lista\\b.txt", "b");
+  Write("C:\\Lista\\A.txt", "a");
+  Write("C:\\Lista\\c\\w.txt", "w");
+  const fs::path host = prefix_.Host("C:\\Lista");
+  fs::create_directory_symlink("c", host / "do_c");
+  fs::create_symlink("b.txt", host / "do_b");
+  fs::create_symlink("brak", host / "wiszacy");
+  const auto entries = ListFolderEntries("C:\\LISTA");
+  ASSERT_TRUE(entries.has_value());
+  std::vector<std::pair<std::string, bool>> got;
+  for (const FolderEntry& e : *entries) got.emplace_back(e.name, e.folder);
+  const std::vector<std::pair<std::string, bool>> want = {
+      {"A.txt", false}, {"b.txt", false}, {"c", true}, {"do_b", false}, {"do_c", true}, {"wiszacy", false}};
+  EXPECT_EQ(got, want);
+  // The same names and kinds as the full listing gives.
+  std::vector<std::pair<std::string, bool>> listed;
+  const auto full = ListDirectory("C:\\Lista");
+  ASSERT_TRUE(full.has_value());
+  for (const FindData& d : *full) {
+    if (d.name != "." && d.name != "..") listed.emplace_back(d.name, (d.attributes & kAttrDirectory) != 0);
+  }
+  EXPECT_EQ(listed, want);
+  EXPECT_FALSE(ListFolderEntries("C:\\Brak").has_value());
+  EXPECT_EQ(LastError(), kErrorFileNotFound);  // as ListDirectory says it
+  EXPECT_FALSE(ListFolderEntries("C:\\Brak\\Dalej").has_value());
+  EXPECT_EQ(LastError(), kErrorPathNotFound);
+}
+
+TEST_F(ResolvedFolderTest, EntryCopiesTakeTheirFactsFromTheOpenFiles) {
+  struct Row {
+    const char* label;
+    const char* name;
+    std::function<void(const fs::path& src, const fs::path& dst)> prepare;  // a plain source unless it makes one
+    EntryCopy::Outcome outcome;
+    std::vector<std::string> targetNames;  // the target folder afterwards
+    const char* targetBytes;               // of the entry `name` there; nullptr: none
+  };
+  const auto plain = [this](const char* name) {
+    return [this, name](const fs::path&, const fs::path&) { Write((std::string("C:\\Zrodlo\\") + name).c_str(), "zrodlo"); };
+  };
+  const Row rows[] = {
+      {"new file", "nowy.txt", plain("nowy.txt"), EntryCopy::Copied, {"nowy.txt"}, "zrodlo"},
+      {"over a case variant", "wariant.txt",
+       [&](const fs::path& s, const fs::path& d) {
+         plain("wariant.txt")(s, d);
+         Write("C:\\Cel\\WARIANT.TXT", "stary");
+       },
+       EntryCopy::Copied, {"WARIANT.TXT"}, "zrodlo"},
+      {"over a read-only target", "ro.txt",
+       [&](const fs::path& s, const fs::path& d) {
+         plain("ro.txt")(s, d);
+         Write("C:\\Cel\\ro.txt", "stary");
+         ASSERT_TRUE(SetFileAttributes("C:\\Cel\\ro.txt", kAttrReadOnly));
+       },
+       EntryCopy::Copied, {"ro.txt"}, "zrodlo"},
+      {"a link inside", "w_srodku.txt",
+       [](const fs::path& s, const fs::path&) { fs::create_symlink("inny.txt", s / "w_srodku.txt"); },
+       EntryCopy::Copied, {"w_srodku.txt"}, "inny"},
+      {"a link that leaves", "wychodzi.txt",
+       [&](const fs::path& s, const fs::path&) {
+         fs::create_symlink(prefix_.Host("C:\\Inny\\a.txt"), s / "wychodzi.txt");
+       },
+       EntryCopy::LinkLeaves, {}, nullptr},
+      {"the source itself", "sam.txt",
+       [&](const fs::path& s, const fs::path& d) {
+         plain("sam.txt")(s, d);
+         fs::create_symlink(s / "sam.txt", d / "sam.txt");
+       },
+       EntryCopy::SameFile, {"sam.txt"}, "zrodlo"},
+  };
+  const fs::path src = prefix_.Host("C:\\Zrodlo");
+  const fs::path dst = prefix_.Host("C:\\Cel");
+  for (const Row& row : rows) {
+    fs::remove_all(src);
+    fs::remove_all(dst);
+    Write("C:\\Zrodlo\\inny.txt", "inny");
+    fs::create_directories(dst);
+    row.prepare(src, dst);
+    const ResolvedFolder from("C:\\Zrodlo");
+    const ResolvedFolder to("C:\\Cel");
+    const LinkFence fence(from, "C:\\Zrodlo\\");
+    const EntryCopy copy = CopyFolderEntry(from, fence, to, row.name);
+    EXPECT_EQ(copy.outcome, row.outcome) << row.label;
+    EXPECT_EQ(copy.error, kErrorSuccess) << row.label;
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dst)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, row.targetNames) << row.label;
+    if (row.targetBytes != nullptr) {
+      EXPECT_EQ(prefix_.ReadFile(to.PathOf(row.name)), row.targetBytes) << row.label;
+      EXPECT_EQ(GetFileAttributes(to, row.name) & kAttrReadOnly, 0u) << row.label;
+    }
+  }
+}
+
+TEST_F(ResolvedFolderTest, AnEntryThatIsNoRegularFileIsNeverRead) {
+  fs::create_directories(prefix_.Host("C:\\Cel"));
+  ASSERT_EQ(mkfifo((prefix_.Host("C:\\Dane") / "rura").c_str(), 0644), 0);
+  const ResolvedFolder from("C:\\Dane");
+  const ResolvedFolder to("C:\\Cel");
+  const LinkFence fence(from, "C:\\Dane\\");
+  EXPECT_EQ(Message([&] { CopyFolderEntry(from, fence, to, "rura"); }),
+            "Nie można otworzyć pliku \"C:\\Dane\\rura\". " + SystemErrorMessage(kErrorCantAccessFile));
+  EXPECT_EQ(Message([&] { CopyFolderEntry(from, fence, to, "Podfolder"); }),
+            "Nie można otworzyć pliku \"C:\\Dane\\Podfolder\". Odmowa dostępu.");
+  EXPECT_TRUE(fs::is_empty(prefix_.Host("C:\\Cel")));
 }
 
 }  // namespace

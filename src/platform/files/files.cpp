@@ -42,6 +42,15 @@ bool ClearFolder(int dirFd, const std::string& windows) {
       ok = false;
       continue;
     }
+    // An entry the listing names as no folder goes at once; a folder, or an
+    // entry of unknown kind, is looked at first.
+    if (e->d_type != DT_DIR && e->d_type != DT_UNKNOWN) {
+      if (unlinkat(dirfd(dir), name.c_str(), 0) == 0 || errno == ENOENT) continue;
+      if (errno != EISDIR) {  // a folder now: removed as one below
+        ok = detail::Fail(detail::Win32FromErrno(errno, {}));
+        continue;
+      }
+    }
     struct stat st;
     if (fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (S_ISDIR(st.st_mode)) {

@@ -25,6 +25,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files/fd.h"
+#include "platform/text/codepage.h"
+
 namespace tvk::platform {
 
 namespace detail {
@@ -133,6 +136,15 @@ struct FindData {
 // (except at a drive root), then the entries sorted without regard to case.
 // nullopt when the folder is missing or cannot be read.
 std::optional<std::vector<FindData>> ListDirectory(std::string_view folder);
+// The entries other than "." and ".." in ListDirectory's order, each with
+// whether it is a folder (a link is followed, as ListDirectory follows it),
+// read without their attributes; nullopt when the folder is missing or
+// cannot be read.
+struct FolderEntry {
+  std::string name;  // UTF-8
+  bool folder = false;
+};
+std::optional<std::vector<FolderEntry>> ListFolderEntries(std::string_view folder);
 // How many entries other than "." and ".." ListDirectory would list, read
 // without the attributes of each; nullopt when the folder is missing or
 // cannot be read.
@@ -143,6 +155,22 @@ struct FileTimes {
   std::int64_t lastAccessUnixNs = 0;
 };
 std::optional<FileTimes> GetFileTimes(std::string_view path);
+
+// What stays the same during one step of work (a folder copy, an
+// archive's extraction), read once while one of these lives (they may
+// nest) instead of for each file: the drive links of dosdevices/ and the
+// machine's ANSI code page. The next step reads them again, so a change
+// made between steps is seen. One thread, as the work that holds it.
+class StepFacts {
+ public:
+  StepFacts();
+  ~StepFacts();
+  StepFacts(const StepFacts&) = delete;
+  StepFacts& operator=(const StepFacts&) = delete;
+
+ private:
+  AnsiCodePageHold codePage_;
+};
 
 // A folder whose Windows path is resolved once, so that the files directly
 // in it are then found by their names alone: the folder's components and
@@ -168,10 +196,15 @@ class ResolvedFolder {
   // The entry `name` found on the host (for the file layer); nullopt with
   // `error` set as detail::Resolve sets it.
   std::optional<detail::Resolved> Find(std::string_view name, std::uint32_t& error) const;
+  // For the file layer: the folder as found, and the folder held open
+  // (-1 when it was not found whole or could not be opened).
+  const detail::Resolved* resolved() const { return folder_.get(); }
+  int descriptor() const { return dir_.get(); }
 
  private:
   std::string path_;
   std::unique_ptr<detail::Resolved> folder_;  // null when the folder's path does not resolve
+  Fd dir_;
 };
 
 // As GetFileAttributes(folder.PathOf(name)).
@@ -186,6 +219,10 @@ class LinkFence {
  public:
   LinkFence(const ResolvedFolder& folder, std::string_view boundary);
   bool Leaves(std::string_view name) const;
+  // Leaves(name) for an entry known to be no link (a plain name opened
+  // without following links), judged without a system call; nullopt when
+  // only Leaves can judge it.
+  std::optional<bool> PlainEntryLeaves(std::string_view name) const;
 
  private:
   const ResolvedFolder& folder_;
@@ -241,6 +278,29 @@ class File {
   int fd_ = -1;
   std::string path_;
 };
+
+// One file of a folder copy: the entry `name` of `source` copied to the
+// entry of that name in `target`, as the installer copies a folder's files.
+// - LinkLeaves (nothing done): the entry is a link that `fence` says
+//   leaves its boundary.
+// - A read-only target loses that attribute first.
+// - Only a regular file is read (else IoError, as File::OpenRead raises).
+// - SameFile (nothing written): the target is the source itself.
+// - The target is made as File::CreateAlways makes it (raising as it
+//   does) and gets the bytes of the source as File::CopyFrom gives them.
+//   A failure of the copy or of closing the target is returned with its
+//   code and text (Failed): kErrorSourceChanged when the source changed
+//   meanwhile, whose torn target is left for the caller to remove.
+// The entry is opened relative to the held folders, and each check takes
+// its facts from the open files; a target already there, a link, or a name
+// that is not one plain component take File's general way.
+struct EntryCopy {
+  enum Outcome { Copied, LinkLeaves, SameFile, Failed } outcome = Copied;
+  std::uint32_t error = kErrorSuccess;  // Failed: the Win32 code
+  std::string message;                  // Failed: IoError's text
+};
+EntryCopy CopyFolderEntry(const ResolvedFolder& source, const LinkFence& fence, const ResolvedFolder& target,
+                          std::string_view name);
 
 // Whole-file helpers. ReadFileBytes: nullopt when it cannot be read.
 std::optional<std::string> ReadFileBytes(std::string_view path);

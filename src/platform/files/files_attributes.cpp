@@ -218,6 +218,35 @@ std::optional<std::vector<FindData>> ListDirectory(std::string_view folder) {
   return dots;
 }
 
+std::optional<std::vector<FolderEntry>> ListFolderEntries(std::string_view folder) {
+  std::optional<detail::Resolved> r;
+  DIR* dir = OpenListing(folder, r);
+  if (dir == nullptr) return std::nullopt;
+  std::vector<FolderEntry> entries;
+  while (const dirent* e = readdir(dir)) {
+    const std::string_view name = e->d_name;
+    if (name == "." || name == "..") continue;
+    FolderEntry entry{std::string(name), e->d_type == DT_DIR};
+    // The kind the listing gives is the entry's own; a link is followed,
+    // and a file system that gives no kind is asked.
+    if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+      struct stat st;
+      if (fstatat(dirfd(dir), e->d_name, &st, 0) != 0 && fstatat(dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        continue;  // vanished meanwhile
+      }
+      entry.folder = S_ISDIR(st.st_mode);
+    }
+    entries.push_back(std::move(entry));
+  }
+  closedir(dir);
+  std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
+    const int c = CompareNoCase(a.name, b.name);
+    return c != 0 ? c < 0 : a.name < b.name;
+  });
+  SetLastError(kErrorSuccess);
+  return entries;
+}
+
 std::optional<std::size_t> CountDirectoryEntries(std::string_view folder) {
   std::optional<detail::Resolved> r;
   DIR* dir = OpenListing(folder, r);

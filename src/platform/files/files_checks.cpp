@@ -85,6 +85,16 @@ bool LinkFence::Leaves(std::string_view name) const {
   return !Within(*realFolder_ + "/" + entry->host.filename().string(), *realBoundary_);
 }
 
+std::optional<bool> LinkFence::PlainEntryLeaves(std::string_view name) const {
+  if (boundaryHost_.empty() || folderHost_.empty()) return std::nullopt;
+  std::string host = folderHost_;
+  if (host.back() != '/') host += '/';
+  host += name;
+  if (!Within(host, boundaryHost_) || !realBoundary_) return false;
+  if (!realFolder_) return std::nullopt;
+  return !Within(*realFolder_ + "/" + std::string(name), *realBoundary_);
+}
+
 bool SameFile(std::string_view a, std::string_view b) {
   const auto hostA = HostOf(a);
   const auto hostB = HostOf(b);

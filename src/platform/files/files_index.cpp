@@ -122,10 +122,11 @@ void Remove(FolderIndex& index, const std::string& name, bool& ok) {
 
 }  // namespace
 
-std::optional<std::string> FindNoCase(const char* folder, std::string_view name) {
-  struct stat st;
-  if (stat(folder, &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
-  const std::u32string key = FoldNoCase(name);
+namespace {
+
+// The index of `folder`, which `st` describes now: the one kept while its
+// stamp still holds, else read anew; null when the folder cannot be read.
+const FolderIndex* CurrentIndex(const char* folder, const struct stat& st) {
   const FolderId id{st.st_dev, st.st_ino};
   auto it = gFolders.find(id);
   if (it == gFolders.end() || !SameStamp(it->second.stamp, StampOf(st))) {
@@ -135,12 +136,43 @@ std::optional<std::string> FindNoCase(const char* folder, std::string_view name)
     }
     if (!Build(folder, st, it->second)) {
       gFolders.erase(it);
-      return std::nullopt;
+      return nullptr;
     }
   }
-  const auto found = it->second.names.find(key);
-  if (found == it->second.names.end()) return std::nullopt;
+  return &it->second;
+}
+
+}  // namespace
+
+std::optional<std::string> FindNoCase(const char* folder, std::string_view name) {
+  struct stat st;
+  if (stat(folder, &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+  const FolderIndex* index = CurrentIndex(folder, st);
+  if (index == nullptr) return std::nullopt;
+  const auto found = index->names.find(FoldNoCase(name));
+  if (found == index->names.end()) return std::nullopt;
   return found->second.first;
+}
+
+bool MayHoldNoCase(int dirFd, const char* folder, std::string_view name) {
+  struct stat st;
+  if (fstat(dirFd, &st) != 0 || !S_ISDIR(st.st_mode)) return true;
+  const FolderIndex* index = CurrentIndex(folder, st);
+  return index == nullptr || index->names.count(FoldNoCase(name)) != 0;
+}
+
+void NoteCreatedAt(int dirFd, const std::string& name) {
+  struct stat st;
+  if (gFolders.empty() || fstat(dirFd, &st) != 0) return;
+  const auto it = gFolders.find({st.st_dev, st.st_ino});
+  if (it == gFolders.end()) return;
+  bool ok = S_ISDIR(st.st_mode);
+  if (ok) Add(it->second, name, ok);
+  if (!ok) {
+    gFolders.erase(it);
+    return;
+  }
+  it->second.stamp = StampOf(st);
 }
 
 void NoteCreated(const fs::path& host) {

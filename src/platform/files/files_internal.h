@@ -28,6 +28,15 @@ struct Resolved {
 // kErrorInvalidName for a name Windows does not allow).
 std::optional<Resolved> Resolve(std::string_view windowsPath, std::uint32_t& error);
 
+// What Resolve takes as one component exactly as written: no separator,
+// no character Windows forbids, no trailing dot or space (so neither "."
+// nor "..").
+bool PlainName(std::string_view name);
+
+// The entry `name` (a plain name) of the found `folder` as ResolveIn gives
+// a missing one, without looking it up: for a name known to be absent.
+Resolved EntryOf(const Resolved& folder, std::string_view name);
+
 // Resolves the entry `name` of the resolved `folder` as Resolve would
 // resolve the folder's path followed by the name: a plain name (one
 // component, kept as written) in a folder that was found costs one lookup
@@ -37,6 +46,16 @@ std::optional<Resolved> ResolveIn(const Resolved& folder, std::string_view name,
 // The name inside `folder` that equals `name` without regard to case (the
 // first one the folder lists), through the index of folder names.
 std::optional<std::string> FindNoCase(const char* folder, std::string_view name);
+
+// The same question for a folder open as `dirFd` (its host path `folder`),
+// answered by the index alone, which one fstat of the descriptor checks:
+// false when the folder surely holds no entry equal to `name` without
+// regard to case (so none as written either); true when it holds one or
+// the index cannot tell.
+bool MayHoldNoCase(int dirFd, const char* folder, std::string_view name);
+// NoteCreated for the entry `name` just created in the folder open as
+// `dirFd`.
+void NoteCreatedAt(int dirFd, const std::string& name);
 
 // Keep the index of folder names current after this program added, removed
 // or renamed the entry `host` (an entry that was already there, or not

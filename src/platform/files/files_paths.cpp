@@ -1,10 +1,11 @@
 // Windows paths <-> host paths through the prefix's dosdevices links, found
 // component by component without regard to case, as Wine finds them.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-
+#include <map>
 #include <vector>
 
 #include "platform/text/codepage.h"
@@ -68,7 +69,7 @@ fs::path DosDevices() { return CurrentFileSite().dir() / "dosdevices"; }
 
 // Host folder of a drive link "dosdevices/x:", without resolving the prefix
 // folder itself (so paths stay below the prefix folder).
-std::optional<fs::path> DriveRoot(const fs::path& link) {
+std::optional<fs::path> ReadDriveRoot(const fs::path& link) {
   std::error_code ec;
   const fs::path target = fs::read_symlink(link, ec);
   if (ec) {
@@ -77,6 +78,26 @@ std::optional<fs::path> DriveRoot(const fs::path& link) {
   }
   const fs::path root = target.is_absolute() ? target : (link.parent_path() / target);
   return root.lexically_normal();
+}
+
+// The drive links read under the StepFacts alive (none: read each time).
+struct HeldDrives {
+  int holds = 0;
+  fs::path dosDevices;  // of the machine they were read for
+  std::map<std::string, std::optional<fs::path>> roots;
+};
+HeldDrives g_drives;
+
+std::optional<fs::path> DriveRoot(const fs::path& link) {
+  if (g_drives.holds == 0) return ReadDriveRoot(link);
+  if (g_drives.dosDevices != link.parent_path()) {
+    g_drives.roots.clear();
+    g_drives.dosDevices = link.parent_path();
+  }
+  const std::string letter = link.filename().string();
+  const auto known = g_drives.roots.find(letter);
+  if (known != g_drives.roots.end()) return known->second;
+  return g_drives.roots.emplace(letter, ReadDriveRoot(link)).first->second;
 }
 
 fs::path WithoutTrailingSlash(fs::path p) {
@@ -109,17 +130,6 @@ int StepInto(std::string& host, std::string_view part) {
   return err;
 }
 
-// What Resolve takes as one component exactly as written: no separator,
-// no character Windows forbids, no trailing dot or space (so neither "."
-// nor "..").
-bool PlainName(std::string_view name) {
-  if (name.empty() || name.back() == '.' || name.back() == ' ') return false;
-  for (char c : name) {
-    if (c == '\\' || c == '/' || InvalidNameChar(static_cast<unsigned char>(c))) return false;
-  }
-  return true;
-}
-
 // Marks `r` as not found: its lookup failed with `err` at the component
 // that ends `host`. The code is the one a stat of the whole path gives: a
 // missing last component of an existing folder is a missing file, a
@@ -134,6 +144,29 @@ void NoteMissing(Resolved& r, int err, bool last, const std::string& host) {
 }
 
 }  // namespace
+
+bool PlainName(std::string_view name) {
+  if (name.empty() || name.back() == '.' || name.back() == ' ') return false;
+  for (char c : name) {
+    if (c == '\\' || c == '/' || InvalidNameChar(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+Resolved EntryOf(const Resolved& folder, std::string_view name) {
+  Resolved r;
+  r.driveRoot = folder.driveRoot;
+  r.windows = folder.windows;
+  if (!folder.isDriveRoot) r.windows += '\\';
+  r.windows += name;
+  std::string host = folder.host.string();
+  if (host.empty() || host.back() != '/') host += '/';
+  host += name;
+  r.host = std::move(host);
+  r.found = false;
+  r.missingError = kErrorFileNotFound;
+  return r;
+}
 
 std::optional<Resolved> Resolve(std::string_view windowsPath, std::uint32_t& error) {
   std::optional<Parsed> parsed = Parse(windowsPath, error);
@@ -183,11 +216,23 @@ std::optional<Resolved> ResolveIn(const Resolved& folder, std::string_view name,
 
 }  // namespace detail
 
+StepFacts::StepFacts() { ++g_drives.holds; }
+
+StepFacts::~StepFacts() {
+  if (--g_drives.holds == 0) {
+    g_drives.roots.clear();
+    g_drives.dosDevices.clear();
+  }
+}
+
 ResolvedFolder::ResolvedFolder(std::string_view windowsFolder) : path_(windowsFolder) {
   if (path_.empty() || path_.back() != '\\') path_ += '\\';
   std::uint32_t error = 0;
   if (std::optional<detail::Resolved> r = detail::Resolve(path_, error)) {
     folder_ = std::make_unique<detail::Resolved>(std::move(*r));
+    // The folder itself, held open: its entries are then found relative to
+    // it, without walking its path again.
+    if (folder_->found) dir_.Reset(open(folder_->host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   }
 }
 

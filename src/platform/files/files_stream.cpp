@@ -88,21 +88,68 @@ int OpenForWriting(const detail::Resolved& r, std::string_view path, int flags) 
 // Regular files only, and never a wait: the open does not block (a pipe
 // without a writer, a device), and what it opened is checked before a byte
 // is read.
+int CheckedForReading(int fd, std::string_view path, struct stat* status = nullptr);
+
 int OpenForReading(const detail::Resolved& r, std::string_view path) {
   const int fd = open(r.host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) Raise(kOpenWhat, path, detail::Win32FromErrno(errno, r.host));
-  struct stat st;
+  return CheckedForReading(fd, path);
+}
+
+// The open `fd`, refused (closed, raising) unless it is a regular file.
+int CheckedForReading(int fd, std::string_view path, struct stat* status) {
+  struct stat own;
+  struct stat& st = status != nullptr ? *status : own;
   if (fstat(fd, &st) != 0) {
     const int err = errno;
     close(fd);
-    Raise(kOpenWhat, path, detail::Win32FromErrno(err, r.host));
+    Raise(kOpenWhat, path, detail::Win32FromErrno(err, {}));
   }
   if (!S_ISREG(st.st_mode)) {
     close(fd);
     Raise(kOpenWhat, path, S_ISDIR(st.st_mode) ? kErrorAccessDenied : kErrorCantAccessFile);
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // O_NONBLOCK stays: it changes nothing for a regular file.
   return fd;
+}
+
+// A new file `name` in the folder held open as `dir`, when the folder's
+// index says no entry of that name (in any letter case) is there: made
+// with O_EXCL relative to the folder, with the checks and notes of
+// OpenForWriting for a file that did not exist. -1 when the name is there
+// after all (made meanwhile by someone else) or the folder is gone: the
+// caller takes the general way. `mode`, when given, gets the new file's mode.
+int CreateNew(const ResolvedFolder& folder, std::string_view name, const std::string& path,
+              mode_t* mode = nullptr) {
+  const detail::Resolved r = detail::EntryOf(*folder.resolved(), name);
+  if (detail::ChangeForbidden(r)) Raise(kCreateWhat, path, kErrorAccessDenied);
+  FileSite& site = CurrentFileSite();
+  site.NoteWrite(r.windows);
+  const std::string leaf(name);
+  const int fd = openat(folder.descriptor(), leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    // Made meanwhile by someone else, or the held folder was removed (and
+    // perhaps made again): the general way looks by the path.
+    if (errno == EEXIST || errno == ENOENT) return -1;
+    Raise(kCreateWhat, path, detail::Win32FromErrno(errno, r.host));
+  }
+  struct stat st;
+  if (fstat(fd, &st) == 0) {
+    if (!(st.st_mode & S_IWUSR) && fchmod(fd, (st.st_mode & 07777) | S_IWUSR) == 0) st.st_mode |= S_IWUSR;
+    if (mode != nullptr) *mode = st.st_mode & 07777;
+  } else if (mode != nullptr) {
+    *mode = 0;
+  }
+  detail::NoteCreatedAt(folder.descriptor(), leaf);
+  if (site.RecordingChanges()) site.FileChanged(FileChange::Written, r.host);
+  return fd;
+}
+
+// Whether `name` can be made in `folder` by CreateNew: the folder is held
+// open and its index knows no entry of that name.
+bool SurelyNew(const ResolvedFolder& folder, std::string_view name) {
+  return folder.descriptor() >= 0 && detail::PlainName(name) &&
+         !detail::MayHoldNoCase(folder.descriptor(), folder.resolved()->host.c_str(), name);
 }
 
 }  // namespace
@@ -113,6 +160,17 @@ File File::OpenRead(std::string_view path) {
 
 File File::OpenRead(const ResolvedFolder& folder, std::string_view name) {
   std::string path = folder.PathOf(name);
+  if (folder.descriptor() >= 0 && detail::PlainName(name)) {
+    // The name as written, relative to the folder; a name that is not there
+    // as written is looked for without regard to case below.
+    const std::string leaf(name);
+    const int fd = openat(folder.descriptor(), leaf.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd >= 0) {
+      const int checked = CheckedForReading(fd, path);
+      return File(checked, std::move(path));
+    }
+    if (errno != ENOENT) Raise(kOpenWhat, path, detail::Win32FromErrno(errno, detail::EntryOf(*folder.resolved(), name).host));
+  }
   const int fd = OpenForReading(FindOrRaise(kOpenWhat, folder, name, path), path);
   return File(fd, std::move(path));
 }
@@ -123,6 +181,9 @@ File File::CreateAlways(std::string_view path) {
 
 File File::CreateAlways(const ResolvedFolder& folder, std::string_view name) {
   std::string path = folder.PathOf(name);
+  if (SurelyNew(folder, name)) {
+    if (const int fd = CreateNew(folder, name, path); fd >= 0) return File(fd, std::move(path));
+  }
   const int fd = OpenForWriting(FindOrRaise(kCreateWhat, folder, name, path), path, O_TRUNC);
   return File(fd, std::move(path));
 }
@@ -200,6 +261,80 @@ void File::TruncateTo(std::uint64_t size) {
   if (ftruncate(fd_, static_cast<off_t>(size)) != 0 || lseek(fd_, static_cast<off_t>(size), SEEK_SET) < 0) {
     Raise(kWriteWhat, path_, detail::Win32FromErrno(errno, {}));
   }
+}
+
+namespace {
+
+// CopyFolderEntry through the File class, one question at a time.
+EntryCopy CopyEntryInFull(const ResolvedFolder& source, const LinkFence& fence, const ResolvedFolder& target,
+                          std::string_view name) {
+  if (fence.Leaves(name)) return {EntryCopy::LinkLeaves, kErrorSuccess, {}};
+  const std::uint32_t attributes = GetFileAttributes(target, name);
+  if (attributes != kInvalidAttributes && (attributes & kAttrReadOnly) && !(attributes & kAttrDirectory)) {
+    const std::string path = target.PathOf(name);
+    const std::uint32_t now = GetFileAttributes(path);
+    if (now != kInvalidAttributes && (now & kAttrReadOnly)) SetFileAttributes(path, now & ~kAttrReadOnly);
+  }
+  File in = File::OpenRead(source, name);
+  if (in.IsSameAs(target, name)) return {EntryCopy::SameFile, kErrorSuccess, {}};
+  File out = File::CreateAlways(target, name);
+  try {
+    out.CopyFrom(in);
+    out.Close();
+  } catch (const IoError& e) {
+    return {EntryCopy::Failed, e.code(), e.what()};
+  }
+  return {EntryCopy::Copied, kErrorSuccess, {}};
+}
+
+EntryCopy Failure(std::string_view what, std::string_view path, std::uint32_t code) {
+  SetLastError(code);
+  return {EntryCopy::Failed, code, detail::ErrorText(what, path, code)};
+}
+
+}  // namespace
+
+EntryCopy CopyFolderEntry(const ResolvedFolder& source, const LinkFence& fence, const ResolvedFolder& target,
+                          std::string_view name) {
+  if (source.descriptor() < 0 || !detail::PlainName(name)) return CopyEntryInFull(source, fence, target, name);
+  const std::string leaf(name);
+  // Without following a link: a link is judged by the fence first.
+  Fd in(openat(source.descriptor(), leaf.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW));
+  if (in.get() < 0) return CopyEntryInFull(source, fence, target, name);
+  struct stat st;
+  if (fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) {
+    in.Reset();
+    return CopyEntryInFull(source, fence, target, name);
+  }
+  if (const std::optional<bool> leaves = fence.PlainEntryLeaves(name); !leaves) {
+    in.Reset();
+    return CopyEntryInFull(source, fence, target, name);
+  } else if (*leaves) {
+    return {EntryCopy::LinkLeaves, kErrorSuccess, {}};
+  }
+  // A target that is there already (read-only, the source itself, a link)
+  // takes the general way; a new one is neither.
+  if (!SurelyNew(target, name)) {
+    in.Reset();
+    return CopyEntryInFull(source, fence, target, name);
+  }
+  const std::string path = target.PathOf(name);
+  mode_t mode = 0;
+  Fd out(CreateNew(target, name, path, &mode));
+  if (out.get() < 0) {
+    in.Reset();
+    return CopyEntryInFull(source, fence, target, name);
+  }
+  // The copy lets no more users read it than its source does.
+  const mode_t lacking = ~st.st_mode & (S_IRWXG | S_IRWXO);
+  if (mode & lacking) fchmod(out.get(), mode & ~lacking);
+  const std::uint32_t code = detail::CopyData(in.get(), out.get(), static_cast<std::uint64_t>(st.st_size), st, {}, path);
+  if (code == kErrorSourceChanged) return Failure(kReadWhat, source.PathOf(name), code);
+  if (code != kErrorSuccess) return Failure(kWriteWhat, path, code);
+  if (const int err = out.Close(); err != 0 && err != EINTR) {
+    return Failure(kWriteWhat, path, detail::Win32FromErrno(err, {}));
+  }
+  return {EntryCopy::Copied, kErrorSuccess, {}};
 }
 
 bool File::IsSameAs(const ResolvedFolder& folder, std::string_view name) const {

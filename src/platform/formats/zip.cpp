@@ -1,7 +1,12 @@
 #include "platform/formats/zip.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <climits>
@@ -50,6 +55,125 @@ using Entry = std::unique_ptr<zip_file_t, EntryCloser>;
   throw ZipError(m);
 }
 
+// The archive's bytes for libzip, read ahead in large pieces with pread:
+// libzip asks for each entry's header and data in small reads at moving
+// places, which from a plain file would cost a seek and a read each.
+class ArchiveReader {
+ public:
+  static constexpr std::size_t kAhead = 256 << 10;
+
+  ArchiveReader(int fd, std::uint64_t size) : fd_(fd), size_(size) { zip_error_init(&error_); }
+  ~ArchiveReader() {
+    close(fd_);
+    zip_error_fini(&error_);
+  }
+  ArchiveReader(const ArchiveReader&) = delete;
+  ArchiveReader& operator=(const ArchiveReader&) = delete;
+
+  static zip_int64_t Callback(void* self, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    return static_cast<ArchiveReader*>(self)->Run(data, length, command);
+  }
+
+ private:
+  zip_int64_t Run(void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    switch (command) {
+      case ZIP_SOURCE_OPEN: at_ = 0; return 0;
+      case ZIP_SOURCE_READ: return Read(static_cast<char*>(data), length);
+      case ZIP_SOURCE_CLOSE: return 0;
+      case ZIP_SOURCE_STAT: {
+        auto* st = static_cast<zip_stat_t*>(data);
+        zip_stat_init(st);
+        st->size = size_;
+        st->valid = ZIP_STAT_SIZE;
+        return sizeof(zip_stat_t);
+      }
+      case ZIP_SOURCE_ERROR: return zip_error_to_data(&error_, data, length);
+      case ZIP_SOURCE_FREE: delete this; return 0;
+      case ZIP_SOURCE_SEEK: {
+        const zip_int64_t to = zip_source_seek_compute_offset(at_, size_, data, length, &error_);
+        if (to < 0) return -1;
+        at_ = static_cast<std::uint64_t>(to);
+        return 0;
+      }
+      case ZIP_SOURCE_TELL: return static_cast<zip_int64_t>(at_);
+      case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+                                              ZIP_SOURCE_SUPPORTS, -1);
+      default:
+        zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+  }
+
+  // Up to `length` bytes from the current place; fewer only at the end.
+  zip_int64_t Read(char* out, zip_uint64_t length) {
+    zip_uint64_t done = 0;
+    while (done < length && at_ < size_) {
+      if (at_ < bufferAt_ || at_ >= bufferAt_ + buffer_.size()) {
+        if (!Fill()) return -1;
+        if (buffer_.empty()) break;  // the file ended early: it shrank
+      }
+      const std::size_t from = static_cast<std::size_t>(at_ - bufferAt_);
+      const std::size_t n = static_cast<std::size_t>(std::min<zip_uint64_t>(length - done, buffer_.size() - from));
+      std::memcpy(out + done, buffer_.data() + from, n);
+      done += n;
+      at_ += n;
+    }
+    return static_cast<zip_int64_t>(done);
+  }
+
+  bool Fill() {
+    buffer_.resize(kAhead);
+    for (;;) {
+      const ssize_t n = pread(fd_, buffer_.data(), buffer_.size(), static_cast<off_t>(at_));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        zip_error_set(&error_, ZIP_ER_READ, errno);
+        buffer_.clear();
+        return false;
+      }
+      buffer_.resize(static_cast<std::size_t>(n));
+      bufferAt_ = at_;
+      return true;
+    }
+  }
+
+  int fd_;
+  std::uint64_t size_;
+  std::uint64_t at_ = 0;
+  std::uint64_t bufferAt_ = 0;
+  std::vector<char> buffer_;
+  zip_error_t error_;
+};
+
+// libzip on the archive file `host` of `size` bytes, read through an
+// ArchiveReader; null with `code` set as zip_open sets it.
+zip_t* OpenZip(const std::filesystem::path& host, std::uint64_t size, int& code) {
+  const int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    code = ZIP_ER_OPEN;
+    return nullptr;
+  }
+  auto* reader = new ArchiveReader(fd, size);
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_function_create(&ArchiveReader::Callback, reader, &error);
+  if (source == nullptr) {
+    delete reader;
+    code = zip_error_code_zip(&error);
+    zip_error_fini(&error);
+    return nullptr;
+  }
+  zip_t* za = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  if (za == nullptr) {
+    zip_source_free(source);  // frees the reader
+    code = zip_error_code_zip(&error);
+  }
+  zip_error_fini(&error);
+  return za;
+}
+
 Archive OpenArchive(std::string_view archive) {
   std::filesystem::path host;
   try {
@@ -67,7 +191,7 @@ Archive OpenArchive(std::string_view archive) {
   // least its end-of-central-directory record.
   if (size == 0) Damaged(archive, text::kZipNotAZip);
   int code = 0;
-  zip_t* za = zip_open(host.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+  zip_t* za = OpenZip(host, size, code);
   if (za == nullptr) {
     zip_error_t err;
     zip_error_init_with_code(&err, code);

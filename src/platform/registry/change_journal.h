@@ -22,9 +22,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
-#include <span>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/registry/registry.h"
@@ -66,17 +68,28 @@ class ChangeJournal {
   // build an entry.
   bool recording() const { return recordings_ > 0; }
   // Keeps `change` when a recording is on.
-  void Note(Change change) {
-    if (recordings_ > 0) changes_.push_back(std::move(change));
-  }
+  void Note(const Change& change);
   void NoteFile(ChangeKind kind, const std::filesystem::path& host);
   void NoteMove(const std::filesystem::path& from, const std::filesystem::path& to);
 
  private:
   friend class ChangeRecording;
+  std::uint32_t FolderId(std::string_view folder);
+  void PutText(std::string_view text);
+  std::string TakeText(std::size_t& at) const;
+  Change At(std::size_t index) const;
+  void Forget();
+
   int recordings_ = 0;
-  // Entries since the oldest recording that still lives began.
-  std::vector<Change> changes_;
+  // Entries since the oldest recording that still lives began, packed one
+  // after another into `bytes_` (each text as the number of its folder,
+  // the part up to its last separator, and the rest), and where each
+  // begins. A run notes thousands of files in a few folders: each folder
+  // is kept once.
+  std::vector<std::size_t> starts_;
+  std::string bytes_;
+  std::deque<std::string> folders_;
+  std::unordered_map<std::string, std::uint32_t> folderIds_;
 };
 
 // Records the changes made to `journal`'s machine while it lives.
@@ -90,9 +103,10 @@ class ChangeRecording {
   ChangeRecording(const ChangeRecording&) = delete;
   ChangeRecording& operator=(const ChangeRecording&) = delete;
 
-  // The changes made since this recording began, in order; valid until the
-  // next change is noted or the recording ends.
-  std::span<const Change> changes() const;
+  // The changes made since this recording began, in order (a copy).
+  std::vector<Change> changes() const;
+  // How many there are.
+  std::size_t size() const;
 
  private:
   ChangeJournal& journal_;

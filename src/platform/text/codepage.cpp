@@ -104,9 +104,21 @@ std::size_t Utf8SequenceLength(std::string_view s, std::size_t i) {
 
 void SetAnsiCodePageSource(AnsiCodePageSource source) { g_codePageSource = source; }
 
+int g_holds = 0;       // AnsiCodePageHold objects alive
+int g_heldPage = 0;    // the page asked for under them; 0: not asked yet
+
 int AnsiCodePage() {
+  if (g_holds > 0 && g_heldPage != 0) return g_heldPage;
   const int named = g_codePageSource != nullptr ? g_codePageSource() : 0;
-  return named > 0 ? named : kDefaultCodePage;
+  const int page = named > 0 ? named : kDefaultCodePage;
+  if (g_holds > 0) g_heldPage = page;
+  return page;
+}
+
+AnsiCodePageHold::AnsiCodePageHold() { ++g_holds; }
+
+AnsiCodePageHold::~AnsiCodePageHold() {
+  if (--g_holds == 0) g_heldPage = 0;
 }
 
 std::string ToAnsi(std::string_view utf8) { return ToAnsi(utf8, AnsiCodePage()); }

@@ -18,6 +18,17 @@ using AnsiCodePageSource = int (*)();
 void SetAnsiCodePageSource(AnsiCodePageSource source);
 // The registered source's code page; 1252 when it gives 0 or none is set.
 int AnsiCodePage();
+// While one lives (they may nest), AnsiCodePage() asks the source once and
+// gives that answer: for one step of work that converts many texts, during
+// which the machine's code page does not change. One thread, as the work
+// that converts.
+class AnsiCodePageHold {
+ public:
+  AnsiCodePageHold();
+  ~AnsiCodePageHold();
+  AnsiCodePageHold(const AnsiCodePageHold&) = delete;
+  AnsiCodePageHold& operator=(const AnsiCodePageHold&) = delete;
+};
 // UTF-8 -> ANSI bytes; a character the code page cannot hold becomes '?'.
 std::string ToAnsi(std::string_view utf8);
 std::string ToAnsi(std::string_view utf8, int codePage);
