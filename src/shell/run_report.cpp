@@ -18,7 +18,6 @@
 #include "resources/strings/unattended.h"
 #include "shell/unattended.h"
 #include "shell/unattended_log.h"
-#include "support/cad_program.h"
 #include "support/state.h"
 #include "support/text_format.h"
 
@@ -60,10 +59,9 @@ QJsonValue DataOf(const WrittenValue& v) {
   return QJsonValue();
 }
 
-QJsonObject EnvironmentOf(int environment) {
-  const CadProgram* program = ProgramOf(environment);
-  if (program == nullptr) return {};
-  return {{"number", environment}, {"name", Utf8(program->name)}};
+QJsonObject EnvironmentOf(const RunReport& report) {
+  if (report.environment < 0) return {};
+  return {{"number", report.environment}, {"name", Utf8(report.environmentName)}};
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
@@ -109,7 +107,7 @@ std::string ReportDocument(const RunReport& report) {
   root.insert("schemaVersion", kReportSchemaVersion);
   root.insert("program", QJsonObject{{"name", Utf8(kProgramName)}, {"version", Utf8(ProductRelease)}});
   root.insert("mode", Utf8(report.mode));
-  const QJsonObject environment = EnvironmentOf(report.environment);
+  const QJsonObject environment = EnvironmentOf(report);
   root.insert("environment", environment.isEmpty() ? QJsonValue() : QJsonValue(environment));
   if (report.releaseGiven || !report.releaseButton.empty()) {
     root.insert("release", QJsonObject{{"given", report.releaseGiven ? QJsonValue(Utf8(*report.releaseGiven)) : QJsonValue()},

@@ -30,6 +30,7 @@ struct LeftAsIs {
 struct RunReport {
   std::string mode = "install";
   int environment = -1;  // -1: none that exists
+  std::string environmentName;  // the CAD program's name, as the pages give it
   std::optional<std::string> releaseGiven;  // the /RELEASE text
   std::string releaseButton;  // empty: no button for it (or none chosen)
   std::string target;         // empty: not known yet

@@ -186,9 +186,11 @@ int Run::Execute() {
       ProgramOf(run_.programs, environment) == nullptr) {
     return Finish(kExitBadCommandLine, std::string(text::kErrNeedEnvironment));
   }
+  const CadProgram* program = ProgramOf(run_.programs, environment);
   report_.environment = environment;
+  report_.environmentName = std::string(program->name);
   if (!line.release) return Finish(kExitBadCommandLine, std::string(text::kErrNeedRelease));
-  report_.releaseButton = ReleaseButtonName(environment, *line.release);
+  report_.releaseButton = ReleaseButtonName(program, *line.release);
   InstallAbortSignalHandlers();
   if (auto code = OpenMachine()) return *code;
   PlayInput input;

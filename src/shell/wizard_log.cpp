@@ -118,8 +118,10 @@ void WizardLog::End(int exitCode) {
   report_->message = reason;
   if (main_ == nullptr) return;
   const Release chosen = ChosenRelease(main_->st());
+  if (chosen.program == nullptr) return;
   report_->environment = chosen.Environment();
-  if (chosen.program != nullptr && chosen.tag >= 0) report_->releaseButton = chosen.ButtonName();
+  report_->environmentName = std::string(chosen.program->name);
+  if (chosen.tag >= 0) report_->releaseButton = chosen.ButtonName();
 }
 
 }  // namespace tvk

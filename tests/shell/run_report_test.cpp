@@ -30,6 +30,7 @@ std::string Read(const fs::path& file) {
 RunReport SmallReport() {
   RunReport report;
   report.environment = 3;
+  report.environmentName = "GstarCAD";
   report.releaseGiven = "2024";
   report.releaseButton = "rbGstar2024";
   report.target = "C:\\GstarCAD\\TervoK V17\\";

@@ -124,7 +124,7 @@ int CreateNew(const ResolvedFolder& folder, std::string_view name, const std::st
   const detail::Resolved r = detail::EntryOf(*folder.resolved(), name);
   if (detail::ChangeForbidden(r)) Raise(kCreateWhat, path, kErrorAccessDenied);
   FileSite& site = CurrentFileSite();
-  site.NoteWrite(r.windows);
+  site.writes().Opening(r.windows);
   const std::string leaf(name);
   const int fd = openat(folder.descriptor(), leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) {
