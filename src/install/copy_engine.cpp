@@ -40,14 +40,14 @@ std::string FolderOf(std::string_view path) {
 // or the log record fails. A source that changed while it was copied
 // leaves no target: what was written is neither its old nor its new
 // content.
-bool CopyBytesAndLog(Session& s, platform::File& in, const platform::ResolvedFolder& target,
+bool CopyBytesAndLog(Installation& run, platform::File& in, const platform::ResolvedFolder& target,
                      const std::string& name, std::int32_t kind, std::string& reason) {
   // A target that cannot be created raises: the run is abandoned.
   platform::File out = platform::File::CreateAlways(target, name);
   try {
     out.CopyFrom(in);
     out.Close();
-    LogInstalledFile(s, out.path(), kind);
+    LogInstalledFile(run, out.path(), kind);
   } catch (const platform::IoError& e) {
     if (e.code() != platform::kErrorSourceChanged) {
       reason = e.what();
@@ -82,18 +82,19 @@ bool StartsWithNoCase(std::string_view text, std::string_view head) {
 
 // The folder a medium file may lead to through a link: the whole medium
 // for its folders, else (the unpacked archives) the folder itself.
-std::string LinkBoundary(const Session& s, const std::string& source) {
-  const std::string medium = s.st.sSourceDir.empty() ? std::string() : JoinPath(s.st.sSourceDir, "");
+std::string LinkBoundary(const Installation& run, const std::string& source) {
+  const std::string& mediumFolder = run.plan.mediumFolder;
+  const std::string medium = mediumFolder.empty() ? std::string() : JoinPath(mediumFolder, "");
   return !medium.empty() && StartsWithNoCase(source, medium) ? medium : source;
 }
 
 // Copies the file `name` of folder `source` into `target`. Both folders are
 // resolved once for all their files. On failure `reason` tells why.
-bool CopyOneFile(Session& s, const platform::ResolvedFolder& source, const platform::LinkFence& fence,
+bool CopyOneFile(Installation& run, const platform::ResolvedFolder& source, const platform::LinkFence& fence,
                  const platform::ResolvedFolder& target, const std::string& name, std::int32_t kind,
                  std::string& reason) {
-  s.progress().CopyingFile(name);
-  s.progress().CopyingInto(target.path());
+  run.ctx.progress().CopyingFile(name);
+  run.ctx.progress().CopyingInto(target.path());
   if (fence.Leaves(name)) {
     reason = std::string(text::kLinkLeavesMedium);
   } else {
@@ -103,32 +104,32 @@ bool CopyOneFile(Session& s, const platform::ResolvedFolder& source, const platf
     // Creating the target would empty the source first.
     if (in.IsSameAs(target, name)) {
       reason = std::string(text::kSameFile);
-    } else if (CopyBytesAndLog(s, in, target, name, kind, reason)) {
+    } else if (CopyBytesAndLog(run, in, target, name, kind, reason)) {
       // A new file gets the folder's default mode, which a umask may leave
       // without write bits: an installed file is never read-only.
       ClearReadOnly(target.PathOf(name));
-      AdvanceProgress(s);
+      AdvanceProgress(run);
       return true;
     }
   }
-  s.progress().FileFailed(name);
+  run.ctx.progress().FileFailed(name);
   return false;
 }
 
-void RefuseCopy(Session& s, const std::string& file, const std::string& reason) {
-  s.Note(FormatText(text::kLogCopyRefused, {file, reason}));
+void RefuseCopy(Installation& run, const std::string& file, const std::string& reason) {
+  run.ctx.Note(FormatText(text::kLogCopyRefused, {file, reason}));
 }
 
 }  // namespace
 
-void AdvanceProgress(Session& s) {
-  ++s.st.licznik;
-  s.progress().FilesCopied(s.st.licznik);
+void AdvanceProgress(Installation& run) {
+  ++run.filesCopied;
+  run.ctx.progress().FilesCopied(run.filesCopied);
 }
 
-bool CopyFolderFiles(Session& s, std::string_view sourceFolder, std::string_view targetFolder,
+bool CopyFolderFiles(Installation& run, std::string_view sourceFolder, std::string_view targetFolder,
                      std::int32_t kind) {
-  if (s.AbortRequested()) return false;
+  if (run.ctx.StopRequested()) return false;
   const std::string source = JoinPath(sourceFolder, "");
   const std::string target = JoinPath(targetFolder, "");
   bool result = false;
@@ -144,10 +145,10 @@ bool CopyFolderFiles(Session& s, std::string_view sourceFolder, std::string_view
     // Files already in place are skipped: what a killed run's writes left
     // here is removed whether or not a file is copied.
     platform::RemoveLeftoverTempFiles(target, false);
-    const platform::LinkFence fence(from, LinkBoundary(s, from.path()));
+    const platform::LinkFence fence(from, LinkBoundary(run, from.path()));
     for (const platform::FindData& entry : *entries) {
       if (entry.attributes & platform::kAttrDirectory) continue;
-      if (s.AbortRequested()) return false;
+      if (run.ctx.StopRequested()) return false;
       // The name is carried as listed (Unicode), so a name that the ANSI
       // code page cannot hold still finds its file and is installed under
       // it; only its record in "Uninstall.dat" is ANSI.
@@ -157,7 +158,7 @@ bool CopyFolderFiles(Session& s, std::string_view sourceFolder, std::string_view
       if (!result) {
         reason = std::string(text::kNotPlainName);
       } else {
-        result = CopyOneFile(s, from, fence, to, name, kind, reason);
+        result = CopyOneFile(run, from, fence, to, name, kind, reason);
       }
       if (!result) {
         failed = name;
@@ -168,30 +169,30 @@ bool CopyFolderFiles(Session& s, std::string_view sourceFolder, std::string_view
   if (!result) {
     std::string message = std::string(text::kFolderCopyError) + source + failed + std::string(text::kFolderCopyErrorTail);
     if (!reason.empty()) {
-      RefuseCopy(s, source + failed, reason);
+      RefuseCopy(run, source + failed, reason);
       message += "\r" + reason;
     }
-    s.Message(MsgType::Plain, message);
+    run.ctx.Message(MsgType::Plain, message);
   }
   return result;
 }
 
-bool CopySingleFile(Session& s, std::string_view source, std::string_view target,
+bool CopySingleFile(Installation& run, std::string_view source, std::string_view target,
                     std::int32_t kind, std::string* refusal) {
-  s.progress().CopyingInto(FolderOf(target));
+  run.ctx.progress().CopyingInto(FolderOf(target));
   const std::string from = AbsoluteSource(source);
   const auto refuse = [&](std::string_view reason) {
-    RefuseCopy(s, from, std::string(reason));
+    RefuseCopy(run, from, std::string(reason));
     if (refusal != nullptr) *refusal = reason;
     return false;
   };
-  if (!s.st.sSourceDir.empty() && platform::LinkLeavesFolder(from, s.st.sSourceDir)) {
+  if (!run.plan.mediumFolder.empty() && platform::LinkLeavesFolder(from, run.plan.mediumFolder)) {
     return refuse(text::kLinkLeavesMedium);
   }
   const bool ok = CopyFileOver(from, target);
   if (ok) {
-    LogInstalledFile(s, target, kind);
-    AdvanceProgress(s);
+    LogInstalledFile(run, target, kind);
+    AdvanceProgress(run);
   } else if (platform::LastError() == platform::kErrorSourceChanged) {
     return refuse(text::kSourceChanged);
   }
@@ -217,8 +218,8 @@ void ClearReadOnly(std::string_view file) {
     platform::SetFileAttributes(file, attributes & ~platform::kAttrReadOnly);
 }
 
-void LogInstalledFile(Session& s, std::string_view path, std::int32_t kind) {
-  AppendUninstallRecord(s.st, kind, path);
+void LogInstalledFile(Installation& run, std::string_view path, std::int32_t kind) {
+  run.log.Append(kind, path);
 }
 
 }  // namespace tvk

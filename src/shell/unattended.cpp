@@ -148,7 +148,7 @@ int Run::InstallAndReport(TfMain& main, WizardPlayer& player) {
   // journal records it, and nothing another program wrote meanwhile.
   const platform::ChangeRecording recording(machine_->journal());
   const int code = player.Install();
-  const RunRecord record = CollectRunRecord(main.st(), target, recording.changes());
+  const RunRecord record = CollectRunRecord(main.outcome().shortcut, target, recording.changes());
   LogRunRecord(log_, record);
   const std::string outcome =
       player.reason().empty() ? std::string(text::kOutcomeInstalled) : player.reason();
@@ -180,9 +180,9 @@ int Run::Execute() {
   UnattendedView* view = silent ? run_.view : nullptr;
   UnattendedUi ui({line.backup, !line.NoMessageBoxes()}, log_, err_, view);
   TfMain main(ui);
-  ui.Attach(main.session());
-  UnattendedProgress progress(main.session().progress(), silent && view == nullptr ? &err_ : nullptr);
-  main.session().SetProgress(&progress);
+  ui.OnSignal([&main] { main.RequestStop(); });
+  UnattendedProgress progress(main.formProgress(), silent && view == nullptr ? &err_ : nullptr);
+  main.SetProgress(&progress);
   ViewAttachment attachment(view, main);
   WizardPlayer player(main, ui, log_);
   if (auto code = player.PlayToReady(input)) return Finish(*code, player.reason());

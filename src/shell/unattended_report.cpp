@@ -126,7 +126,7 @@ std::vector<std::string> ValuesLeft(std::span<const Change> changes) {
 
 }  // namespace
 
-RunRecord CollectRunRecord(const InstallerState& st, const std::string& target,
+RunRecord CollectRunRecord(std::string_view shortcut, const std::string& target,
                            std::span<const platform::Change> changes) {
   RunRecord record;
   record.target = target;
@@ -152,7 +152,7 @@ RunRecord CollectRunRecord(const InstallerState& st, const std::string& target,
   }
   record.backups.assign(backups.begin(), backups.end());
   record.writtenValues = ValuesLeft(changes);
-  record.shortcut = st.LnkName;
+  record.shortcut = std::string(shortcut);
   return record;
 }
 

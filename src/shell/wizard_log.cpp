@@ -68,17 +68,17 @@ void WizardLog::AfterEvent() {
 }
 
 void WizardLog::RecordRun() {
-  LogRunRecord(log_, CollectRunRecord(main_->st(), target_, recording_->changes()));
+  LogRunRecord(log_, CollectRunRecord(main_->outcome().shortcut, target_, recording_->changes()));
   recording_.reset();
 }
 
 // An abort that cut further copies short names them; any other stopped the
 // run, as its last box said.
 std::string WizardLog::Aborted() {
-  if (main_ == nullptr || main_->st().cutShort.empty()) {
+  if (main_ == nullptr || main_->outcome().cutShort.empty()) {
     return FormatText(text::kReasonAborted, {EscapeControls(lastMessage_, true)});
   }
-  return CutShortReason(main_->st());
+  return CutShortReason(main_->outcome().cutShort);
 }
 
 std::string WizardLog::Reason(int exitCode) {
@@ -105,7 +105,7 @@ void WizardLog::End(int exitCode) {
   if (recording_) RecordRun();
   // Installed although an abort was requested: it came when the files were
   // in place.
-  if (exitCode == kExitInstalled && main_ != nullptr && main_->st().CopyBreak) log_.Line(text::kLogAbortAfterFiles);
+  if (exitCode == kExitInstalled && main_ != nullptr && main_->stop().requested()) log_.Line(text::kLogAbortAfterFiles);
   log_.Line(FormatText(text::kLogOutcome, {Reason(exitCode), std::to_string(exitCode)}));
 }
 
