@@ -68,7 +68,7 @@ RunOutcome RunInstallation(const InstallPlan& plan, RunContext& ctx) {
   Installation run(plan, ctx);
   if (!PrepareUserFolders(ctx, plan, run.folders)) return Ended(RunResult::Failed, run);
   ctx.progress().PhaseChanged(RunPhase::Preparing);
-  run.folders.product = JoinPath(plan.targetFolder, "");
+  run.folders.product = plan.ProductFolder();
   if (!BackupPreviousVersion(run)) return Ended(RunResult::Cancelled, run);
   ctx.progress().PhaseChanged(RunPhase::Installing);
   // A stop request made before anything is written ends the run here, as

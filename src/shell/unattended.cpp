@@ -143,7 +143,7 @@ std::optional<int> Run::PrepareInput(PlayInput& input) {
 }
 
 int Run::InstallAndReport(TfMain& main, WizardPlayer& player) {
-  const std::string target = JoinPath(main.st().plan.targetFolder, "");
+  const std::string target = main.st().plan.ProductFolder();
   // The report lists what the installation itself wrote, as the machine's
   // journal records it, and nothing another program wrote meanwhile.
   const platform::ChangeRecording recording(machine_->journal());

@@ -58,7 +58,7 @@ void WizardLog::Attach(TfMain& main) {
 
 void WizardLog::RunStarting() {
   if (!log_.open() || recording_) return;
-  target_ = JoinPath(main_->st().plan.targetFolder, "");
+  target_ = main_->st().plan.ProductFolder();
   recording_.emplace(platform::Machine::Current().journal());
 }
 

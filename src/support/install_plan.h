@@ -44,6 +44,11 @@ struct InstallPlan {
   bool rad2Evo = false;       // the RizA demo "cbRad2Evo"
   bool dudodiz = false;       // "cbDudodiz"
   bool reinstallAll = false;  // "cbPonownie": copy every file again
+
+  // The target folder as the product's records store it, with a trailing
+  // backslash: the installation log's first record, the product record,
+  // the uninstall entry, the run's report.
+  std::string ProductFolder() const;
 };
 
 // The folders an installation run derives from its plan and the machine.

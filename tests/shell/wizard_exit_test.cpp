@@ -8,7 +8,6 @@
 #include "platform/files/files.h"
 #include "platform/prefix/environment.h"
 #include "platform/prefix/machine.h"
-#include "support/helpers.h"
 #include "shell/unattended.h"
 #include "shell/wizard_exit.h"
 #include "shell/wizard_fixture.h"
@@ -119,7 +118,7 @@ class CloseDuringRunTest : public WizardTest {
   const std::filesystem::path start_ = std::filesystem::current_path();
   // The files the run installed, by its installation log.
   int InstalledFiles() {
-    const auto bytes = platform::ReadFileBytes(JoinPath(st().plan.targetFolder, "Uninstall.dat")).value_or("");
+    const auto bytes = platform::ReadFileBytes(st().plan.ProductFolder() + "Uninstall.dat").value_or("");
     int files = 0;
     for (const UninstallRecord& r : DecodeUninstallLog(bytes)) {
       if (r.kind >= kLogFile10) ++files;
@@ -217,7 +216,7 @@ TEST_F(CloseDuringRunTest, CloseAnsweredYesOnceTheFilesAreInPlaceLetsTheRunCompl
   EXPECT_EQ(main_.form()["LabelFinish"].caption, "Instalacja programu Tervo_K V17 została zakończona pomyślnie.");
   EXPECT_TRUE(ui_.terminated);
   EXPECT_EQ(WizardExitCode(main_), kExitInstalled);
-  EXPECT_TRUE(platform::FileExists(JoinPath(st().plan.targetFolder, "tvk.ini")));
+  EXPECT_TRUE(platform::FileExists(st().plan.ProductFolder() + "tvk.ini"));
 }
 
 // No to the close question lets the run go on to the finish page.
