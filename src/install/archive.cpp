@@ -19,7 +19,7 @@ constexpr std::string_view kTempFolderName = "VelmarkTmp";
 // entry where one is at fault) on any failure, silently on an abort.
 bool Unpack(Installation& run, std::string_view archive, std::string_view folder, std::string& reason) {
   try {
-    return platform::ZipExtractAll(archive, folder, [&run] { return run.ctx.StopRequested(); });
+    return platform::ZipExtractAll(archive, folder, [&run] { return run.ctx.ShouldStop(); });
   } catch (const platform::IoError& e) {
     reason = e.what();
   } catch (const platform::PathError& e) {

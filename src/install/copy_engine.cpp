@@ -129,7 +129,7 @@ void AdvanceProgress(Installation& run) {
 
 bool CopyFolderFiles(Installation& run, std::string_view sourceFolder, std::string_view targetFolder,
                      std::int32_t kind) {
-  if (run.ctx.StopRequested()) return false;
+  if (run.ctx.ShouldStop()) return false;
   const std::string source = JoinPath(sourceFolder, "");
   const std::string target = JoinPath(targetFolder, "");
   bool result = false;
@@ -148,7 +148,7 @@ bool CopyFolderFiles(Installation& run, std::string_view sourceFolder, std::stri
     const platform::LinkFence fence(from, LinkBoundary(run, from.path()));
     for (const platform::FindData& entry : *entries) {
       if (entry.attributes & platform::kAttrDirectory) continue;
-      if (run.ctx.StopRequested()) return false;
+      if (run.ctx.ShouldStop()) return false;
       // The name is carried as listed (Unicode), so a name that the ANSI
       // code page cannot hold still finds its file and is installed under
       // it; only its record in "Uninstall.dat" is ANSI.

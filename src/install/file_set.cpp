@@ -211,7 +211,7 @@ bool InstallFileSet(Installation& run) {
   FilesDoneReport done(run.ctx.progress());
   // Lets the window paint the page before the copying starts; a stop
   // request is honoured by the first folder copy.
-  run.ctx.StopRequested();
+  run.ctx.ShouldStop();
   run.ctx.progress().PhaseChanged(RunPhase::CopyingFiles);
   const Medium medium = ResolveMedium(run.plan);
   const Targets targets(run.folders);

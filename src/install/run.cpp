@@ -73,7 +73,7 @@ RunOutcome RunInstallation(const InstallPlan& plan, RunContext& ctx) {
   ctx.progress().PhaseChanged(RunPhase::Installing);
   // A stop request made before anything is written ends the run here, as
   // the first folder copy would.
-  if (ctx.StopRequested()) return EndFailed(run);
+  if (ctx.ShouldStop()) return EndFailed(run);
   if (!platform::DirectoryExists(run.folders.product)) platform::CreateDirectory(run.folders.product);
   if (!OpenLog(run)) return Ended(RunResult::Failed, run);
   run.log.Append(kLogProductDir, run.folders.product);

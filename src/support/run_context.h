@@ -50,7 +50,7 @@ class RunContext {
   // The run's question before each folder, file and step: pending events
   // run (the one place where a window repaints, "Przerwij..." is clicked
   // and a signal turns into the request), then the stop token answers.
-  bool StopRequested() {
+  bool ShouldStop() {
     ui_.ProcessMessages();
     progress_.EventsHandled();
     return stop_.requested();

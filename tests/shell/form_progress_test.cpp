@@ -132,8 +132,8 @@ TEST_F(FormProgressTest, TheStopQuestionLetsMessagesRunAndReadsTheWindowsStopTok
   ui.onProcessMessages = [&](int call) {
     if (call == 2) main.RequestStop();
   };
-  EXPECT_FALSE(ctx.StopRequested());
-  EXPECT_TRUE(ctx.StopRequested());
+  EXPECT_FALSE(ctx.ShouldStop());
+  EXPECT_TRUE(ctx.ShouldStop());
   EXPECT_TRUE(ctx.stopRequested());
   EXPECT_EQ(ui.processMessagesCalls, 2);
 }
