@@ -42,7 +42,7 @@
 #include "install/install.h"
 #include "platform/files/files.h"
 #include "platform/prefix/machine.h"
-#include "support/session.h"
+#include "support/state.h"
 #include "tools/sample/medium.h"
 
 extern char** environ;
@@ -86,24 +86,25 @@ int RunEngine(const fs::path& prefixDir, const fs::path& medium) {
   tvk::platform::Machine::SetCurrent(machine);
   fs::create_directories(tvk::platform::HostPath(kCadDir));
   BenchUi ui;
-  tvk::Session s(ui);
-  s.st.sSourceDir = *tvk::platform::WindowsPath(medium) + "\\";
-  s.st.Srodowisko = tvk::kGstarCAD;
-  s.st.chosenTags[tvk::kGstarCAD] = 14;
-  s.st.sCadDir = kCadDir;
-  s.st.sAcadLocale = "enu";
-  s.st.plan.release = tvk::ChosenRelease(s.st);
-  s.st.plan.targetFolder = std::string(kCadDir) + "TervoK V17";
-  s.st.plan.reinstallAll = true;
+  tvk::QuietProgress quiet;
+  tvk::StopToken stop;
+  tvk::RunContext ctx(ui, quiet, stop);
+  tvk::InstallPlan plan;
+  plan.mediumFolder = *tvk::platform::WindowsPath(medium) + "\\";
+  plan.release = tvk::ReleaseOf(tvk::kGstarCAD, 14);
+  plan.cadFolder = kCadDir;
+  plan.cadLocale = "enu";
+  plan.targetFolder = std::string(kCadDir) + "TervoK V17";
+  plan.reinstallAll = true;
   fs::current_path(medium);
   const auto start = Clock::now();
   // Recorded in the machine's journal, as an unattended run or a window
   // with /LOG records it.
   const tvk::platform::ChangeRecording recording(machine->journal());
-  tvk::RunInstallation(s);
+  const tvk::RunOutcome outcome = tvk::RunInstallation(plan, ctx);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  std::printf("%.6f %d %ld %zu\n", seconds, s.st.licznik, PeakResidentKb(), recording.size());
-  return s.st.normalnyKoniec ? 0 : 1;
+  std::printf("%.6f %d %ld %zu\n", seconds, outcome.filesCopied, PeakResidentKb(), recording.size());
+  return outcome.result == tvk::RunResult::Installed ? 0 : 1;
 }
 
 struct ChildResult {

@@ -67,8 +67,7 @@ std::string PreviousFolder(std::string_view targetFolder) {
 
 }  // namespace
 
-void AdaptPreviousLoader(Session& s) {
-  const InstallPlan& plan = s.st.plan;
+void AdaptPreviousLoader(UserInterface& ui, const InstallPlan& plan) {
   const std::string folder = PreviousFolder(plan.targetFolder);
   if (!platform::DirectoryExists(folder)) return;
   const std::optional<LoaderFile> loader = plan.release.Loader();
@@ -84,8 +83,8 @@ void AdaptPreviousLoader(Session& s) {
   const std::size_t at = text->find(loader->marker);
   if (at != std::string::npos) text->insert(at, Block(plan.release.program->loaderIndented));
   if (!ReplaceFileContent(path, *text)) {
-    s.Message(MsgType::Plain,
-              std::string(text::kAdaptFailedStart) + path + std::string(text::kAdaptFailedEnd));
+    ui.MessageBox(MsgType::Plain, std::string(text::kAdaptFailedStart) + path + std::string(text::kAdaptFailedEnd),
+                  MsgButtons::Ok);
   }
 }
 

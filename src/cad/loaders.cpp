@@ -50,15 +50,15 @@ std::string LoaderText(const Lines& body) {
   return platform::ToAnsi(text);
 }
 
-void WriteLoader(Session& s, std::string_view fileName, const Lines& body) {
-  ReplaceFileContentOrThrow(JoinPath(s.st.sProductDir, fileName), LoaderText(body));
+void WriteLoader(std::string_view productFolder, std::string_view fileName, const Lines& body) {
+  ReplaceFileContentOrThrow(JoinPath(productFolder, fileName), LoaderText(body));
 }
 
 }  // namespace
 
-void WriteAcadLoader(Session& s) {
+void WriteAcadLoader(std::string_view productFolder) {
   const std::string app(text::kAcadApplicationFile);
-  WriteLoader(s, "acaddoc.lsp",
+  WriteLoader(productFolder, "acaddoc.lsp",
               {
                   "(progn (cond ((findfile \"" + app + "\")",
                   "              (vl-load-all (findfile \"" + app + "\"))",
@@ -69,8 +69,8 @@ void WriteAcadLoader(Session& s) {
               });
 }
 
-void WriteBricsLoader(Session& s) {
-  const bool v19OrLater = s.st.plan.release.Has(kBrxModules);
+void WriteBricsLoader(std::string_view productFolder, const Release& release) {
+  const bool v19OrLater = release.Has(kBrxModules);
   Lines body;
   if (v19OrLater) {
     body.push_back(
@@ -81,10 +81,10 @@ void WriteBricsLoader(Session& s) {
   body.push_back("(load &))");
   body.push_back("(load \"_brcad\")");
   body.push_back(v19OrLater ? "(tvk_init)" : "(command \"(tvk_init)\")");
-  WriteLoader(s, "on_doc_load.lsp", body);
+  WriteLoader(productFolder, "on_doc_load.lsp", body);
 }
 
-void WriteGstarLoader(Session& s) {
+void WriteGstarLoader(std::string_view productFolder) {
   Lines body = {
       "(setvar \"ACADLSPASDOC\" 1)",
       "(arxload \"XCGTvk.grx\")",
@@ -96,7 +96,7 @@ void WriteGstarLoader(Session& s) {
   body.push_back("(load (strcat & \".lsp\")))");
   body.push_back("(load \"_gstar\")");
   body.push_back("(tvk_init)");
-  WriteLoader(s, "gcad.lsp", body);
+  WriteLoader(productFolder, "gcad.lsp", body);
 }
 
 }  // namespace tvk

@@ -9,6 +9,7 @@
 #include "platform/prefix/machine.h"
 #include "resources/strings/cad.h"
 #include "support/helpers.h"
+#include "support/product.h"
 #include "support/text_format.h"
 #include "support/cad_program.h"
 
@@ -16,9 +17,9 @@ namespace tvk {
 namespace {
 
 // The product folder as the profile values hold it: without the trailing
-// backslash that sProductDir always carries.
-std::string ProductFolderForProfile(const InstallerState& st) {
-  std::string folder = st.sProductDir;
+// backslash that the run's product folder carries.
+std::string ProductFolderForProfile(std::string_view productFolder) {
+  std::string folder(productFolder);
   if (!folder.empty() && folder.back() == '\\') folder.pop_back();
   return folder;
 }
@@ -41,38 +42,37 @@ bool IsEmptyKey(std::string_view key) {
 
 }  // namespace
 
-void AddAcadSupportPath(Session& s, std::string_view productKey) {
+void AddAcadSupportPath(RunContext& ctx, std::string_view productKey, std::string_view productFolder) {
   // Without the product key or a current profile the values would land in
   // a key of no profile (or the root of HKEY_CURRENT_USER): skipped.
   if (IsEmptyKey(productKey)) {
-    s.Note(FormatText(text::kLogNoAcadProfile, {productKey}));
+    ctx.Note(FormatText(text::kLogNoAcadProfile, {productKey}));
     return;
   }
   const std::string profiles = std::string(productKey) + "\\Profiles";
   const std::string profile = RegReadString(HKEY_CURRENT_USER, profiles, "");
   if (IsEmptyKey(profile)) {
-    s.Note(FormatText(text::kLogNoAcadProfile, {profiles}));
+    ctx.Note(FormatText(text::kLogNoAcadProfile, {profiles}));
     return;
   }
   const std::string general = profiles + "\\" + profile + "\\General";
   const std::string list = RegReadString(HKEY_CURRENT_USER, general, "ACAD");
-  const std::string folder = ProductFolderForProfile(s.st);
+  const std::string folder = ProductFolderForProfile(productFolder);
   if (platform::AsciiUpper(list).find(platform::AsciiUpper(folder)) != std::string::npos) return;
   RegWriteString(HKEY_CURRENT_USER, general, "ACAD", folder + ";" + list);
 }
 
-void SetAcadWorkspace(Session& s) {
-  if (!s.st.plan.release.Has(kSetsWorkspace)) return;
-  if (IsEmptyKey(s.st.sProfileGeneralKey)) {
-    s.Note(FormatText(text::kLogNoAcadProfile, {s.st.sProfileGeneralKey}));
+void SetAcadWorkspace(RunContext& ctx, const Release& release, std::string_view profileGeneralKey) {
+  if (!release.Has(kSetsWorkspace)) return;
+  if (IsEmptyKey(profileGeneralKey)) {
+    ctx.Note(FormatText(text::kLogNoAcadProfile, {profileGeneralKey}));
     return;
   }
-  RegWriteString(HKEY_CURRENT_USER, s.st.sProfileGeneralKey, "WSCURRENT", text::kAcadWorkspace);
+  RegWriteString(HKEY_CURRENT_USER, std::string(profileGeneralKey), "WSCURRENT", text::kAcadWorkspace);
 }
 
-void SetGstarProfile(Session& s) {
-  s.st.GstarKluczProfil.clear();
-  const std::string base = s.st.plan.release.KeyPath(true);
+std::string SetGstarProfile(const Release& release) {
+  const std::string base = release.KeyPath(true);
   bool polish = true;
   std::string set = base + "\\pl-pl\\Profiles";
   std::optional<std::vector<std::string>> names = ProfileNames(set);
@@ -81,7 +81,7 @@ void SetGstarProfile(Session& s) {
     set = base + "\\en-WW\\Profiles";
     names = ProfileNames(set);
   }
-  if (!names || names->empty()) return;
+  if (!names || names->empty()) return std::string();
   // The profile named after version 15 of the product, else the first one
   // the registry lists (alphabetically). Every name is compared, so the
   // profile is found whatever order the names come in.
@@ -92,21 +92,22 @@ void SetGstarProfile(Session& s) {
       break;
     }
   }
-  s.st.GstarKluczProfil = set + "\\" + chosen;
-  RegWriteString(HKEY_CURRENT_USER, s.st.GstarKluczProfil, "WorkspaceNameAtProfileSave",
+  const std::string key = set + "\\" + chosen;
+  RegWriteString(HKEY_CURRENT_USER, key, "WorkspaceNameAtProfileSave",
                  polish ? text::kGstarWorkspacePolish : text::kGstarWorkspaceEnglish);
-  RegWriteInteger(HKEY_CURRENT_USER, s.st.GstarKluczProfil + "\\Config", "ACADLSPASDOC", 1);
+  RegWriteInteger(HKEY_CURRENT_USER, key + "\\Config", "ACADLSPASDOC", 1);
+  return key;
 }
 
-void AddGstarSupportPath(Session& s) {
-  if (s.st.GstarKluczProfil.empty()) {
-    s.Note(text::kLogNoGstarProfile);
+void AddGstarSupportPath(RunContext& ctx, std::string_view profileKey, std::string_view productFolder) {
+  if (profileKey.empty()) {
+    ctx.Note(text::kLogNoGstarProfile);
     return;
   }
-  const std::string general = s.st.GstarKluczProfil + "\\General";
+  const std::string general = std::string(profileKey) + "\\General";
   const std::string list = RegReadString(HKEY_CURRENT_USER, general, "GCAD");
   if (list.find(ProductFolderName) != std::string::npos) return;
-  RegWriteString(HKEY_CURRENT_USER, general, "GCAD", ProductFolderForProfile(s.st) + ";" + list);
+  RegWriteString(HKEY_CURRENT_USER, general, "GCAD", ProductFolderForProfile(productFolder) + ";" + list);
 }
 
 }  // namespace tvk

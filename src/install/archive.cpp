@@ -17,9 +17,9 @@ constexpr std::string_view kTempFolderName = "VelmarkTmp";
 
 // Unpacks the archive; false with the reason (naming the archive, and the
 // entry where one is at fault) on any failure, silently on an abort.
-bool Unpack(Session& s, std::string_view archive, std::string_view folder, std::string& reason) {
+bool Unpack(Installation& run, std::string_view archive, std::string_view folder, std::string& reason) {
   try {
-    return platform::ZipExtractAll(archive, folder, [&s] { return s.AbortRequested(); });
+    return platform::ZipExtractAll(archive, folder, [&run] { return run.ctx.ShouldStop(); });
   } catch (const platform::IoError& e) {
     reason = e.what();
   } catch (const platform::PathError& e) {
@@ -30,7 +30,7 @@ bool Unpack(Session& s, std::string_view archive, std::string_view folder, std::
 
 }  // namespace
 
-bool ExtractArchive(Session& s, std::string_view archive, std::string_view target,
+bool ExtractArchive(Installation& run, std::string_view archive, std::string_view target,
                     std::int32_t kind) {
   // Read once for the extraction and the copy that follows it.
   const platform::StepFacts facts;
@@ -39,9 +39,9 @@ bool ExtractArchive(Session& s, std::string_view archive, std::string_view targe
   std::string reason;
   bool ok = platform::CreateDirectory(temp);
   if (!ok) reason = FormatText(text::kLogCannotCreate, {temp, platform::SystemErrorMessage(platform::LastError())});
-  ok = ok && Unpack(s, archive, temp, reason);
+  ok = ok && Unpack(run, archive, temp, reason);
   if (ok) {
-    ok = CopyFolderFiles(s, temp, target, kind);
+    ok = CopyFolderFiles(run, temp, target, kind);
     if (ok) DeleteFolderTree(temp);
   }
   if (!ok) {
@@ -49,10 +49,10 @@ bool ExtractArchive(Session& s, std::string_view archive, std::string_view targe
     // wrong with it, or the system's text (a full disk says so).
     std::string message = std::string(text::kExtractError) + std::string(archive) + "\r" + std::string(target);
     if (!reason.empty()) {
-      s.Note(FormatText(text::kLogExtractRefused, {archive, reason}));
+      run.ctx.Note(FormatText(text::kLogExtractRefused, {archive, reason}));
       message += "\r" + reason;
     }
-    s.Message(MsgType::Error, message);
+    run.ctx.Message(MsgType::Error, message);
   }
   return ok;
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "support/session.h"
+#include "install/installation.h"
 
 namespace tvk {
 
@@ -15,7 +15,7 @@ namespace tvk {
 // `target`; false after the error box naming the archive and the target.
 // A damaged or hostile archive (an entry that would land outside the
 // temporary folder) is an extraction failure.
-bool ExtractArchive(Session& s, std::string_view archive, std::string_view target,
+bool ExtractArchive(Installation& run, std::string_view archive, std::string_view target,
                     std::int32_t kind);
 
 // Entries of the archive (folder entries included); 0 when the file does not

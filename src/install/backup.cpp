@@ -18,11 +18,11 @@ std::string WithoutTrailingBackslash(const std::string& folder) {
 
 }  // namespace
 
-bool BackupPreviousVersion(Session& s) {
-  const std::string folder = WithoutTrailingBackslash(s.st.sProductDir);
+bool BackupPreviousVersion(Installation& run) {
+  const std::string folder = WithoutTrailingBackslash(run.folders.product);
   if (!platform::DirectoryExists(folder)) return true;
   const std::string version = RegReadString(HKEY_LOCAL_MACHINE, "Software\\Velmark\\tvk17", "Ver");
-  const MsgResult answer = s.Message(MsgType::Warning, FormatText(text::kBackupQuestion, {version, folder}),
+  const MsgResult answer = run.ctx.Message(MsgType::Warning, FormatText(text::kBackupQuestion, {version, folder}),
                                      MsgButtons::YesNoCancel);
   if (answer == MsgResult::No) return true;
   if (answer != MsgResult::Yes) return false;
@@ -31,22 +31,22 @@ bool BackupPreviousVersion(Session& s) {
   const std::string copy = folder + marks;
   // An installation ended before it finished may have left temporary
   // files of its writes in the folder: they do not go into the copy.
-  if (s.st.previousRunInterrupted) platform::RemoveLeftoverTempFiles(folder, true);
+  if (run.plan.previousRunInterrupted) platform::RemoveLeftoverTempFiles(folder, true);
   if (!platform::MoveFile(folder, copy)) {
     const std::string reason = platform::SystemErrorMessage(platform::LastError());
-    s.Message(MsgType::Error, FormatText(text::kBackupFailed, {folder, copy, reason}));
+    run.ctx.Message(MsgType::Error, FormatText(text::kBackupFailed, {folder, copy, reason}));
     return false;
   }
   std::string made = FormatText(text::kBackupMade, {copy, marks});
   // After an installation into this folder that was ended before it
   // finished, the folder just kept holds its remains; a copy kept before
   // it is the last one made of a whole installation.
-  if (s.st.previousRunInterrupted) {
+  if (run.plan.previousRunInterrupted) {
     made += marks.size() > 1
                 ? FormatText(text::kBackupOfInterruptedRun, {folder + marks.substr(1)})
                 : std::string(text::kBackupOfInterruptedRunOnly);
   }
-  s.Message(MsgType::Information, made);
+  run.ctx.Message(MsgType::Information, made);
   return true;
 }
 

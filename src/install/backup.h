@@ -2,7 +2,7 @@
 // anything.
 #pragma once
 
-#include "support/session.h"
+#include "install/installation.h"
 
 namespace tvk {
 
@@ -10,6 +10,6 @@ namespace tvk {
 // renamed to its path followed by the shortest free run of "_"), overwrite
 // it, or go back. False when the user goes back, and when the copy could
 // not be made (after a message that says so and why); true otherwise.
-bool BackupPreviousVersion(Session& s);
+bool BackupPreviousVersion(Installation& run);
 
 }  // namespace tvk

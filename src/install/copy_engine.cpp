@@ -51,8 +51,9 @@ bool StartsWithNoCase(std::string_view text, std::string_view head) {
 
 // The folder a medium file may lead to through a link: the whole medium
 // for its folders, else (the unpacked archives) the folder itself.
-std::string LinkBoundary(const Session& s, const std::string& source) {
-  const std::string medium = s.st.sSourceDir.empty() ? std::string() : JoinPath(s.st.sSourceDir, "");
+std::string LinkBoundary(const Installation& run, const std::string& source) {
+  const std::string& mediumFolder = run.plan.mediumFolder;
+  const std::string medium = mediumFolder.empty() ? std::string() : JoinPath(mediumFolder, "");
   return !medium.empty() && StartsWithNoCase(source, medium) ? medium : source;
 }
 
@@ -63,11 +64,11 @@ std::string LinkBoundary(const Session& s, const std::string& source) {
 // target: what was written is neither its old nor its new content. A
 // source that cannot be opened or a target that cannot be created raises:
 // the run is abandoned.
-bool CopyOneFile(Session& s, const platform::ResolvedFolder& source, const platform::LinkFence& fence,
+bool CopyOneFile(Installation& run, const platform::ResolvedFolder& source, const platform::LinkFence& fence,
                  const platform::ResolvedFolder& target, const std::string& name, std::int32_t kind,
                  std::string& reason) {
-  s.progress().CopyingFile(name);
-  s.progress().CopyingInto(target.path());
+  run.ctx.progress().CopyingFile(name);
+  run.ctx.progress().CopyingInto(target.path());
   // A new file is never read-only: the copy gets its owner's write
   // permission whatever the umask.
   const platform::EntryCopy copy = platform::CopyFolderEntry(source, fence, target, name);
@@ -88,32 +89,32 @@ bool CopyOneFile(Session& s, const platform::ResolvedFolder& source, const platf
       break;
     case platform::EntryCopy::Copied:
       try {
-        LogInstalledFile(s, target.PathOf(name), kind);
+        LogInstalledFile(run, target.PathOf(name), kind);
       } catch (const platform::IoError& e) {
         reason = e.what();
         break;
       }
-      AdvanceProgress(s);
+      AdvanceProgress(run);
       return true;
   }
-  s.progress().FileFailed(name);
+  run.ctx.progress().FileFailed(name);
   return false;
 }
 
-void RefuseCopy(Session& s, const std::string& file, const std::string& reason) {
-  s.Note(FormatText(text::kLogCopyRefused, {file, reason}));
+void RefuseCopy(Installation& run, const std::string& file, const std::string& reason) {
+  run.ctx.Note(FormatText(text::kLogCopyRefused, {file, reason}));
 }
 
 }  // namespace
 
-void AdvanceProgress(Session& s) {
-  ++s.st.licznik;
-  s.progress().FilesCopied(s.st.licznik);
+void AdvanceProgress(Installation& run) {
+  ++run.filesCopied;
+  run.ctx.progress().FilesCopied(run.filesCopied);
 }
 
-bool CopyFolderFiles(Session& s, std::string_view sourceFolder, std::string_view targetFolder,
+bool CopyFolderFiles(Installation& run, std::string_view sourceFolder, std::string_view targetFolder,
                      std::int32_t kind) {
-  if (s.AbortRequested()) return false;
+  if (run.ctx.ShouldStop()) return false;
   const std::string source = JoinPath(sourceFolder, "");
   const std::string target = JoinPath(targetFolder, "");
   bool result = false;
@@ -132,10 +133,10 @@ bool CopyFolderFiles(Session& s, std::string_view sourceFolder, std::string_view
     // Files already in place are skipped: what a killed run's writes left
     // here is removed whether or not a file is copied.
     platform::RemoveLeftoverTempFiles(target, false);
-    const platform::LinkFence fence(from, LinkBoundary(s, from.path()));
+    const platform::LinkFence fence(from, LinkBoundary(run, from.path()));
     for (const platform::FolderEntry& entry : *entries) {
       if (entry.folder) continue;
-      if (s.AbortRequested()) return false;
+      if (run.ctx.ShouldStop()) return false;
       // The name is carried as listed (Unicode), so a name that the ANSI
       // code page cannot hold still finds its file and is installed under
       // it; only its record in "Uninstall.dat" is ANSI.
@@ -145,7 +146,7 @@ bool CopyFolderFiles(Session& s, std::string_view sourceFolder, std::string_view
       if (!result) {
         reason = std::string(text::kNotPlainName);
       } else {
-        result = CopyOneFile(s, from, fence, to, name, kind, reason);
+        result = CopyOneFile(run, from, fence, to, name, kind, reason);
       }
       if (!result) {
         failed = name;
@@ -156,31 +157,31 @@ bool CopyFolderFiles(Session& s, std::string_view sourceFolder, std::string_view
   if (!result) {
     std::string message = std::string(text::kFolderCopyError) + source + failed + std::string(text::kFolderCopyErrorTail);
     if (!reason.empty()) {
-      RefuseCopy(s, source + failed, reason);
+      RefuseCopy(run, source + failed, reason);
       message += "\r" + reason;
     }
-    s.Message(MsgType::Plain, message);
+    run.ctx.Message(MsgType::Plain, message);
   }
   return result;
 }
 
-bool CopySingleFile(Session& s, std::string_view source, std::string_view target,
+bool CopySingleFile(Installation& run, std::string_view source, std::string_view target,
                     std::int32_t kind, std::string* refusal) {
-  s.progress().CopyingInto(FolderOf(target));
+  run.ctx.progress().CopyingInto(FolderOf(target));
   const platform::StepFacts facts;
   const std::string from = AbsoluteSource(source);
   const auto refuse = [&](std::string_view reason) {
-    RefuseCopy(s, from, std::string(reason));
+    RefuseCopy(run, from, std::string(reason));
     if (refusal != nullptr) *refusal = reason;
     return false;
   };
-  if (!s.st.sSourceDir.empty() && platform::LinkLeavesFolder(from, s.st.sSourceDir)) {
+  if (!run.plan.mediumFolder.empty() && platform::LinkLeavesFolder(from, run.plan.mediumFolder)) {
     return refuse(text::kLinkLeavesMedium);
   }
   const bool ok = CopyFileOver(from, target);
   if (ok) {
-    LogInstalledFile(s, target, kind);
-    AdvanceProgress(s);
+    LogInstalledFile(run, target, kind);
+    AdvanceProgress(run);
   } else if (platform::LastError() == platform::kErrorSourceChanged) {
     return refuse(text::kSourceChanged);
   }
@@ -206,8 +207,8 @@ void ClearReadOnly(std::string_view file) {
     platform::SetFileAttributes(file, attributes & ~platform::kAttrReadOnly);
 }
 
-void LogInstalledFile(Session& s, std::string_view path, std::int32_t kind) {
-  AppendUninstallRecord(s.st, kind, path);
+void LogInstalledFile(Installation& run, std::string_view path, std::int32_t kind) {
+  run.log.Append(kind, path);
 }
 
 }  // namespace tvk

@@ -8,15 +8,15 @@
 
 namespace tvk {
 
-void InstallDudodiz(Session& s) {
-  const std::string target = JoinPath(s.st.sTervoFolder, "Dudodiz");
+void InstallDudodiz(Installation& run) {
+  const std::string target = JoinPath(run.folders.user, "Dudodiz");
   if (!platform::DirectoryExists(target) && !platform::CreateDirectory(target)) {
-    s.Message(MsgType::Plain, std::string(text::kDudodizFolderError) + target);
+    run.ctx.Message(MsgType::Plain, std::string(text::kDudodizFolderError) + target);
     return;
   }
-  const std::string archive = JoinPath(s.st.sSourceDir, "_dudodiz\\Dudodiz.zip");
-  if (!ExtractArchive(s, archive, target, kLogFile10))
-    s.Message(MsgType::Plain, text::kDudodizCopyError);
+  const std::string archive = JoinPath(run.plan.mediumFolder, "_dudodiz\\Dudodiz.zip");
+  if (!ExtractArchive(run, archive, target, kLogFile10))
+    run.ctx.Message(MsgType::Plain, text::kDudodizCopyError);
 }
 
 }  // namespace tvk

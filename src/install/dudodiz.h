@@ -1,12 +1,12 @@
 // The optional DUDODIZ module, unpacked into the user's own data folder.
 #pragma once
 
-#include "support/session.h"
+#include "install/installation.h"
 
 namespace tvk {
 
 // Installs "_dudodiz\Dudodiz.zip" of the medium into "Dudodiz" of the
 // per-user folder. Failures show their messages; they never stop the run.
-void InstallDudodiz(Session& s);
+void InstallDudodiz(Installation& run);
 
 }  // namespace tvk

@@ -25,10 +25,9 @@ struct Medium {
   std::string operator()(std::string_view name) const { return JoinPath(root, name); }
 };
 
-Medium ResolveMedium(const Session& s) {
-  const InstallPlan& plan = s.st.plan;
+Medium ResolveMedium(const InstallPlan& plan) {
   Medium m;
-  m.root = s.st.sSourceDir;
+  m.root = plan.mediumFolder;
   m.release = JoinPath(m("x64"), plan.release.MediumFolder());
   m.library = m(plan.release.LibraryFolder());
   m.fas = m(plan.release.FasFolder(plan.extender));
@@ -37,34 +36,38 @@ Medium ResolveMedium(const Session& s) {
   return m;
 }
 
-void SetTargetFolders(InstallerState& st) {
-  st.sSheetsDir = JoinPath(st.sCommonDir, "arkusze");
-  st.sProductTemplatesDir = JoinPath(st.sCommonDir, "Szablony");
-  st.sDocsDir = JoinPath(st.sProductDir, "Dokumentacja");
-  st.sHelpMzDir = JoinPath(st.sCommonDir, "ElmHelpMZ2015");
-  st.sShapeIniDir = JoinPath(st.sTervoFolder, "ShapeFile_Ini") + "\\";
-  st.sHelpK1Dir = JoinPath(st.sCommonDir, "ElmHelpK1");
-  st.sIndicatorsDir = JoinPath(st.sCommonDir, "Wskazniki");
-}
+// The folders the file set installs into, derived from the run's folders.
+// The blocks and shape folders keep the trailing backslash their messages
+// and records have always shown.
+struct Targets {
+  explicit Targets(const RunFolders& f)
+      : product(f.product),
+        blocks(JoinPath(f.common, "bloki") + "\\"),
+        sheets(JoinPath(f.common, "arkusze")),
+        productTemplates(JoinPath(f.common, "Szablony")),
+        recordTemplates(JoinPath(productTemplates, "ArkuszEwidencyjnyBudynku")),
+        wireTemplates(JoinPath(productTemplates, "KartaRejestruPrzewodu")),
+        docs(JoinPath(f.product, "Dokumentacja")),
+        productMenu(JoinPath(f.product, "_mnu")),
+        helpMz(JoinPath(f.common, "ElmHelpMZ2015")),
+        shapeIni(JoinPath(f.user, "ShapeFile_Ini") + "\\"),
+        helpK1(JoinPath(f.common, "ElmHelpK1")),
+        indicators(JoinPath(f.common, "Wskazniki")),
+        common(f.common),
+        data(f.data) {}
 
-std::string RecordTemplatesDir(const InstallerState& st) {
-  return JoinPath(st.sProductTemplatesDir, "ArkuszEwidencyjnyBudynku");
-}
-std::string WireTemplatesDir(const InstallerState& st) {
-  return JoinPath(st.sProductTemplatesDir, "KartaRejestruPrzewodu");
-}
-std::string ProductMenuDir(const InstallerState& st) { return JoinPath(st.sProductDir, "_mnu"); }
+  std::string product, blocks, sheets, productTemplates, recordTemplates, wireTemplates, docs,
+      productMenu, helpMz, shapeIni, helpK1, indicators, common, data;
+};
 
-bool MakeTargetFolders(Session& s) {
-  const InstallerState& st = s.st;
+bool MakeTargetFolders(Installation& run, const Targets& t) {
   const std::vector<std::string> folders = {
-      st.sProductDir, st.sBlocksDir, st.sSheetsDir, st.sProductTemplatesDir,
-      RecordTemplatesDir(st), WireTemplatesDir(st), st.sDocsDir, ProductMenuDir(st),
-      st.sHelpMzDir, st.sShapeIniDir, st.sHelpK1Dir, st.sIndicatorsDir};
+      t.product, t.blocks, t.sheets, t.productTemplates, t.recordTemplates, t.wireTemplates,
+      t.docs, t.productMenu, t.helpMz, t.shapeIni, t.helpK1, t.indicators};
   for (std::size_t i = 0; i < folders.size(); ++i) {
     if (platform::DirectoryExists(folders[i]) || platform::CreateDirectory(folders[i])) continue;
     if (i == 0) {
-      s.Message(MsgType::Error, std::string(text::kCannotCreateFolder) + folders[i] +
+      run.ctx.Message(MsgType::Error, std::string(text::kCannotCreateFolder) + folders[i] +
                                     std::string(text::kCannotCreateFolderTail));
     }
     return false;
@@ -73,7 +76,7 @@ bool MakeTargetFolders(Session& s) {
 }
 
 // Counts the files the file set installs and reports the total.
-int SetProgressRange(Session& s, const Medium& m) {
+int SetProgressRange(Installation& run, const Medium& m) {
   int total = 0;
   for (const std::string& folder :
        {m.release, m("_ini"), m("_exe"), m("_mnu"), m("_com"), m("_tmp"), m("_Szablony\\_aeb"),
@@ -83,8 +86,8 @@ int SetProgressRange(Session& s, const Medium& m) {
        {JoinPath(m.library, "_dll.zxt"), m("_ark\\_ark.zxt"), m("_dwg\\_dwg.zxt"),
         m("_hlpB\\_hlpB.zxt"), m("_hlpK\\_hlpK.zxt"), m("_wskazniki\\_wskazniki.zxt")})
     total += CountZipEntries(archive);
-  s.progress().FilesToCopy(total);
-  s.st.licznik = 0;
+  run.ctx.progress().FilesToCopy(total);
+  run.filesCopied = 0;
   return total;
 }
 
@@ -98,29 +101,28 @@ struct RequiredStep {
   std::int32_t kind;
 };
 
-bool RunRequiredSteps(Session& s, const Medium& m) {
-  const InstallerState& st = s.st;
+bool RunRequiredSteps(Installation& run, const Medium& m, const Targets& t) {
   const std::vector<RequiredStep> steps = {
-      {"", false, m.release, st.sProductDir, kLogFile10},
-      {"", true, JoinPath(m.library, "_dll.zxt"), st.sProductDir, kLogFile10},
-      {"", false, m("_ini"), st.sShapeIniDir, kLogFile11},
-      {m("_ark"), true, m("_ark\\_ark.zxt"), st.sSheetsDir, kLogFile10},
-      {m("_dwg"), true, m("_dwg\\_dwg.zxt"), st.sBlocksDir, kLogFile12},
-      {"", false, m("_exe"), st.sProductDir, kLogFile10},
-      {m("_hlpK"), true, m("_hlpK\\_hlpK.zxt"), st.sHelpK1Dir, kLogFile12},
-      {m("_wskazniki"), true, m("_wskazniki\\_wskazniki.zxt"), st.sIndicatorsDir, kLogFile12},
-      {m("_mnu"), false, m("_mnu"), ProductMenuDir(st), kLogFile10},
-      {"", false, m("_com"), st.sCommonDir, kLogFile12},
-      {"", false, m("_tmp"), st.sProductTemplatesDir, kLogFile12},
-      {"", false, m("_Szablony\\_aeb"), RecordTemplatesDir(st), kLogFile12},
-      {"", false, m("_Szablony\\_krp"), WireTemplatesDir(st), kLogFile12},
-      {"", false, m("Dokumentacja"), st.sDocsDir, kLogFile10},
-      {"", false, m.fas, st.sProductDir, kLogFile10},
+      {"", false, m.release, t.product, kLogFile10},
+      {"", true, JoinPath(m.library, "_dll.zxt"), t.product, kLogFile10},
+      {"", false, m("_ini"), t.shapeIni, kLogFile11},
+      {m("_ark"), true, m("_ark\\_ark.zxt"), t.sheets, kLogFile10},
+      {m("_dwg"), true, m("_dwg\\_dwg.zxt"), t.blocks, kLogFile12},
+      {"", false, m("_exe"), t.product, kLogFile10},
+      {m("_hlpK"), true, m("_hlpK\\_hlpK.zxt"), t.helpK1, kLogFile12},
+      {m("_wskazniki"), true, m("_wskazniki\\_wskazniki.zxt"), t.indicators, kLogFile12},
+      {m("_mnu"), false, m("_mnu"), t.productMenu, kLogFile10},
+      {"", false, m("_com"), t.common, kLogFile12},
+      {"", false, m("_tmp"), t.productTemplates, kLogFile12},
+      {"", false, m("_Szablony\\_aeb"), t.recordTemplates, kLogFile12},
+      {"", false, m("_Szablony\\_krp"), t.wireTemplates, kLogFile12},
+      {"", false, m("Dokumentacja"), t.docs, kLogFile10},
+      {"", false, m.fas, t.product, kLogFile10},
   };
   for (const RequiredStep& step : steps) {
-    if (!step.guard.empty() && !ShouldInstall(s, step.guard, step.target)) continue;
-    const bool ok = step.archive ? ExtractArchive(s, step.source, step.target, step.kind)
-                                 : CopyFolderFiles(s, step.source, step.target, step.kind);
+    if (!step.guard.empty() && !ShouldInstall(run, step.guard, step.target)) continue;
+    const bool ok = step.archive ? ExtractArchive(run, step.source, step.target, step.kind)
+                                 : CopyFolderFiles(run, step.source, step.target, step.kind);
     if (!ok) return false;
   }
   return true;
@@ -128,64 +130,65 @@ bool RunRequiredSteps(Session& s, const Medium& m) {
 
 // A single file whose failure shows an error box naming `what`, and the
 // reason when the file was refused.
-void CopyNamedFile(Session& s, std::string_view source, std::string_view target,
+void CopyNamedFile(Installation& run, std::string_view source, std::string_view target,
                    std::string_view what) {
   std::string refusal;
-  if (!CopySingleFile(s, source, target, kLogFile10, &refusal))
-    s.Message(MsgType::Error, std::string(text::kProblemCopyingFile) + std::string(what) +
+  if (!CopySingleFile(run, source, target, kLogFile10, &refusal))
+    run.ctx.Message(MsgType::Error, std::string(text::kProblemCopyingFile) + std::string(what) +
                                   (refusal.empty() ? std::string() : "\r" + refusal));
 }
 
-// Notes a copy of the further steps that the abort request cut short, in
-// the log and in the run's list of such copies.
-void NoteCutShort(Session& s, std::string_view source, std::string_view target) {
+// Notes a copy of the further steps that the stop token cut short, in the
+// log and in the run's list of such copies.
+void NoteCutShort(Installation& run, std::string_view source, std::string_view target) {
   const std::string step = FormatText(text::kCutShortStep, {source, target});
-  s.Note(FormatText(text::kLogCutShort, {step}));
-  s.st.cutShort.push_back(step);
+  run.ctx.Note(FormatText(text::kLogCutShort, {step}));
+  run.cutShort.push_back(step);
 }
 
 // A folder copy of the further steps. One that the abort request stopped
 // (it returns false silently once the request is set; a failure before that
 // has shown its message with the request still unset) is noted as cut short.
-void CopyFurtherFolder(Session& s, std::string_view source, std::string_view target) {
-  if (CopyFolderFiles(s, source, target, kLogFile10) || !s.st.CopyBreak) return;
-  NoteCutShort(s, source, target);
+void CopyFurtherFolder(Installation& run, std::string_view source, std::string_view target) {
+  if (CopyFolderFiles(run, source, target, kLogFile10) || !run.ctx.stopRequested()) return;
+  NoteCutShort(run, source, target);
 }
 
 // The steps after the required ones; their outcome does not change the
 // set's. An abort request only cuts their folder copies (and an archive's)
 // short: single files are still copied, and the run goes on.
-void RunFurtherSteps(Session& s, const Medium& m) {
-  const InstallerState& st = s.st;
-  if (platform::DirectoryExists(st.sTemplateDir)) CopyFurtherFolder(s, m("_tmp"), st.sTemplateDir);
-  CopyNamedFile(s, m("Czytaj aktualizacje.pdf"), JoinPath(st.sDocsDir, "Czytaj aktualizacje.pdf"),
+void RunFurtherSteps(Installation& run, const Medium& m, const Targets& t) {
+  const InstallPlan& plan = run.plan;
+  const std::string& templates = plan.cadTemplateFolder;
+  const std::string& supportFolder = plan.cadSupportFolder;
+  if (platform::DirectoryExists(templates)) CopyFurtherFolder(run, m("_tmp"), templates);
+  CopyNamedFile(run, m("Czytaj aktualizacje.pdf"), JoinPath(t.docs, "Czytaj aktualizacje.pdf"),
                 "Czytaj aktualizacje.pdf");
   for (std::string_view name : {"TvkV17.exe", "Uninstall.exe", "XCRun.dll"}) {
-    CopyNamedFile(s, JoinPath("x64", name), JoinPath(st.sProductDir, name), name);
+    CopyNamedFile(run, JoinPath("x64", name), JoinPath(t.product, name), name);
   }
-  const bool support = !st.sSupportDir.empty() && platform::DirectoryExists(st.sSupportDir);
-  if (support && ShouldInstall(s, m("_mnu"), st.sSupportDir)) CopyFurtherFolder(s, m("_mnu"), st.sSupportDir);
+  const bool support = !supportFolder.empty() && platform::DirectoryExists(supportFolder);
+  if (support && ShouldInstall(run, m("_mnu"), supportFolder)) CopyFurtherFolder(run, m("_mnu"), supportFolder);
   if (support) {
     for (std::string_view name : {"shapelib.dll", "unitres.dll"}) {
-      const std::string target = JoinPath(st.sSupportDir, name);
-      CopyNamedFile(s, JoinPath(m("_exe"), name), target, target);
+      const std::string target = JoinPath(supportFolder, name);
+      CopyNamedFile(run, JoinPath(m("_exe"), name), target, target);
     }
   }
-  if (!m.menu.empty() && platform::DirectoryExists(m.menu) &&
-      platform::DirectoryExists(ProductMenuDir(st))) {
-    CopyFurtherFolder(s, m.menu, ProductMenuDir(st));
-    if (support) CopyFurtherFolder(s, m.menu, st.sSupportDir);
+  if (!m.menu.empty() && platform::DirectoryExists(m.menu) && platform::DirectoryExists(t.productMenu)) {
+    CopyFurtherFolder(run, m.menu, t.productMenu);
+    if (support) CopyFurtherFolder(run, m.menu, supportFolder);
   }
-  if (platform::DirectoryExists(st.sDataDir) &&
-      !CopySingleFile(s, "TvkV17.ico", JoinPath(st.sDataDir, "TvkV17.ico"), kLogFile13)) {
-    s.Message(MsgType::Warning, std::string(text::kProblemCopyingToFolder) + st.sDataDir);
+  if (platform::DirectoryExists(t.data) &&
+      !CopySingleFile(run, "TvkV17.ico", JoinPath(t.data, "TvkV17.ico"), kLogFile13)) {
+    run.ctx.Message(MsgType::Warning, std::string(text::kProblemCopyingToFolder) + t.data);
   }
-  if (s.st.plan.dudodiz) {
+  if (plan.dudodiz) {
     // The module's extraction shows its messages when the request stops it;
     // a request standing once it has run is taken to have cut it short.
-    InstallDudodiz(s);
-    if (s.st.CopyBreak) {
-      NoteCutShort(s, JoinPath(st.sSourceDir, "_dudodiz\\Dudodiz.zip"), JoinPath(st.sTervoFolder, "Dudodiz"));
+    InstallDudodiz(run);
+    if (run.ctx.stopRequested()) {
+      NoteCutShort(run, JoinPath(plan.mediumFolder, "_dudodiz\\Dudodiz.zip"), JoinPath(run.folders.user, "Dudodiz"));
     }
   }
 }
@@ -193,40 +196,40 @@ void RunFurtherSteps(Session& s, const Medium& m) {
 // Reports the end of the file set on every way out, an escaping error too.
 class FilesDoneReport {
  public:
-  explicit FilesDoneReport(Session& s) : s_(s) {}
-  ~FilesDoneReport() { s_.progress().PhaseChanged(RunPhase::FilesDone); }
+  explicit FilesDoneReport(RunProgress& progress) : progress_(progress) {}
+  ~FilesDoneReport() { progress_.PhaseChanged(RunPhase::FilesDone); }
   FilesDoneReport(const FilesDoneReport&) = delete;
   FilesDoneReport& operator=(const FilesDoneReport&) = delete;
 
  private:
-  Session& s_;
+  RunProgress& progress_;
 };
 
 }  // namespace
 
-bool InstallFileSet(Session& s) {
-  FilesDoneReport done(s);
-  // Lets the window paint the page before the copying starts; an abort
+bool InstallFileSet(Installation& run) {
+  FilesDoneReport done(run.ctx.progress());
+  // Lets the window paint the page before the copying starts; a stop
   // request is honoured by the first folder copy.
-  s.AbortRequested();
-  s.progress().PhaseChanged(RunPhase::CopyingFiles);
-  const Medium medium = ResolveMedium(s);
-  SetTargetFolders(s.st);
-  if (!MakeTargetFolders(s)) return false;
-  const int total = SetProgressRange(s, medium);
-  if (!RunRequiredSteps(s, medium)) return false;
-  RunFurtherSteps(s, medium);
-  s.progress().FilesCopied(total);
+  run.ctx.ShouldStop();
+  run.ctx.progress().PhaseChanged(RunPhase::CopyingFiles);
+  const Medium medium = ResolveMedium(run.plan);
+  const Targets targets(run.folders);
+  if (!MakeTargetFolders(run, targets)) return false;
+  const int total = SetProgressRange(run, medium);
+  if (!RunRequiredSteps(run, medium, targets)) return false;
+  RunFurtherSteps(run, medium, targets);
+  run.ctx.progress().FilesCopied(total);
   return true;
 }
 
-bool ShouldInstall(Session& s, std::string_view source, std::string_view target) {
+bool ShouldInstall(Installation& run, std::string_view source, std::string_view target) {
   bool install = true;
-  if (s.st.jestTervo) {
+  if (run.plan.productInstalled) {
     const int sourceVersion = ReadVersionInf(source);
     install = sourceVersion == 0 || sourceVersion > ReadVersionInf(target);
   }
-  return install || s.st.plan.reinstallAll;
+  return install || run.plan.reinstallAll;
 }
 
 int ReadVersionInf(std::string_view folder) {
@@ -236,9 +239,9 @@ int ReadVersionInf(std::string_view folder) {
   return ParseIntOrZero(platform::FromAnsi(*bytes), value) ? value : 0;
 }
 
-void RemoveOldLspFiles(Session& s) {
+void RemoveOldLspFiles(Installation& run) {
   for (std::string_view name : OldLspNames) {
-    const std::string file = JoinPath(s.st.sProductDir, std::string(name) + ".lsp");
+    const std::string file = JoinPath(run.folders.product, std::string(name) + ".lsp");
     if (platform::FileExists(file)) platform::DeleteFile(file);
   }
 }

@@ -1,9 +1,9 @@
-#include <optional>
 #include <string>
 
 #include "install/backup.h"
 #include "install/copy_engine.h"
 #include "install/install.h"
+#include "install/installation.h"
 #include "install/sequences.h"
 #include "platform/files/files.h"
 #include "registration/registration.h"
@@ -14,37 +14,17 @@
 namespace tvk {
 namespace {
 
-// Closes "Uninstall.dat" on every way out of the run, errors included.
-class LogCloser {
- public:
-  explicit LogCloser(InstallerState& st) : st_(st) {}
-  ~LogCloser() {
-    if (!st_.FUnistall) return;
-    try {
-      st_.FUnistall->Close();
-    } catch (...) {
-      // The run is already failing or finished; the descriptor is gone.
-    }
-    st_.FUnistall.reset();
-  }
-  LogCloser(const LogCloser&) = delete;
-  LogCloser& operator=(const LogCloser&) = delete;
-
- private:
-  InstallerState& st_;
-};
-
 // Creates "Uninstall.dat". When it cannot be created the message names the
 // cause: missing rights (or a missing folder) as the permissions text, any
 // other failure (a full disk) with the system's own text.
-bool OpenLog(Session& s) {
+bool OpenLog(Installation& run) {
   try {
-    s.st.FUnistall.emplace(platform::File::CreateAlways(JoinPath(s.st.sProductDir, kUninstallLogName)));
+    run.log.Create(JoinPath(run.folders.product, kUninstallLogName));
   } catch (const platform::IoError& e) {
     const bool rights = e.code() == platform::kErrorAccessDenied || e.code() == platform::kErrorPathNotFound ||
                         e.code() == platform::kErrorFileNotFound;
-    s.Message(MsgType::Error, rights ? std::string(text::kNoPermission)
-                                     : std::string(e.what()) + "\r" + std::string(text::kInstallerWillEnd));
+    run.ctx.Message(MsgType::Error, rights ? std::string(text::kNoPermission)
+                                           : std::string(e.what()) + "\r" + std::string(text::kInstallerWillEnd));
     return false;
   }
   return true;
@@ -52,80 +32,67 @@ bool OpenLog(Session& s) {
 
 // Closes "Uninstall.dat" once its last record is written; a flush or close
 // that fails is an I/O failure of the run (the log may not be whole).
-void CloseLog(Session& s) {
-  s.st.FUnistall->Flush();
-  platform::File log = std::move(*s.st.FUnistall);
-  s.st.FUnistall.reset();
-  log.Close();
+void CloseLog(Installation& run) {
+  run.log.Close();
   // Made under any umask, the log stays removable for the uninstaller.
-  ClearReadOnly(JoinPath(s.st.sProductDir, kUninstallLogName));
+  ClearReadOnly(JoinPath(run.folders.product, kUninstallLogName));
 }
 
 // The recording steps after the file set: all of them, whatever is
 // requested meanwhile, so that an installation never stands with a product
 // record but no settings file. Each step that writes the registry ends with
 // its values on the disk.
-void FinishSuccessfully(Session& s) {
-  WriteProductRecord(s);
+void FinishSuccessfully(Installation& run) {
+  const InstallPlan& plan = run.plan;
+  WriteProductRecord(run.folders.product, plan.owner);
   RegFlushAll();
-  const InstallPlan& plan = s.st.plan;
-  WriteSettingsIni(s, plan.release, plan.toolkit);
-  InstallRizADemos(s, plan.vozeRureru, plan.rad2Evo);
+  WriteSettingsIni(plan, run.folders);
+  InstallRizADemos(run.ctx, plan.mediumFolder, plan.vozeRureru, plan.rad2Evo);
   RegFlushAll();
-  s.st.normalnyKoniec = true;
-  s.progress().PhaseChanged(RunPhase::Finished);
 }
 
-void EndFailed(Session& s) {
-  s.Message(MsgType::Plain, text::kCopyFailedAbort);
-  s.Terminate();
+RunOutcome Ended(RunResult result, const Installation& run) {
+  return {result, run.ctx.lastMessage(), run.cutShort, {}, run.filesCopied};
+}
+
+// The required file steps did not complete: the stop token ended them, or
+// one of them failed.
+RunOutcome EndFailed(Installation& run) {
+  run.ctx.Message(MsgType::Plain, text::kCopyFailedAbort);
+  return Ended(run.ctx.stopRequested() ? RunResult::Aborted : RunResult::Failed, run);
 }
 
 }  // namespace
 
-void RunInstallation(Session& s) {
-  if (!PrepareUserFolders(s)) {
-    s.Terminate();
-    return;
-  }
-  s.progress().PhaseChanged(RunPhase::Preparing);
-  s.st.sProductDir = JoinPath(s.st.plan.targetFolder, "");
-  s.st.sBlocksDir = JoinPath(s.st.sCommonDir, "bloki") + "\\";
-  if (!BackupPreviousVersion(s)) {
-    s.progress().PhaseChanged(RunPhase::ReadyAgain);
-    return;
-  }
-  s.progress().PhaseChanged(RunPhase::Installing);
-  s.st.cutShort.clear();
-  // An abort request made before anything is written ends the run here, as
+RunOutcome RunInstallation(const InstallPlan& plan, RunContext& ctx) {
+  Installation run(plan, ctx);
+  if (!PrepareUserFolders(ctx, plan, run.folders)) return Ended(RunResult::Failed, run);
+  ctx.progress().PhaseChanged(RunPhase::Preparing);
+  run.folders.product = plan.ProductFolder();
+  if (!BackupPreviousVersion(run)) return Ended(RunResult::Cancelled, run);
+  ctx.progress().PhaseChanged(RunPhase::Installing);
+  // A stop request made before anything is written ends the run here, as
   // the first folder copy would.
-  if (s.AbortRequested()) {
-    EndFailed(s);
-    return;
-  }
-  if (!platform::DirectoryExists(s.st.sProductDir)) platform::CreateDirectory(s.st.sProductDir);
-  LogCloser closer(s.st);
-  if (!OpenLog(s)) {
-    s.Terminate();
-    return;
-  }
-  AppendUninstallRecord(s.st, kLogProductDir, s.st.sProductDir);
-  s.progress().PhaseChanged(RunPhase::SequenceStarted);
-  const Release& release = s.st.plan.release;
-  // An abort request ends the sequence only during the required file steps;
+  if (ctx.ShouldStop()) return EndFailed(run);
+  if (!platform::DirectoryExists(run.folders.product)) platform::CreateDirectory(run.folders.product);
+  if (!OpenLog(run)) return Ended(RunResult::Failed, run);
+  run.log.Append(kLogProductDir, run.folders.product);
+  ctx.progress().PhaseChanged(RunPhase::SequenceStarted);
+  // A stop request ends the sequence only during the required file steps;
   // once the file set has succeeded the run completes.
-  const bool ok = RunSequence(s, release.Sequence());
+  const bool ok = RunSequence(run, plan.release.Sequence());
+  std::string shortcut;
   if (ok) {
-    CreateDesktopShortcut(s, release);
-    CloseLog(s);
+    shortcut = CreateDesktopShortcut(ctx, plan.release, run.folders.product, run.log);
+    CloseLog(run);
   }
   RegFlushAll();
-  s.progress().PhaseChanged(RunPhase::StepsDone);
-  if (ok) {
-    FinishSuccessfully(s);
-  } else {
-    EndFailed(s);
-  }
+  ctx.progress().PhaseChanged(RunPhase::StepsDone);
+  if (!ok) return EndFailed(run);
+  FinishSuccessfully(run);
+  RunOutcome outcome = Ended(RunResult::Installed, run);
+  outcome.shortcut = std::move(shortcut);
+  return outcome;
 }
 
 }  // namespace tvk

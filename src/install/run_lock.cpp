@@ -13,12 +13,11 @@ namespace tvk {
 namespace {
 
 // What this run records in the lock file for an installer that waits.
-std::string Description(const Session& s) {
-  const Release& release = s.st.plan.release;
+std::string Description(const InstallPlan& plan) {
+  const Release& release = plan.release;
   const std::string environment =
-      release.program ? std::string(release.Name()) : std::to_string(s.st.Srodowisko);
-  return FormatText(text::kInstallLockHolder,
-                    {std::to_string(getpid()), environment, s.st.plan.targetFolder});
+      release.program ? std::string(release.Name()) : std::to_string(release.Environment());
+  return FormatText(text::kInstallLockHolder, {std::to_string(getpid()), environment, plan.targetFolder});
 }
 
 // Whether two descriptions name the same installation (environment and
@@ -44,26 +43,23 @@ std::string_view RefusalText(platform::InstallLock::Refusal why) {
 
 }  // namespace
 
-bool TakeInstallationLock(Session& s, platform::InstallLock& lock) {
+LockOutcome TakeInstallationLock(const InstallPlan& plan, RunContext& ctx, platform::InstallLock& lock) {
   using Outcome = platform::InstallLock::Outcome;
   const auto prefix = platform::Machine::Current().dir();
-  const std::string about = Description(s);
-  s.st.installLockRefused = false;
-  s.st.previousRunInterrupted = false;
+  const std::string about = Description(plan);
   std::string holder;
   Outcome outcome = lock.TryTake(prefix, about, holder);
   if (outcome == Outcome::Busy) {
     const std::string text = FormatText(
         text::kInstallationBusy, {holder.empty() ? std::string(text::kInstallLockHolderUnknown) : holder});
-    const MsgResult answer = s.ui.WaitBox(MsgType::Information, text, [&] {
+    const MsgResult answer = ctx.ui().WaitBox(MsgType::Information, text, [&] {
       std::string ignored;
       outcome = lock.TryTake(prefix, about, ignored);
       return outcome == Outcome::Busy;
     });
     if (answer == MsgResult::Cancel) {
       lock.Release();
-      s.progress().PhaseChanged(RunPhase::ReadyAgain);
-      return false;
+      return {LockResult::GaveUp, false};
     }
   }
   // Taken, or a prefix folder that cannot be written, where the run's own
@@ -71,14 +67,11 @@ bool TakeInstallationLock(Session& s, platform::InstallLock& lock) {
   // that stopped being usable while this installer waited, refuses the
   // run: going on without the lock could run two installations at once.
   if (outcome != Outcome::Refused) {
-    s.st.previousRunInterrupted = lock.held() && SameInstallation(lock.abandoned(), about);
-    return true;
+    return {LockResult::Held, lock.held() && SameInstallation(lock.abandoned(), about)};
   }
-  s.st.installLockRefused = true;
-  s.Message(MsgType::Error, FormatText(text::kInstallLockRefused,
+  ctx.Message(MsgType::Error, FormatText(text::kInstallLockRefused,
                                        {platform::InstallLockFile(prefix).string(), RefusalText(lock.refusal())}));
-  s.progress().PhaseChanged(RunPhase::ReadyAgain);
-  return false;
+  return {LockResult::Refused, false};
 }
 
 }  // namespace tvk

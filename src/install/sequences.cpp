@@ -5,33 +5,35 @@
 
 namespace tvk {
 
-bool RunStep(Session& s, InstallStep step) {
+bool RunStep(Installation& run, InstallStep step) {
+  const InstallPlan& plan = run.plan;
+  const std::string& product = run.folders.product;
   switch (step) {
-    case InstallStep::RemoveOldLspFiles: RemoveOldLspFiles(s); return true;
-    case InstallStep::FileSet: return InstallFileSet(s);
-    case InstallStep::AcadSupportPath: AddAcadSupportPath(s, s.st.sAcadProductKey); return true;
-    case InstallStep::AcadLoader: WriteAcadLoader(s); return true;
-    case InstallStep::AcadWorkspace: SetAcadWorkspace(s); return true;
-    case InstallStep::BricsLoader: WriteBricsLoader(s); return true;
-    case InstallStep::GstarLoader: WriteGstarLoader(s); return true;
-    case InstallStep::GstarProfile: SetGstarProfile(s); return true;
-    case InstallStep::GstarSupportPath: AddGstarSupportPath(s); return true;
+    case InstallStep::RemoveOldLspFiles: RemoveOldLspFiles(run); return true;
+    case InstallStep::FileSet: return InstallFileSet(run);
+    case InstallStep::AcadSupportPath: AddAcadSupportPath(run.ctx, plan.cadProductKey, product); return true;
+    case InstallStep::AcadLoader: WriteAcadLoader(product); return true;
+    case InstallStep::AcadWorkspace: SetAcadWorkspace(run.ctx, plan.release, plan.cadProfileGeneralKey); return true;
+    case InstallStep::BricsLoader: WriteBricsLoader(product, plan.release); return true;
+    case InstallStep::GstarLoader: WriteGstarLoader(product); return true;
+    case InstallStep::GstarProfile: run.gstarProfile = SetGstarProfile(plan.release); return true;
+    case InstallStep::GstarSupportPath: AddGstarSupportPath(run.ctx, run.gstarProfile, product); return true;
   }
   return false;
 }
 
-bool RunSequence(Session& s, std::span<const SequenceStep> steps, const StepRunner& run) {
+bool RunSequence(Installation& run, std::span<const SequenceStep> steps, const StepRunner& runStep) {
   if (steps.empty()) return false;
   std::size_t i = 0;
   for (; i < steps.size() && !steps[i].integration; ++i) {
-    if (!run(s, steps[i].step)) return false;
+    if (!runStep(run, steps[i].step)) return false;
   }
   // The files are in place: from here on the run completes, whatever is
   // requested meanwhile.
-  s.progress().PhaseChanged(RunPhase::CadIntegration);
+  run.ctx.progress().PhaseChanged(RunPhase::CadIntegration);
   bool done = true;
-  for (; i < steps.size() && done; ++i) done = run(s, steps[i].step);
-  s.progress().PhaseChanged(RunPhase::CadIntegrationDone);
+  for (; i < steps.size() && done; ++i) done = runStep(run, steps[i].step);
+  run.ctx.progress().PhaseChanged(RunPhase::CadIntegrationDone);
   return done;
 }
 

@@ -6,21 +6,21 @@
 #include <span>
 
 #include "support/cad_program.h"
-#include "support/session.h"
+#include "install/installation.h"
 
 namespace tvk {
 
 // Carries out one step; false when the step failed and the sequence ends
 // (only the file set fails that way).
-using StepRunner = std::function<bool(Session&, InstallStep)>;
+using StepRunner = std::function<bool(Installation&, InstallStep)>;
 
 // The work behind each step.
-bool RunStep(Session& s, InstallStep step);
+bool RunStep(Installation& run, InstallStep step);
 
 // Runs `steps` in order: the file steps one after another, ending at a
 // failed one; then the CAD integration steps, all of them: once the files
 // are in place an abort request is no longer read. True when every step
 // ran. An empty sequence (a program without installation) is false.
-bool RunSequence(Session& s, std::span<const SequenceStep> steps, const StepRunner& run = RunStep);
+bool RunSequence(Installation& run, std::span<const SequenceStep> steps, const StepRunner& runStep = RunStep);
 
 }  // namespace tvk

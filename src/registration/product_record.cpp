@@ -8,6 +8,7 @@
 #include "registration/registration.h"
 #include "resources/strings/registration.h"
 #include "support/helpers.h"
+#include "support/product.h"
 
 namespace tvk {
 namespace {
@@ -19,8 +20,8 @@ std::string IsDelName(int n) { return "isDel" + std::to_string(n); }
 
 }  // namespace
 
-void WriteProductRecord(Session& s) {
-  const std::string& folder = s.st.sProductDir;
+void WriteProductRecord(std::string_view productFolder, std::string_view owner) {
+  const std::string folder(productFolder);
   const std::string dir = RegReadString(HKEY_LOCAL_MACHINE, kRecordKey, "Dir");
   if (dir.empty()) {
     RegWriteString(HKEY_LOCAL_MACHINE, kRecordKey, "Dir", folder);
@@ -39,22 +40,21 @@ void WriteProductRecord(Session& s) {
                    folder);
   }
   RegWriteString(HKEY_LOCAL_MACHINE, kRecordKey, "Ver", ProductRelease);
-  RegWriteString(HKEY_LOCAL_MACHINE, kRecordKey, text::kOwnerValueName, s.st.sOwner);
+  RegWriteString(HKEY_LOCAL_MACHINE, kRecordKey, text::kOwnerValueName, owner);
 }
 
-void WriteSettingsIni(Session& s, const Release& release, bool toolkit) {
-  const InstallerState& st = s.st;
-  const std::string path = JoinPath(st.sProductDir, "tvk.ini");
+void WriteSettingsIni(const InstallPlan& plan, const RunFolders& folders) {
+  const std::string path = JoinPath(folders.product, "tvk.ini");
   auto put = [&path](std::string_view key, std::string_view value) {
     platform::IniWriteOrThrow(path, kIniSection, key, value);
   };
-  put("AcadPath", st.sCadDir);
-  put("AcadLocale", st.sAcadLocale);
+  put("AcadPath", plan.cadFolder);
+  put("AcadLocale", plan.cadLocale);
   put("Platform", "x64");
   put("CurrVer", ProductRelease);
-  if (const auto entry = release.SettingsEntry(toolkit)) put(entry->first, entry->second);
-  put("Data", st.sDataDir);
-  put("Common", st.sCommonDir);
+  if (const auto entry = plan.release.SettingsEntry(plan.toolkit)) put(entry->first, entry->second);
+  put("Data", folders.data);
+  put("Common", folders.common);
 }
 
 }  // namespace tvk

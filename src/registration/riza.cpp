@@ -87,7 +87,7 @@ std::string FindRizAApp(std::string_view shortName) {
   return result;
 }
 
-void InstallRizADemos(Session& s, bool vozeRureru, bool rad2Evo) {
+void InstallRizADemos(RunContext& ctx, std::string_view mediumFolder, bool vozeRureru, bool rad2Evo) {
   const struct {
     bool wanted;
     std::string_view shortName;
@@ -99,10 +99,10 @@ void InstallRizADemos(Session& s, bool vozeRureru, bool rad2Evo) {
   };
   for (const auto& demo : demos) {
     if (!demo.wanted || !FindRizAApp(demo.shortName).empty()) continue;
-    s.progress().ActionChanged(demo.status);
+    ctx.progress().ActionChanged(demo.status);
     // The setups lie on the medium; looking for them there (not in the
     // process's current folder) finds them however the installer was started.
-    RunAndWait(JoinPath(s.st.sSourceDir, demo.setup), "/SP- /SILENT /NOICONS /LANG=Polski");
+    RunAndWait(JoinPath(mediumFolder, demo.setup), "/SP- /SILENT /NOICONS /LANG=Polski");
   }
 }
 

@@ -10,31 +10,34 @@
 
 namespace tvk {
 
-void CreateDesktopShortcut(Session& s, const Release& release) {
-  std::string folder = s.st.sProductDir;
+std::string CreateDesktopShortcut(RunContext& ctx, const Release& release, std::string_view productFolder,
+                                  UninstallLog& log) {
+  std::string folder(productFolder);
   while (!folder.empty() && folder.back() == '\\') folder.pop_back();
   const std::string target = folder + "\\TvkV17.exe";
   const std::string name = release.ShortcutName();
+  std::string link;
   try {
-    s.st.LnkName = ResolveFolder("Desktop") + "\\" + name + ".lnk";
+    link = ResolveFolder("Desktop") + "\\" + name + ".lnk";
   } catch (const platform::RegistryError&) {
-    s.st.LnkName.clear();
+    link.clear();
   }
-  if (!s.st.LnkName.empty()) {
+  if (!link.empty()) {
     // A shortcut that cannot be saved (a full disk, a read-only desktop)
     // does not stop the installation: the uninstall entry and the records
     // follow all the same. The failure is logged with its reason, and such
-    // a shortcut is neither recorded nor reported as made: LnkName names a
+    // a shortcut is neither recorded nor reported as made: the path names a
     // shortcut only once its file is written.
-    if (platform::WriteShellLink(s.st.LnkName, target, folder)) {
-      AppendUninstallRecord(s.st, kLogShortcut, s.st.LnkName);
+    if (platform::WriteShellLink(link, target, folder)) {
+      log.Append(kLogShortcut, link);
     } else {
       const std::string reason = platform::SystemErrorMessage(platform::LastError());
-      s.Note(FormatText(text::kLogShortcutNotSaved, {s.st.LnkName, reason}));
-      s.st.LnkName.clear();
+      ctx.Note(FormatText(text::kLogShortcutNotSaved, {link, reason}));
+      link.clear();
     }
   }
-  AddUninstallEntry(s, name);
+  AddUninstallEntry(name, productFolder);
+  return link;
 }
 
 }  // namespace tvk

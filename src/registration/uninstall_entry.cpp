@@ -4,6 +4,7 @@
 
 #include "platform/prefix/machine.h"
 #include "resources/strings/registration.h"
+#include "support/product.h"
 
 namespace tvk {
 namespace {
@@ -52,10 +53,10 @@ bool WriteUninstallInfo(std::string_view name, const TDodajUsunInfo& info) {
   return true;
 }
 
-void AddUninstallEntry(Session& s, std::string_view name) {
+void AddUninstallEntry(std::string_view name, std::string_view productFolder) {
   TDodajUsunInfo info;
   info.DisplayName = std::string(name);
-  info.UninstallString = s.st.sProductDir + "Uninstall.exe";
+  info.UninstallString = std::string(productFolder) + "Uninstall.exe";
   info.DisplayVersion = std::string(ProductRelease);
   info.Publisher = "Velmark";
   WriteUninstallInfo(name, info);

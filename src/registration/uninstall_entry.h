@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "support/session.h"
 
 namespace tvk {
 
@@ -26,7 +25,7 @@ struct TDodajUsunInfo {
 bool WriteUninstallInfo(std::string_view name, const TDodajUsunInfo& info);
 
 // The installer's own entry: DisplayName = name, the product's uninstaller
-// in sProductDir, the release and the publisher.
-void AddUninstallEntry(Session& s, std::string_view name);
+// in `productFolder` (trailing backslash), the release and the publisher.
+void AddUninstallEntry(std::string_view name, std::string_view productFolder);
 
 }  // namespace tvk

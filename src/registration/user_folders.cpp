@@ -7,56 +7,55 @@
 #include "registration/registration.h"
 #include "resources/strings/install.h"
 #include "support/helpers.h"
+#include "support/product.h"
 
 namespace tvk {
 namespace {
 
-void ShowFolderError(Session& s, std::string_view folder) {
-  s.Message(MsgType::Error, std::string(text::kFolderCreateError) + std::string(folder) + "\"\r" +
+void ShowFolderError(RunContext& ctx, std::string_view folder) {
+  ctx.Message(MsgType::Error, std::string(text::kFolderCreateError) + std::string(folder) + "\"\r" +
                                 std::string(text::kInstallerWillEnd));
 }
 
 }  // namespace
 
-bool EnsureFolder(Session& s, std::string_view folder) {
+bool EnsureFolder(RunContext& ctx, std::string_view folder) {
   if (platform::DirectoryExists(folder) || platform::CreateDirectory(folder)) return true;
-  ShowFolderError(s, folder);
+  ShowFolderError(ctx, folder);
   return false;
 }
 
-bool WriteUserSettings(Session& s) {
+bool WriteUserSettings(RunContext& ctx, const InstallPlan& plan, RunFolders& folders) {
   const std::string appData = ResolveFolder("AppData");
   if (appData.empty()) {
-    s.Message(MsgType::Error, std::string(text::kNoUserFolder) + appData + "\"\r" +
+    ctx.Message(MsgType::Error, std::string(text::kNoUserFolder) + appData + "\"\r" +
                                   std::string(text::kInstallerWillEnd));
     return false;
   }
-  std::string& folder = s.st.sTervoFolder;
+  std::string& folder = folders.user;
   folder = JoinPath(appData, "Velmark");
-  if (!EnsureFolder(s, folder)) return false;
+  if (!EnsureFolder(ctx, folder)) return false;
   folder = JoinPath(folder, "TervoK");
-  if (!EnsureFolder(s, folder)) return false;
+  if (!EnsureFolder(ctx, folder)) return false;
   const std::string ini = JoinPath(folder, "tvk.ini");
-  const InstallerState& st = s.st;
-  const Release& release = st.plan.release;
+  const Release& release = plan.release;
   const std::string key = "Path_" + std::to_string(release.Environment()) + "_" + std::to_string(release.tag);
-  platform::IniWriteOrThrow(ini, "Tervo_K", key, st.sCadDir);
-  platform::IniWriteOrThrow(ini, "Tervo_K", "AcadLocale", st.sAcadLocale);
+  platform::IniWriteOrThrow(ini, "Tervo_K", key, plan.cadFolder);
+  platform::IniWriteOrThrow(ini, "Tervo_K", "AcadLocale", plan.cadLocale);
   platform::IniWriteOrThrow(ini, "Tervo_K", "Version", ProductRelease);
   return true;
 }
 
-bool PrepareUserFolders(Session& s) {
-  if (!WriteUserSettings(s)) return false;
-  InstallerState& st = s.st;
-  st.sDataDir = JoinPath(CommonAppDataFolder(), "Velmark");
-  if (!EnsureFolder(s, st.sDataDir)) return false;
-  st.sDataDir = JoinPath(st.sDataDir, "TervoK");
-  if (!EnsureFolder(s, st.sDataDir)) return false;
-  st.sCommonDir = JoinPath(CommonProgramFilesFolder(), "Velmark");
-  if (!EnsureFolder(s, st.sCommonDir)) return false;
-  st.sCommonDir = JoinPath(st.sCommonDir, "TervoK");
-  return EnsureFolder(s, st.sCommonDir);
+bool PrepareUserFolders(RunContext& ctx, const InstallPlan& plan, RunFolders& folders) {
+  if (!WriteUserSettings(ctx, plan, folders)) return false;
+  folders.data = JoinPath(CommonAppDataFolder(), "Velmark");
+  if (!EnsureFolder(ctx, folders.data)) return false;
+  folders.data = JoinPath(folders.data, "TervoK");
+  if (!EnsureFolder(ctx, folders.data)) return false;
+  folders.common = JoinPath(CommonProgramFilesFolder(), "Velmark");
+  if (!EnsureFolder(ctx, folders.common)) return false;
+  folders.common = JoinPath(folders.common, "TervoK");
+  return EnsureFolder(ctx, folders.common);
 }
 
 }  // namespace tvk

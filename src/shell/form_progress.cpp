@@ -30,11 +30,11 @@ void FormProgress::ShowCadIntegrationNote() {
 
 // The success text, unless an abort request cut further copies short: the
 // page then says which were not completed.
-void FormProgress::ShowFinishPage() {
+void FormProgress::ShowFinishPage(const std::vector<std::string>& cutShort) {
   std::string caption(text::kInstallSucceeded);
-  if (!s_.st.cutShort.empty()) {
+  if (!cutShort.empty()) {
     caption = std::string(text::kInstallCutShort);
-    for (const std::string& step : s_.st.cutShort) caption += "\r" + step;
+    for (const std::string& step : cutShort) caption += "\r" + step;
   }
   s_.form["LabelFinish"].caption = caption;
   s_.form["bHelp"].visible = false;
@@ -46,13 +46,6 @@ void FormProgress::PhaseChanged(RunPhase phase) {
   Form& form = s_.form;
   switch (phase) {
     case RunPhase::Preparing: ShowCopyControls(false); break;
-    case RunPhase::ReadyAgain:
-      form["tcMain"].position = kPageReady;
-      form["bPrev"].visible = true;
-      form["bNext"].visible = true;
-      form["BtnPrev"].visible = form["bPrev"].visible;
-      form["BtnNext"].visible = form["bNext"].visible;
-      break;
     case RunPhase::Installing:
       form["tcMain"].position = kPageProgress;
       ShowCopyControls(true);
@@ -78,8 +71,16 @@ void FormProgress::PhaseChanged(RunPhase phase) {
       break;
     case RunPhase::CadIntegrationDone: form["lAkcja"].visible = false; break;
     case RunPhase::StepsDone: form["Saczek"].visible = false; break;
-    case RunPhase::Finished: ShowFinishPage(); break;
   }
+}
+
+void FormProgress::ShowReadyPage() {
+  Form& form = s_.form;
+  form["tcMain"].position = kPageReady;
+  form["bPrev"].visible = true;
+  form["bNext"].visible = true;
+  form["BtnPrev"].visible = form["bPrev"].visible;
+  form["BtnNext"].visible = form["bNext"].visible;
 }
 
 void FormProgress::ActionChanged(std::string_view text) { ShowCaption("lAkcja", text); }
@@ -105,7 +106,5 @@ void FormProgress::FilesCopied(int count) {
   Control& bar = s_.form["Saczek"];
   bar.position = std::min(count, bar.maximum);
 }
-
-bool FormProgress::AbortRequested() { return s_.LetMessagesRun(); }
 
 }  // namespace tvk

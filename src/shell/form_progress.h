@@ -5,7 +5,9 @@
 // the form and so follow the run without knowing it.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/run_progress.h"
 #include "support/session.h"
@@ -14,7 +16,7 @@ namespace tvk {
 
 class FormProgress : public RunProgress {
  public:
-  // The session (its form, state and user interface) outlives this object.
+  // The session (its form) outlives this object.
   explicit FormProgress(Session& s) : s_(s) {}
 
   void PhaseChanged(RunPhase phase) override;
@@ -24,9 +26,10 @@ class FormProgress : public RunProgress {
   void FileFailed(std::string_view name) override;
   void FilesToCopy(int total) override;
   void FilesCopied(int count) override;
-  // Lets the window handle its messages (repaint, "Przerwij...") and tells
-  // whether the abort request is set.
-  bool AbortRequested() override;
+  // The ready page again: the run did not start after all.
+  void ShowReadyPage();
+  // The finish page: the success text, or the further copies cut short.
+  void ShowFinishPage(const std::vector<std::string>& cutShort);
 
  private:
   // Sets a caption and repaints its control at once: the window gets no
@@ -34,7 +37,6 @@ class FormProgress : public RunProgress {
   void ShowCaption(std::string_view control, std::string_view caption);
   void ShowCopyControls(bool visible);
   void ShowCadIntegrationNote();
-  void ShowFinishPage();
 
   Session& s_;
 };

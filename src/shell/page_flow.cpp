@@ -97,12 +97,20 @@ void TfMain::NextFromReady() {
   SetNextVisible(false);
   SetPrevVisible(false);
   TakeChoicesIntoPlan();
+  InstallPlan& plan = s_.st.plan;
+  RunContext ctx(s_.ui, *progress_, stop_);
   // The whole run, from the first file it writes to its last page, holds
   // the machine's installation lock; it is released when the run returns.
   platform::InstallLock lock;
-  if (!TakeInstallationLock(s_, lock)) return;
+  const LockOutcome locked = TakeInstallationLock(plan, ctx, lock);
+  installLockRefused_ = locked.result == LockResult::Refused;
+  if (locked.result != LockResult::Held) {
+    formProgress_.ShowReadyPage();
+    return;
+  }
+  plan.previousRunInterrupted = locked.previousRunInterrupted;
   if (onRunStarting) onRunStarting();
-  AdaptPreviousLoader(s_);
+  AdaptPreviousLoader(s_.ui, plan);
   // Ends the installer after the run when Close was confirmed during it,
   // also when an error escapes the run.
   struct RunScope {
@@ -115,8 +123,9 @@ void TfMain::NextFromReady() {
     RunScope(const RunScope&) = delete;
     RunScope& operator=(const RunScope&) = delete;
   } scope(*this);
+  outcome_ = RunOutcome{};
   try {
-    RunInstallation(s_);
+    outcome_ = RunInstallation(plan, ctx);
   } catch (const std::exception& e) {
     // Shown by the handler's wrapper; kept as the reason the installer ends.
     runError_ = e.what();
@@ -124,6 +133,19 @@ void TfMain::NextFromReady() {
     // were in place: "Przerwij..." is again a way to end the installer.
     s_.form["bCopyBrak"].enabled = true;
     throw;
+  }
+  ShowOutcome();
+}
+
+void TfMain::ShowOutcome() {
+  switch (outcome_.result) {
+    case RunResult::Installed:
+      s_.st.normalnyKoniec = true;
+      formProgress_.ShowFinishPage(outcome_.cutShort);
+      break;
+    case RunResult::Cancelled: formProgress_.ShowReadyPage(); break;
+    case RunResult::Failed:
+    case RunResult::Aborted: s_.Terminate(); break;
   }
 }
 
@@ -163,13 +185,21 @@ void TfMain::bPrevClick(std::string_view) {
 }
 
 void TfMain::bCopyBrakClick(std::string_view) {
-  s_.st.CopyBreak =
-      s_.Message(MsgType::Confirmation, text::kAskAbort, MsgButtons::YesNo) == MsgResult::Yes;
+  const bool yes = s_.Message(MsgType::Confirmation, text::kAskAbort, MsgButtons::YesNo) == MsgResult::Yes;
   // No withdraws an earlier request, also one made by closing the window.
-  if (!s_.st.CopyBreak) endAfterRun_ = false;
+  SetStop(yes);
+  if (!yes) endAfterRun_ = false;
   // After an error escaped the run nothing is left to stop: Yes ends the
   // installer, whose outcome stays that error.
-  if (s_.st.CopyBreak && !installing_ && !runError_.empty()) s_.Terminate();
+  if (yes && !installing_ && !runError_.empty()) s_.Terminate();
+}
+
+void TfMain::SetStop(bool requested) {
+  if (requested) {
+    stop_.Request();
+  } else {
+    stop_.Withdraw();
+  }
 }
 
 void TfMain::bFinishClick(std::string_view) {

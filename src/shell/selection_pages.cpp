@@ -128,8 +128,19 @@ void TfMain::ShowCadFolder() {
 }
 
 void TfMain::TakeChoicesIntoPlan() {
+  const InstallerState& st = s_.st;
   InstallPlan& plan = s_.st.plan;
-  plan.release = ChosenRelease(s_.st);
+  plan.release = ChosenRelease(st);
+  plan.mediumFolder = st.sSourceDir;
+  plan.cadFolder = st.sCadDir;
+  plan.owner = st.sOwner;
+  plan.cadProductKey = st.sAcadProductKey;
+  plan.cadProfileGeneralKey = st.sProfileGeneralKey;
+  plan.cadTemplateFolder = st.sTemplateDir;
+  plan.cadSupportFolder = st.sSupportDir;
+  plan.cadLocale = st.sAcadLocale;
+  plan.productInstalled = st.jestTervo;
+  plan.previousRunInterrupted = false;
   plan.toolkit = s_.form["rbToolkit"].checked;
   plan.extender = s_.form["rbExtender"].checked;
   plan.vozeRureru = s_.form["cbVozeRureru"].checked;

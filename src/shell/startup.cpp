@@ -36,7 +36,7 @@ void TfMain::FormCreate(const std::vector<std::string>& args, std::string exeFol
     SetPrevVisible(false);
     SetNextVisible(false);
     s_.form["bInstalujMimo"].visible = false;
-    st.CopyBreak = false;
+    SetStop(false);
     ReadDefaultOwner(st);
     s_.form["LabelAppTile"].caption = std::string(text::kWindowTitle);
     st.jestTervo = DiscoverInstalledProduct(st);
@@ -129,7 +129,7 @@ void TfMain::CloseButtonClick(std::string_view) {
   // copying stops before its next file, nothing after the file set is
   // written, and the installer ends when the run has stopped. Ending at
   // once would leave the run going on without a window.
-  s_.st.CopyBreak = true;
+  SetStop(true);
   endAfterRun_ = true;
 }
 
@@ -139,10 +139,12 @@ void TfMain::EndRequest() {
       s_.Terminate();
       return;
     }
-    s_.RequestAbort();
+    SetStop(true);
     endAfterRun_ = true;
   });
 }
+
+void TfMain::RequestStop() { SetStop(true); }
 
 void TfMain::FormCloseRequest() {
   Guarded([&] {

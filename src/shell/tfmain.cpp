@@ -10,7 +10,6 @@ namespace tvk {
 TfMain::TfMain(UserInterface& ui, ShellSettings settings)
     : s_(ui), settings_(std::move(settings)) {
   s_.st.programs = settings_.programs;
-  s_.SetProgress(&progress_);
   BuildLayout(s_.form, settings_);
   BuildHandlerTable();
 }

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "install/install.h"
 #include "shell/form_progress.h"
 #include "shell/settings.h"
 #include "support/session.h"
@@ -40,6 +41,18 @@ class TfMain {
 
   Session& session() { return s_; }
   InstallerState& st() { return s_.st; }
+  // The stop token of the installation runs this window starts. Only the
+  // window writes it ("Przerwij...", Close, EndRequest, RequestStop).
+  const StopToken& stop() const { return stop_; }
+  // Where the runs report their progress: the form, unless a front end
+  // sets a receiver of its own (which `progress` must outlive; nullptr
+  // restores the form).
+  FormProgress& formProgress() { return formProgress_; }
+  void SetProgress(RunProgress* progress) { progress_ = progress != nullptr ? progress : &formProgress_; }
+  // How the last installation run ended (Failed before any run).
+  const RunOutcome& outcome() const { return outcome_; }
+  // The installation lock's file could not be taken: the run did not start.
+  bool installLockRefused() const { return installLockRefused_; }
   Form& form() { return s_.form; }
   const ShellSettings& settings() const { return settings_; }
 
@@ -89,6 +102,9 @@ class TfMain {
   // makes, and the installer ends once the run has stopped; otherwise the
   // installer ends at once.
   void EndRequest();
+  // A stop request that ends nothing by itself (a signal during an
+  // unattended run): the run stops where it reads the token.
+  void RequestStop();
   // Called when Next on the ready page starts the installation run, before
   // the run writes anything (the window's log takes its "before" picture).
   std::function<void()> onRunStarting;
@@ -157,14 +173,23 @@ class TfMain {
   // Shows sCadDir and the product folder in it, and puts both, with the
   // chosen release, into the plan.
   void ShowCadFolder();
-  // The ready page's and the add-on page's choices go into the plan as the
-  // installation starts.
+  // Everything the run needs goes into the plan as the installation
+  // starts: the ready page's and the add-on page's choices, the CAD's
+  // folders and profile, the medium and the owner.
   void TakeChoicesIntoPlan();
+  // The one writer of the stop token.
+  void SetStop(bool requested);
+  // The page, the window's state and the installer's end that follow the
+  // run's outcome.
+  void ShowOutcome();
 
   Session s_;
-  // The run's progress shown on the form; the session reports to it unless
-  // a front end sets a receiver of its own.
-  FormProgress progress_{s_};
+  StopToken stop_;
+  // The run's progress shown on the form.
+  FormProgress formProgress_{s_};
+  RunProgress* progress_ = &formProgress_;
+  RunOutcome outcome_;
+  bool installLockRefused_ = false;
   ShellSettings settings_;
   std::vector<std::string> args_;
   std::vector<std::pair<std::string, Handler>> handlers_;

@@ -149,16 +149,16 @@ std::optional<int> Run::PrepareInput(PlayInput& input) {
 }
 
 int Run::InstallAndReport(TfMain& main, WizardPlayer& player) {
-  const std::string target = JoinPath(main.st().plan.targetFolder, "");
+  const std::string target = main.st().plan.ProductFolder();
   // The report lists what the installation itself wrote, as the machine's
   // journal records it, and nothing another program wrote meanwhile.
   const platform::ChangeRecording recording(machine_->journal());
   const int code = player.Install();
-  const RunRecord record = CollectRunRecord(main.st(), target, recording.changes());
+  const RunRecord record = CollectRunRecord(main.outcome().shortcut, target, recording.changes());
   LogRunRecord(log_, record);
   report_.target = record.target;
   report_.record = record;
-  for (const std::string& copy : main.st().cutShort) report_.leftAsIs.push_back({"folderCopy", copy, "abortRequested"});
+  for (const std::string& copy : main.outcome().cutShort) report_.leftAsIs.push_back({"folderCopy", copy, "abortRequested"});
   const std::string outcome =
       player.reason().empty() ? std::string(text::kOutcomeInstalled) : player.reason();
   if (run_.out != nullptr) {
@@ -202,9 +202,9 @@ int Run::Execute() {
   ShellSettings settings = ShellSettings::FromEnvironment();
   settings.programs = run_.programs;
   TfMain main(ui, std::move(settings));
-  ui.Attach(main.session());
-  UnattendedProgress progress(main.session().progress(), silent && view == nullptr ? &err_ : nullptr);
-  main.session().SetProgress(&progress);
+  ui.OnSignal([&main] { main.RequestStop(); });
+  UnattendedProgress progress(main.formProgress(), silent && view == nullptr ? &err_ : nullptr);
+  main.SetProgress(&progress);
   ViewAttachment attachment(view, main);
   WizardPlayer player(main, ui, log_);
   if (auto code = player.PlayToReady(input)) return Finish(*code, player.reason());

@@ -35,20 +35,20 @@ void WizardPlayer::Click(std::string_view control) {
 // The run completed. An abort request that cut further copies short makes
 // it an aborted run that names them; one that came when the files were in
 // place stopped nothing, and the log says so.
-std::string CutShortReason(const InstallerState& st) {
+std::string CutShortReason(const std::vector<std::string>& cutShort) {
   std::string steps;
-  for (const std::string& step : st.cutShort) steps += (steps.empty() ? "" : "; ") + step;
+  for (const std::string& step : cutShort) steps += (steps.empty() ? "" : "; ") + step;
   return FormatText(text::kReasonCutShort, {EscapeControls(steps)});
 }
 
 int WizardPlayer::Installed() {
-  if (!main_.st().cutShort.empty()) {
-    reason_ = CutShortReason(main_.st());
+  if (!main_.outcome().cutShort.empty()) {
+    reason_ = CutShortReason(main_.outcome().cutShort);
     return kExitAborted;
   }
-  if (const int signal = AbortSignalReceived(); signal != 0 && !ui_.abortRequested()) {
+  if (const int signal = AbortSignalReceived(); signal != 0 && !ui_.signalHandedOn()) {
     log_.Line(FormatText(text::kLogSignalAfterFiles, {std::to_string(signal)}));
-  } else if (main_.st().CopyBreak) {
+  } else if (main_.stop().requested()) {
     log_.Line(text::kLogAbortAfterFiles);
   }
   reason_.clear();
@@ -171,7 +171,7 @@ int WizardPlayer::Install() {
   Click("bNext");
   const int page = main_.page();
   if (page == kPageFinish && !main_.session().terminated) return Installed();
-  if (ui_.gaveUpWaiting() || main_.st().installLockRefused) {
+  if (ui_.gaveUpWaiting() || main_.installLockRefused()) {
     // Only the box's first line: the rest tells a wizard user how to wait,
     // or why a lock file that cannot be taken stops the run.
     const std::string& box = ui_.lastMessage();
@@ -189,8 +189,9 @@ int WizardPlayer::Install() {
     reason_ = std::string(text::kReasonCancelled);
     return kExitCancelled;
   }
-  // The abort request comes from a signal or from "Przerwij..." answered Yes.
-  if (ui_.abortRequested() || main_.st().CopyBreak) {
+  // The stop token is set by a signal or by "Przerwij..." answered Yes (a
+  // signal handed on counts even when "Nie" withdrew the request later).
+  if (ui_.signalHandedOn() || main_.stop().requested()) {
     reason_ = FormatText(text::kReasonAborted, {EscapeControls(ui_.lastMessage(), true)});
     return kExitAborted;
   }

@@ -23,9 +23,9 @@ struct PlayInput {
   bool force = false;
 };
 
-// The outcome's reason for a run whose further copies the abort request
-// cut short: the copies, in the order they were cut.
-std::string CutShortReason(const InstallerState& st);
+// The outcome's reason for a run whose further copies the stop token cut
+// short: the copies, in the order they were cut.
+std::string CutShortReason(const std::vector<std::string>& cutShort);
 
 class WizardPlayer {
  public:

@@ -26,14 +26,13 @@ int UnattendedProgress::Percent() const {
   return static_cast<int>(done * 100 / total_);
 }
 
-bool UnattendedProgress::AbortRequested() {
-  const bool stop = wizard_.AbortRequested();
+void UnattendedProgress::EventsHandled() {
+  wizard_.EventsHandled();
   if (lines_ != nullptr && Percent() != lastPercent_) {
     lastPercent_ = Percent();
     *lines_ << FormatText(text::kProgressLine, {std::to_string(lastPercent_)}) << "\n";
     lines_->flush();
   }
-  return stop;
 }
 
 }  // namespace tvk

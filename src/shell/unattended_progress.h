@@ -25,7 +25,7 @@ class UnattendedProgress : public RunProgress {
   void FileFailed(std::string_view name) override { wizard_.FileFailed(name); }
   void FilesToCopy(int total) override;
   void FilesCopied(int count) override;
-  bool AbortRequested() override;
+  void EventsHandled() override;
 
   // Installed files in percent of the total, 0 while no total is known;
   // never above 100.

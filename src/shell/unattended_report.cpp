@@ -130,7 +130,7 @@ std::vector<WrittenValue> ValuesLeft(std::span<const Change> changes) {
 
 }  // namespace
 
-RunRecord CollectRunRecord(const InstallerState& st, const std::string& target,
+RunRecord CollectRunRecord(std::string_view shortcut, const std::string& target,
                            std::span<const platform::Change> changes) {
   RunRecord record;
   record.target = target;
@@ -158,7 +158,7 @@ RunRecord CollectRunRecord(const InstallerState& st, const std::string& target,
   record.values = ValuesLeft(changes);
   record.writtenValues.reserve(record.values.size());
   for (const WrittenValue& v : record.values) record.writtenValues.push_back(ShownName(v) + " = " + ShownValue(v));
-  record.shortcut = st.LnkName;
+  record.shortcut = std::string(shortcut);
   return record;
 }
 

@@ -45,7 +45,8 @@ struct RunRecord {
 // backup copies (the product folder renamed) and the other files and values
 // written. What the run wrote and later removed is not listed; a value
 // written more than once is listed once, with its last value.
-RunRecord CollectRunRecord(const InstallerState& st, const std::string& target,
+// `shortcut` is the desktop shortcut the run made ("" when none).
+RunRecord CollectRunRecord(std::string_view shortcut, const std::string& target,
                            std::span<const platform::Change> changes);
 
 void LogRunRecord(UnattendedLog& log, const RunRecord& record);

@@ -1,7 +1,7 @@
 // SIGINT and SIGTERM during an unattended run: the handler only records the
 // signal in an async-signal-safe flag; the run turns it into the abort
-// request (CopyBreak) the next time it lets pending messages run, exactly
-// as "Przerwij..." answered Yes does.
+// request (the window's stop token) the next time it lets pending messages
+// run, exactly as "Przerwij..." answered Yes does.
 #pragma once
 
 namespace tvk {

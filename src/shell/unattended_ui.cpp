@@ -100,10 +100,10 @@ void UnattendedUi::ShowPdf(std::string_view caption, std::string_view hostPath) 
 void UnattendedUi::ProcessMessages() {
   // A click on "Przerwij..." arrives here, as in the wizard window.
   if (view_ != nullptr) view_->ProcessEvents();
-  if (session_ == nullptr) return;
-  if (AbortSignalReceived() != 0 && !abortRequested_) {
-    abortRequested_ = true;
-    session_->RequestAbort();
+  if (!handOn_) return;
+  if (AbortSignalReceived() != 0 && !signalHandedOn_) {
+    signalHandedOn_ = true;
+    handOn_();
     log_.Line(FormatText(text::kLogSignal, {std::to_string(AbortSignalReceived())}));
   }
 }

@@ -4,10 +4,11 @@
 // answer. With a view (/SILENT with a display) the view shows the progress
 // page, and message boxes too unless they are suppressed; a shown box goes
 // to the log with the user's answer. The folder dialog returns the /DIR
-// folder, and letting messages run turns a received SIGINT/SIGTERM into the
-// abort request.
+// folder, and letting messages run hands a received SIGINT/SIGTERM on to
+// the window's stop token.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -15,7 +16,7 @@
 #include "shell/command_line.h"
 #include "shell/unattended_log.h"
 #include "shell/unattended_view.h"
-#include "support/session.h"
+#include "support/ui.h"
 
 namespace tvk {
 
@@ -36,8 +37,9 @@ class UnattendedUi : public UserInterface {
   UnattendedUi(UnattendedAnswers answers, UnattendedLog& log, std::ostream& err,
                UnattendedView* view = nullptr);
 
-  // The session whose abort request a signal sets.
-  void Attach(Session& session) { session_ = &session; }
+  // What a received signal does, once, where messages run: it sets the
+  // stop token of the window that runs the installation.
+  void OnSignal(std::function<void()> handOn) { handOn_ = std::move(handOn); }
   // The answer of the next folder dialog (a Windows path); used once.
   void SetFolderAnswer(std::string folder) { folder_ = std::move(folder); }
 
@@ -46,8 +48,8 @@ class UnattendedUi : public UserInterface {
   const std::string& lastMessage() const { return lastMessage_; }
   // The type of the last message box (Plain when none was shown).
   MsgType lastType() const { return lastType_; }
-  // True once a received signal has been turned into the abort request.
-  bool abortRequested() const { return abortRequested_; }
+  // True once a received signal has been handed on (and logged).
+  bool signalHandedOn() const { return signalHandedOn_; }
 
   // True once the run gave up waiting for another installation.
   bool gaveUpWaiting() const { return gaveUpWaiting_; }
@@ -71,12 +73,12 @@ class UnattendedUi : public UserInterface {
   UnattendedLog& log_;
   std::ostream& err_;
   UnattendedView* view_;
-  Session* session_ = nullptr;
+  std::function<void()> handOn_;
   std::optional<std::string> folder_;
   std::string lastMessage_;
   MsgType lastType_ = MsgType::Plain;
   bool terminated_ = false;
-  bool abortRequested_ = false;
+  bool signalHandedOn_ = false;
   bool gaveUpWaiting_ = false;
 };
 

@@ -24,16 +24,16 @@ bool AnyReleaseToChoose(TfMain& main) {
 
 int WizardExitCode(TfMain& main) {
   switch (main.page()) {
-    case kPageFinish: return main.st().cutShort.empty() ? kExitInstalled : kExitAborted;
+    case kPageFinish: return main.outcome().cutShort.empty() ? kExitInstalled : kExitAborted;
     case kPageProgress:
       // An error that escaped the run is its outcome, whatever was asked after.
       if (!main.installing() && !main.runError().empty()) return kExitFailed;
-      return main.st().CopyBreak ? kExitAborted : kExitFailed;
+      return main.stop().requested() ? kExitAborted : kExitFailed;
     case kPageWarning: return kExitNotReady;
     case kPageUprawnienia: return main.probeDiskFull().empty() ? kExitNotReady : kExitFailed;
     default: break;
   }
-  if (main.installing()) return main.st().CopyBreak ? kExitAborted : kExitFailed;
+  if (main.installing()) return main.stop().requested() ? kExitAborted : kExitFailed;
   if (main.page() == kPageWersja && !AnyReleaseToChoose(main)) return kExitNotReady;
   if (main.page() == kPageOwner && !CadExecutableExists(main.st())) return kExitNotReady;
   return kExitCancelled;

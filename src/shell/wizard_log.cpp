@@ -58,7 +58,7 @@ void WizardLog::Attach(TfMain& main) {
 
 void WizardLog::RunStarting() {
   if (!kept() || recording_) return;
-  target_ = JoinPath(main_->st().plan.targetFolder, "");
+  target_ = main_->st().plan.ProductFolder();
   recording_.emplace(platform::Machine::Current().journal());
 }
 
@@ -68,23 +68,23 @@ void WizardLog::AfterEvent() {
 }
 
 void WizardLog::RecordRun() {
-  RunRecord record = CollectRunRecord(main_->st(), target_, recording_->changes());
+  RunRecord record = CollectRunRecord(main_->outcome().shortcut, target_, recording_->changes());
   LogRunRecord(log_, record);
   recording_.reset();
   if (report_ == nullptr) return;
   report_->target = record.target;
   report_->record = std::move(record);
   report_->leftAsIs.clear();
-  for (const std::string& copy : main_->st().cutShort) report_->leftAsIs.push_back({"folderCopy", copy, "abortRequested"});
+  for (const std::string& copy : main_->outcome().cutShort) report_->leftAsIs.push_back({"folderCopy", copy, "abortRequested"});
 }
 
 // An abort that cut further copies short names them; any other stopped the
 // run, as its last box said.
 std::string WizardLog::Aborted() {
-  if (main_ == nullptr || main_->st().cutShort.empty()) {
+  if (main_ == nullptr || main_->outcome().cutShort.empty()) {
     return FormatText(text::kReasonAborted, {EscapeControls(lastMessage_, true)});
   }
-  return CutShortReason(main_->st());
+  return CutShortReason(main_->outcome().cutShort);
 }
 
 std::string WizardLog::Reason(int exitCode) {
@@ -111,7 +111,7 @@ void WizardLog::End(int exitCode) {
   if (recording_) RecordRun();
   // Installed although an abort was requested: it came when the files were
   // in place.
-  if (exitCode == kExitInstalled && main_ != nullptr && main_->st().CopyBreak) log_.Line(text::kLogAbortAfterFiles);
+  if (exitCode == kExitInstalled && main_ != nullptr && main_->stop().requested()) log_.Line(text::kLogAbortAfterFiles);
   const std::string reason = Reason(exitCode);
   log_.Line(FormatText(text::kLogOutcome, {reason, std::to_string(exitCode)}));
   if (report_ == nullptr) return;

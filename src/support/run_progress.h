@@ -1,5 +1,4 @@
-// What an installation run tells while it works, and the one question it
-// asks: whether to stop. The work modules (the run, the file set, the copy
+// What an installation run tells while it works. The work modules (the run, the file set, the copy
 // engine, the CAD steps, the partner setups) report here and never touch a
 // window's pages or controls. The wizard's form (which the Qt windows
 // mirror), the unattended driver and test recorders implement it.
@@ -9,11 +8,10 @@
 
 namespace tvk {
 
-// The stretches of a run, in the order a successful run passes them
-// (ReadyAgain only when the run gives up before it installs anything).
+// The stretches of a run, in the order a successful run passes them. How
+// the run ended is its outcome, not a phase.
 enum class RunPhase {
   Preparing,           // folders, the question about an existing installation
-  ReadyAgain,          // the run did not start after all: back to the ready page
   Installing,          // the progress page: folder, file, bar, "Przerwij..."
   SequenceStarted,     // the installation log is open; the environment's steps run
   CopyingFiles,        // the file set is installed
@@ -21,7 +19,6 @@ enum class RunPhase {
   CadIntegration,      // the CAD integration steps run
   CadIntegrationDone,  // they ended without an error
   StepsDone,           // nothing more is copied; the outcome follows
-  Finished,            // installed: the finish page
 };
 
 class RunProgress {
@@ -43,9 +40,22 @@ class RunProgress {
   // that holds more than was counted); the total itself when the file set
   // is complete, also where steps were skipped.
   virtual void FilesCopied(int count) = 0;
-  // Lets pending events run (repaint, "Przerwij...", a signal) and tells
-  // whether the run must stop before its next file or step.
-  virtual bool AbortRequested() = 0;
+  // Pending events have just run, where the run asks whether to stop
+  // before its next file or step (a window without events of its own shows
+  // its bar here).
+  virtual void EventsHandled() {}
+};
+
+// A receiver that shows nothing, for a run without a front end.
+class QuietProgress final : public RunProgress {
+ public:
+  void PhaseChanged(RunPhase) override {}
+  void ActionChanged(std::string_view) override {}
+  void CopyingInto(std::string_view) override {}
+  void CopyingFile(std::string_view) override {}
+  void FileFailed(std::string_view) override {}
+  void FilesToCopy(int) override {}
+  void FilesCopied(int) override {}
 };
 
 }  // namespace tvk

@@ -14,24 +14,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/files/files.h"
 #include "support/cad_program.h"
 #include "support/install_plan.h"
-#include "support/version.h"
+#include "support/product.h"
 
 namespace tvk {
-
-// Environments, indexed by `Srodowisko` (the descriptors in
-// support/cad_program.h say what each one means).
-inline constexpr int kAutoCAD = 0;
-inline constexpr int kAutoCADLT = 1;
-inline constexpr int kBricsCAD = 2;
-inline constexpr int kGstarCAD = 3;
-inline constexpr int kZwCAD = 4;
-
-inline constexpr std::string_view ProductFolderName = "TervoK V17";
-// The one release text of this product.
-inline constexpr std::string_view ProductRelease = TVK_PRODUCT_RELEASE;
 
 struct InstallerState {
   // Globals.
@@ -51,12 +38,6 @@ struct InstallerState {
   std::string sTemplateDir;
   std::string sSupportDir;
   std::string sAcadLocale;  // at most 10 characters
-  std::string sProductDir;  // trailing backslash
-  std::string sDataDir;     // no trailing backslash
-  std::string sCommonDir;   // no trailing backslash
-  std::string sBlocksDir;
-  std::string sSheetsDir, sProductTemplatesDir, sDocsDir, sIndicatorsDir,
-      sShapeIniDir, sHelpMzDir, sHelpK1Dir;
 
   // What the pages decided, read by the installation run.
   InstallPlan plan;
@@ -72,21 +53,6 @@ struct InstallerState {
   bool normalnyKoniec = false;
   bool instalujMimoTo = false;
   std::string OpisWersji;
-  bool CopyBreak = false;
-  // The folder copies of the file set's further steps that the abort
-  // request cut short in this run ("source" do "target"); the run went on
-  // past them to the CAD integration and the records.
-  std::vector<std::string> cutShort;
-  // The installation lock's file could not be taken: the run did not start.
-  bool installLockRefused = false;
-  // The last installation into the same target folder ended without
-  // finishing (a killed installer left its description in the lock file).
-  bool previousRunInterrupted = false;
-  std::int32_t licznik = 0;
-  std::optional<platform::File> FUnistall;  // the open "Uninstall.dat"
-  std::string LnkName;
-  std::string sTervoFolder;
-  std::string GstarKluczProfil;
   bool Mouse_Cl = false;
   float Mouse_X = 0, Mouse_Y = 0;
 

@@ -4,6 +4,13 @@
 #include "platform/prefix/machine.h"
 
 namespace tvk {
+namespace {
+
+[[noreturn]] void ThrowNotOpen() {
+  throw platform::IoError(platform::kErrorAccessDenied, "Plik \"Uninstall.dat\" nie jest otwarty.");
+}
+
+}  // namespace
 
 std::string EncodeUninstallRecord(std::int32_t kind, std::string_view path) {
   std::string rec(kUninstallRecordSize, '\0');
@@ -31,11 +38,9 @@ std::vector<UninstallRecord> DecodeUninstallLog(std::string_view bytes, Uninstal
   return records;
 }
 
-void AppendUninstallRecord(InstallerState& st, std::int32_t kind, std::string_view path) {
-  if (!st.FUnistall || !st.FUnistall->is_open())
-    throw platform::IoError(platform::kErrorAccessDenied,
-                            "Plik \"Uninstall.dat\" nie jest otwarty.");
-  platform::File& log = *st.FUnistall;
+void AppendUninstallRecord(platform::File& log, std::int32_t kind, std::string_view path) {
+  if (!log.is_open())
+    ThrowNotOpen();
   try {
     log.Write(EncodeUninstallRecord(kind, path));
   } catch (const platform::IoError&) {
@@ -58,6 +63,30 @@ void AppendUninstallRecord(InstallerState& st, std::int32_t kind, std::string_vi
     record.number = kind;
     journal.Note(std::move(record));
   }
+}
+
+UninstallLog::~UninstallLog() {
+  if (!file_) return;
+  try {
+    file_->Close();
+  } catch (...) {
+    // The run is already failing or finished; the descriptor is gone.
+  }
+}
+
+void UninstallLog::Create(const std::string& path) { file_.emplace(platform::File::CreateAlways(path)); }
+
+void UninstallLog::Append(std::int32_t kind, std::string_view path) {
+  if (!file_)
+    ThrowNotOpen();
+  AppendUninstallRecord(*file_, kind, path);
+}
+
+void UninstallLog::Close() {
+  file_->Flush();
+  platform::File log = std::move(*file_);
+  file_.reset();
+  log.Close();
 }
 
 }  // namespace tvk

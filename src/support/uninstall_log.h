@@ -7,11 +7,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "support/state.h"
+#include "platform/files/files.h"
 
 namespace tvk {
 
@@ -49,6 +50,29 @@ std::vector<UninstallRecord> DecodeUninstallLog(std::string_view bytes,
 // is not open or the write fails (a full disk), after cutting the file back
 // to its last whole record. A record written is noted in the machine's
 // change journal with the path as given (UTF-8, before the conversion).
-void AppendUninstallRecord(InstallerState& st, std::int32_t kind, std::string_view path);
+void AppendUninstallRecord(platform::File& log, std::int32_t kind, std::string_view path);
+
+// The "Uninstall.dat" of one installation run: created empty, appended to
+// record by record, closed once its last record is written. A log left
+// open is closed quietly when the object goes (the run is already failing).
+class UninstallLog {
+ public:
+  UninstallLog() = default;
+  ~UninstallLog();
+  UninstallLog(const UninstallLog&) = delete;
+  UninstallLog& operator=(const UninstallLog&) = delete;
+
+  // Creates (or empties) the file `path`; raises platform::IoError.
+  void Create(const std::string& path);
+  bool is_open() const { return file_.has_value(); }
+  // Raises platform::IoError as AppendUninstallRecord does, also when the
+  // log was never created or is closed.
+  void Append(std::int32_t kind, std::string_view path);
+  // Flushes and closes; a flush or close that fails raises.
+  void Close();
+
+ private:
+  std::optional<platform::File> file_;
+};
 
 }  // namespace tvk

@@ -5,6 +5,7 @@
 #include "cad/cad.h"
 #include "platform/files/files.h"
 #include "cad_fixture.h"
+#include "support/product.h"
 
 namespace tvk::testing {
 namespace {
@@ -14,7 +15,7 @@ constexpr const char* kV16 = "C:\\CAD\\TervoK V16\\";
 class AdaptTest : public CadTest {
  protected:
   AdaptTest() {
-    s.st.plan.targetFolder = "C:\\CAD\\TervoK V17";
+    plan.targetFolder = "C:\\CAD\\TervoK V17";
     block = CadFixture("adapt_block.txt");
   }
   std::string block;  // twenty lines and the lone CR
@@ -50,8 +51,8 @@ TEST_F(AdaptTest, InsertsTheBlockBeforeTheFirstMarker) {
   for (const AdaptCase& c : cases) {
     const std::string path = std::string(kV16) + c.fileName;
     prefix.WriteFile(path, c.before);
-    s.st.plan.release = ReleaseOf(c.environment, c.tag);
-    AdaptPreviousLoader(s);
+    plan.release = ReleaseOf(c.environment, c.tag);
+    AdaptPreviousLoader(ui, plan);
     std::string expected = c.before;
     if (c.blockAt != "-") expected.insert(c.blockAt.size(), block + c.indent);
     EXPECT_EQ(prefix.ReadFile(path), expected) << c.what;
@@ -63,21 +64,21 @@ TEST_F(AdaptTest, BlockSizes) {
   EXPECT_EQ(block.size(), 901u);
   const std::string path = std::string(kV16) + "acaddoc.lsp";
   prefix.WriteFile(path, "(tvk_init)");
-  s.st.plan.release = ReleaseOf(kAutoCAD, 21);
-  AdaptPreviousLoader(s);
+  plan.release = ReleaseOf(kAutoCAD, 21);
+  AdaptPreviousLoader(ui, plan);
   EXPECT_EQ(prefix.ReadFile(path).size(), 910u + 10u);
 }
 
 TEST_F(AdaptTest, AdaptedFileIsLeftUntouched) {
   const std::string path = std::string(kV16) + "gcad.lsp";
-  s.st.plan.release = ReleaseOf(kGstarCAD, 14);
+  plan.release = ReleaseOf(kGstarCAD, 14);
   prefix.WriteFile(path, "(tvk_init)\r\n");
-  AdaptPreviousLoader(s);
+  AdaptPreviousLoader(ui, plan);
   const std::string adapted = prefix.ReadFile(path);
   ASSERT_EQ(adapted, block + "(tvk_init)\r\n");
   // A second run must not even try to write: a read-only file gives no message.
   ASSERT_TRUE(platform::SetFileAttributes(path, platform::kAttrReadOnly));
-  AdaptPreviousLoader(s);
+  AdaptPreviousLoader(ui, plan);
   EXPECT_EQ(prefix.ReadFile(path), adapted);
   EXPECT_TRUE(ui.messages.empty());
 }
@@ -91,28 +92,28 @@ TEST_F(AdaptTest, PreviousFolderFromTheTargetFolder) {
       {"C:\\V17\\TervoK V17\\", "C:\\V16\\TervoK V17\\gcad.lsp"},  // only the first V17
       {"C:\\CAD\\TervoK v17", "C:\\CAD\\TervoK v17\\gcad.lsp"},  // letter case must match
   };
-  s.st.plan.release = ReleaseOf(kGstarCAD, 14);
+  plan.release = ReleaseOf(kGstarCAD, 14);
   for (const auto& c : cases) {
     prefix.WriteFile(c.previousFile, "(tvk_init)\r\n");
-    s.st.plan.targetFolder = c.target;
-    AdaptPreviousLoader(s);
+    plan.targetFolder = c.target;
+    AdaptPreviousLoader(ui, plan);
     EXPECT_EQ(prefix.ReadFile(c.previousFile), block + "(tvk_init)\r\n") << c.target;
   }
 }
 
 TEST_F(AdaptTest, NothingHappensWithoutFolderFileOrLoaderEnvironment) {
-  s.st.plan.release = ReleaseOf(kGstarCAD, 14);
-  AdaptPreviousLoader(s);  // no V16 folder
-  s.st.plan.targetFolder = "";
-  AdaptPreviousLoader(s);  // no target folder at all
-  s.st.plan.targetFolder = "C:\\CAD\\TervoK V17";
+  plan.release = ReleaseOf(kGstarCAD, 14);
+  AdaptPreviousLoader(ui, plan);  // no V16 folder
+  plan.targetFolder = "";
+  AdaptPreviousLoader(ui, plan);  // no target folder at all
+  plan.targetFolder = "C:\\CAD\\TervoK V17";
   EXPECT_FALSE(platform::PathExists(kV16));
   prefix.WriteFile(std::string(kV16) + "acaddoc.lsp", "(tvk_init)\r\n");
-  AdaptPreviousLoader(s);  // the folder holds no GstarCAD loader
+  AdaptPreviousLoader(ui, plan);  // the folder holds no GstarCAD loader
   EXPECT_FALSE(platform::PathExists(std::string(kV16) + "gcad.lsp"));
   for (const auto& [environment, tag] : {std::pair{kAutoCADLT, 10}, std::pair{kZwCAD, 0}}) {
-    s.st.plan.release = ReleaseOf(environment, tag);
-    AdaptPreviousLoader(s);
+    plan.release = ReleaseOf(environment, tag);
+    AdaptPreviousLoader(ui, plan);
   }
   EXPECT_EQ(prefix.ReadFile(std::string(kV16) + "acaddoc.lsp"), "(tvk_init)\r\n");
   EXPECT_TRUE(ui.messages.empty());
@@ -122,8 +123,8 @@ TEST_F(AdaptTest, WriteFailureShowsTheMessageAndKeepsTheFile) {
   const std::string path = std::string(kV16) + "on_doc_load.lsp";
   prefix.WriteFile(path, "(tvk_init)\r\n");
   ASSERT_TRUE(platform::SetFileAttributes(path, platform::kAttrReadOnly));
-  s.st.plan.release = ReleaseOf(kBricsCAD, 12);
-  AdaptPreviousLoader(s);
+  plan.release = ReleaseOf(kBricsCAD, 12);
+  AdaptPreviousLoader(ui, plan);
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].type, MsgType::Plain);
   EXPECT_EQ(ui.messages[0].text,

@@ -1,5 +1,6 @@
-// Shared set-up of the CAD integration tests: a throwaway machine, a session
-// with a recording user interface, the product folder and the fixture files.
+// Shared set-up of the CAD integration tests: a throwaway machine, a run's
+// context with a recording user interface, the product folder and the
+// fixture files.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,7 +9,7 @@
 #include <iterator>
 #include <string>
 
-#include "testkit/session_fixture.h"
+#include "testkit/run_fixture.h"
 
 namespace tvk::testing {
 
@@ -18,13 +19,9 @@ inline std::string CadFixture(const std::string& name) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class CadTest : public SessionTest {
+class CadTest : public RunContextTest {
  protected:
   static constexpr const char* kProductDir = "C:\\CAD\\TervoK V17\\";
-
-  CadTest() {
-    s.st.sProductDir = kProductDir;
-  }
 };
 
 }  // namespace tvk::testing

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cad/cad.h"
+#include "support/product.h"
 #include "platform/files/files.h"
 #include "platform/prefix/machine.h"
 #include "cad_fixture.h"
@@ -19,25 +20,27 @@ class LoaderTest : public CadTest {
 
 struct LoaderCase {
   const char* what;
-  std::function<void(Session&)> write;
+  std::function<void(std::string_view productFolder, const Release& release)> write;
   int bricsTag;
   const char* fileName;
   const char* fixture;
 };
 
+void Acad(std::string_view folder, const Release&) { WriteAcadLoader(folder); }
+void Gstar(std::string_view folder, const Release&) { WriteGstarLoader(folder); }
+
 const LoaderCase kLoaderCases[] = {
-    {"AutoCAD", WriteAcadLoader, -1, "acaddoc.lsp", "acaddoc.lsp"},
+    {"AutoCAD", Acad, -1, "acaddoc.lsp", "acaddoc.lsp"},
     {"BricsCAD V13", WriteBricsLoader, 4, "on_doc_load.lsp", "on_doc_load_v18.lsp"},
     {"BricsCAD V18", WriteBricsLoader, 9, "on_doc_load.lsp", "on_doc_load_v18.lsp"},
     {"BricsCAD V19", WriteBricsLoader, 10, "on_doc_load.lsp", "on_doc_load_v19.lsp"},
     {"BricsCAD V25", WriteBricsLoader, 16, "on_doc_load.lsp", "on_doc_load_v19.lsp"},
-    {"GstarCAD", WriteGstarLoader, -1, "gcad.lsp", "gcad.lsp"},
+    {"GstarCAD", Gstar, -1, "gcad.lsp", "gcad.lsp"},
 };
 
 TEST_F(LoaderTest, FilesMatchTheFixturesByteForByte) {
   for (const LoaderCase& c : kLoaderCases) {
-    s.st.plan.release = ReleaseOf(kBricsCAD, c.bricsTag);
-    c.write(s);
+    c.write(kProductDir, ReleaseOf(kBricsCAD, c.bricsTag));
     EXPECT_EQ(prefix.ReadFile(std::string(kProductDir) + c.fileName), CadFixture(c.fixture))
         << c.what;
   }
@@ -45,10 +48,9 @@ TEST_F(LoaderTest, FilesMatchTheFixturesByteForByte) {
 
 TEST_F(LoaderTest, SecondRunReplacesUserLines) {
   for (const LoaderCase& c : kLoaderCases) {
-    s.st.plan.release = ReleaseOf(kBricsCAD, c.bricsTag);
     const std::string path = std::string(kProductDir) + c.fileName;
     prefix.WriteFile(path, CadFixture(c.fixture) + "(load \"user\")\r\n(princ)\r\n");
-    c.write(s);
+    c.write(kProductDir, ReleaseOf(kBricsCAD, c.bricsTag));
     EXPECT_EQ(prefix.ReadFile(path), CadFixture(c.fixture)) << c.what;
   }
 }
@@ -57,13 +59,13 @@ TEST_F(LoaderTest, WriteFailureIsRaisedAndLeavesTheOldFile) {
   const std::string path = std::string(kProductDir) + "gcad.lsp";
   prefix.WriteFile(path, "old\r\n");
   tvk::testing::Faults(prefix.machine()).SetFolderReadOnly(kProductDir);
-  EXPECT_THROW(WriteGstarLoader(s), platform::IoError);
+  EXPECT_THROW(WriteGstarLoader(kProductDir), platform::IoError);
   tvk::testing::Faults(prefix.machine()).SetFolderReadOnly(kProductDir, false);
   EXPECT_EQ(prefix.ReadFile(path), "old\r\n");
 
   ASSERT_TRUE(platform::SetFileAttributes(path, platform::kAttrReadOnly));
   try {
-    WriteGstarLoader(s);
+    WriteGstarLoader(kProductDir);
     ADD_FAILURE() << "no error for a read-only loader";
   } catch (const platform::IoError& e) {
     EXPECT_EQ(e.code(), platform::kErrorAccessDenied);
@@ -75,16 +77,14 @@ TEST_F(LoaderTest, WriteFailureIsRaisedAndLeavesTheOldFile) {
 TEST_F(LoaderTest, DiskFullLeavesNoHalfWrittenFile) {
   const std::string path = std::string(kProductDir) + "on_doc_load.lsp";
   prefix.WriteFile(path, "old\r\n");
-  s.st.plan.release = ReleaseOf(kBricsCAD, 10);
   tvk::testing::Faults(prefix.machine()).SetWriteBudget(100);
-  EXPECT_THROW(WriteBricsLoader(s), platform::IoError);
+  EXPECT_THROW(WriteBricsLoader(kProductDir, ReleaseOf(kBricsCAD, 10)), platform::IoError);
   tvk::testing::Faults(prefix.machine()).SetWriteBudget(std::nullopt);
   EXPECT_EQ(prefix.ReadFile(path), "old\r\n");
 }
 
 TEST_F(LoaderTest, MissingProductFolderIsRaised) {
-  s.st.sProductDir = "C:\\Nowhere\\TervoK V17\\";
-  EXPECT_THROW(WriteAcadLoader(s), platform::IoError);
+  EXPECT_THROW(WriteAcadLoader("C:\\Nowhere\\TervoK V17\\"), platform::IoError);
   EXPECT_FALSE(platform::PathExists("C:\\Nowhere"));
 }
 

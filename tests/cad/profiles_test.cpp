@@ -6,6 +6,7 @@
 #include "cad/cad.h"
 #include "platform/prefix/machine.h"
 #include "cad_fixture.h"
+#include "support/product.h"
 #include "support/cad_program.h"
 
 namespace tvk::testing {
@@ -57,19 +58,17 @@ TEST_F(ProfileTest, AcadSupportPath) {
     prefix.machine().registry().DeleteKeyTree(platform::RegRoot::CurrentUser, kAcadGeneral);
     CreateKey(kAcadGeneral);
     if (c.before) Set(kAcadGeneral, "ACAD", *c.before);
-    AddAcadSupportPath(s, kAcadKey);
+    AddAcadSupportPath(ctx, kAcadKey, kProductDir);
     EXPECT_EQ(Get(kAcadGeneral, "ACAD"), c.after) << c.what;
   }
-  AddAcadSupportPath(s, kAcadKey);  // a second installation changes nothing
+  AddAcadSupportPath(ctx, kAcadKey, kProductDir);  // a second installation changes nothing
   EXPECT_EQ(Get(kAcadGeneral, "ACAD"), "C:\\CAD\\TervoK V17;C:\\Other\\TervoK V17");
 }
 
 TEST_F(ProfileTest, AcadWorkspaceFrom2011) {
-  s.st.sProfileGeneralKey = kAcadGeneral;
   for (int tag : {7, 8, 12, 13, 21}) {
     Set(kAcadGeneral, "WSCURRENT", "Rysowanie 2D");
-    s.st.plan.release = ReleaseOf(kAutoCAD, tag);
-    SetAcadWorkspace(s);
+    SetAcadWorkspace(ctx, ReleaseOf(kAutoCAD, tag), kAcadGeneral);
     EXPECT_EQ(Get(kAcadGeneral, "WSCURRENT"),
               tag > 7 ? "AutoCAD - wersja standardowa" : "Rysowanie 2D")
         << tag;
@@ -107,15 +106,13 @@ TEST_F(ProfileTest, GstarProfileChoice) {
                             "\\" + c.set + "\\Profiles";
     if (*c.set) CreateKey(set);
     for (const std::string& p : c.profiles) CreateKey(set + "\\" + p);
-    s.st.plan.release = ReleaseOf(kGstarCAD, c.tag);
-    s.st.GstarKluczProfil = "stale";
-    SetGstarProfile(s);
+    const std::string found = SetGstarProfile(ReleaseOf(kGstarCAD, c.tag));
     if (c.chosen.empty()) {
-      EXPECT_EQ(s.st.GstarKluczProfil, "") << c.what;
+      EXPECT_EQ(found, "") << c.what;
       continue;
     }
     const std::string key = set + "\\" + c.chosen;
-    EXPECT_EQ(s.st.GstarKluczProfil, key) << c.what;
+    EXPECT_EQ(found, key) << c.what;
     EXPECT_EQ(Get(key, "WorkspaceNameAtProfileSave"), c.workspace) << c.what;
     EXPECT_EQ(GetDword(key + "\\Config", "ACADLSPASDOC"), 1u) << c.what;
     for (const std::string& p : c.profiles) {
@@ -129,9 +126,7 @@ TEST_F(ProfileTest, GstarReleaseKeys) {
   EXPECT_EQ(ReleaseOf(kGstarCAD, 10).ReleaseKey(), "R20");
   EXPECT_EQ(ReleaseOf(kGstarCAD, 7).ReleaseKey(), "R17.0");
   CreateKey("Software\\Gstarsoft\\GstarCAD\\R20\\pl-pl\\Profiles\\P");
-  s.st.plan.release = ReleaseOf(kGstarCAD, 10);
-  SetGstarProfile(s);
-  EXPECT_EQ(s.st.GstarKluczProfil, "Software\\Gstarsoft\\GstarCAD\\R20\\pl-pl\\Profiles\\P");
+  EXPECT_EQ(SetGstarProfile(ReleaseOf(kGstarCAD, 10)), "Software\\Gstarsoft\\GstarCAD\\R20\\pl-pl\\Profiles\\P");
 }
 
 TEST_F(ProfileTest, GstarSupportPath) {
@@ -143,17 +138,15 @@ TEST_F(ProfileTest, GstarSupportPath) {
       {"folder name only in lower case", "c:\\cad\\tervok v17", "C:\\CAD\\TervoK V17;c:\\cad\\tervok v17"},
       {"the folder name in another CAD", "D:\\Gstar\\TervoK V17;C:\\X", "D:\\Gstar\\TervoK V17;C:\\X"},
   };
-  s.st.GstarKluczProfil = profile;
   for (const auto& c : cases) {
     reg().DeleteKeyTree(platform::RegRoot::CurrentUser, general);
     CreateKey(general);
     if (c.before) Set(general, "GCAD", *c.before);
-    AddGstarSupportPath(s);
+    AddGstarSupportPath(ctx, profile, kProductDir);
     EXPECT_EQ(Get(general, "GCAD"), c.after) << c.what;
   }
-  s.st.GstarKluczProfil.clear();
   reg().DeleteKeyTree(platform::RegRoot::CurrentUser, general);
-  AddGstarSupportPath(s);
+  AddGstarSupportPath(ctx, "", kProductDir);
   EXPECT_FALSE(reg().KeyExists(platform::RegRoot::CurrentUser, general));
 }
 
@@ -161,16 +154,13 @@ TEST_F(ProfileTest, GstarSupportPath) {
 // profile to write to: they write nothing (no value lands in a key of an
 // empty name or in the root of HKEY_CURRENT_USER) and say so in the log.
 TEST_F(ProfileTest, EmptyProfileKeysSkipTheStepsWithALogLine) {
-  s.st.plan.release = ReleaseOf(kAutoCAD, 21);
+  const Release acad2024 = ReleaseOf(kAutoCAD, 21);
   CreateKey(std::string(kAcadKey) + "\\Profiles");  // no current profile named
-  AddAcadSupportPath(s, kAcadKey);
-  AddAcadSupportPath(s, "");
-  s.st.sProfileGeneralKey = std::string(kAcadKey) + "\\Profiles\\\\General";
-  SetAcadWorkspace(s);
-  s.st.sProfileGeneralKey = "";
-  SetAcadWorkspace(s);
-  s.st.GstarKluczProfil.clear();
-  AddGstarSupportPath(s);
+  AddAcadSupportPath(ctx, kAcadKey, kProductDir);
+  AddAcadSupportPath(ctx, "", kProductDir);
+  SetAcadWorkspace(ctx, acad2024, std::string(kAcadKey) + "\\Profiles\\\\General");
+  SetAcadWorkspace(ctx, acad2024, "");
+  AddGstarSupportPath(ctx, "", kProductDir);
   EXPECT_EQ(ui.notes, (std::vector<std::string>{
                           "Pominięto ustawienia profilu AutoCAD: brak klucza profilu (\"" +
                               std::string(kAcadKey) + "\\Profiles\")",

@@ -67,7 +67,7 @@ class ClosingTest : public WizardWindowTest {
 
   // The desktop shortcut of this window's run, when it made one.
   bool ShortcutMade() {
-    const std::string& link = w().logic().st().LnkName;
+    const std::string& link = w().logic().outcome().shortcut;
     return !link.empty() && platform::FileExists(link);
   }
 };
@@ -196,7 +196,7 @@ TEST_P(HiddenButtonTest, TakesNoKeyOnTheFinishPage) {
   EXPECT_FALSE(w().terminating());
   QTest::keyClick(W(c.button), c.key);
   EXPECT_TRUE(modals.texts.empty()) << modals.texts.front().toStdString();
-  EXPECT_FALSE(w().logic().st().CopyBreak);
+  EXPECT_FALSE(w().logic().stop().requested());
   EXPECT_EQ(Page(), kPageFinish);
   EXPECT_EQ(w().terminating(), c.koniec);
   EXPECT_EQ(w().exitCode(), c.koniec ? kExitInstalled : kExitCancelled);

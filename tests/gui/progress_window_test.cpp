@@ -272,7 +272,7 @@ TEST(ProgressWindowTest, AppearsOnTheProgressPageAndMovesWithItsTitleBar) {
   std::ostringstream err;
   UnattendedUi ui({BackupAnswer::Yes, true}, log, err, &window);
   TfMain main(ui, ShellSettings::Defaults());
-  ui.Attach(main.session());
+  ui.OnSignal([&main] { main.RequestStop(); });
   window.Attach(main);
   ui.ProcessMessages();
   EXPECT_FALSE(window.isVisible());

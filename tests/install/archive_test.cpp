@@ -55,7 +55,7 @@ TEST_F(ArchiveTest, ALeftoverTemporaryFolderIsReplacedAndNoneRemainsAfterwards) 
   prefix.WriteFile(JoinPath(temp, "VelmarkTmp\\deep\\older.txt"), "older");
   WriteZip(ArchiveHost(), {{"First.DAT", "1"}, {"second.dat", "2"}});
 
-  EXPECT_TRUE(ExtractArchive(s, kArchive, kTarget, 12));
+  EXPECT_TRUE(ExtractArchive(run, kArchive, kTarget, 12));
 
   EXPECT_FALSE(fs::exists(TempHost() / "VelmarkTmp"));
   EXPECT_EQ(Entries(prefix.Host(kTarget)), (std::vector<std::string>{"First.DAT", "second.dat"}));
@@ -65,10 +65,10 @@ TEST_F(ArchiveTest, ALeftoverTemporaryFolderIsReplacedAndNoneRemainsAfterwards) 
 
 TEST_F(ArchiveTest, FilesInSubfoldersAreNotInstalledAndAnEmptyArchiveSucceeds) {
   WriteZip(ArchiveHost(), {{"sub/", "", true}, {"sub/a.txt", "a"}, {"sub/b.txt", "b"}});
-  EXPECT_TRUE(ExtractArchive(s, kArchive, kTarget, 10));
+  EXPECT_TRUE(ExtractArchive(run, kArchive, kTarget, 10));
   // The smallest ZIP archive: an end-of-central-directory record alone.
   std::ofstream(ArchiveHost(), std::ios::binary | std::ios::trunc) << std::string("PK\x05\x06", 4) << std::string(18, '\0');
-  EXPECT_TRUE(ExtractArchive(s, kArchive, kTarget, 10));
+  EXPECT_TRUE(ExtractArchive(run, kArchive, kTarget, 10));
   EXPECT_TRUE(Entries(prefix.Host(kTarget)).empty());
   EXPECT_EQ(Log().size(), 1u);
   EXPECT_TRUE(ui.messages.empty());
@@ -94,7 +94,7 @@ TEST_P(ArchiveFailureTest, ShowsTheErrorBoxAndInstallsNothing) {
   if (c.damage) fs::resize_file(ArchiveHost(), fs::file_size(ArchiveHost()) / 2);
   const auto drive = Entries(prefix.Host("C:\\"));
 
-  EXPECT_FALSE(ExtractArchive(s, kArchive, kTarget, 10));
+  EXPECT_FALSE(ExtractArchive(run, kArchive, kTarget, 10));
 
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].type, MsgType::Error);
@@ -128,9 +128,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ArchiveTest, AnAbortedCopyKeepsTheTemporaryFolderUntilTheNextExtraction) {
   WriteZip(ArchiveHost(), {{"a.txt", "a"}, {"b.txt", "b"}});
   ui.onProcessMessages = [&](int) {
-    if (progress.Last("file") == "a.txt") s.st.CopyBreak = true;
+    if (progress.Last("file") == "a.txt") stop.Request();
   };
-  EXPECT_FALSE(ExtractArchive(s, kArchive, kTarget, 10));
+  EXPECT_FALSE(ExtractArchive(run, kArchive, kTarget, 10));
   EXPECT_EQ(ui.texts(), std::vector<std::string>{ErrorBox()});
   EXPECT_EQ(Entries(TempHost() / "VelmarkTmp"), (std::vector<std::string>{"a.txt", "b.txt"}));
   EXPECT_EQ(Entries(prefix.Host(kTarget)), std::vector<std::string>{"a.txt"});
@@ -151,8 +151,8 @@ TEST_F(ArchiveTest, DeleteFolderTreeTakesAFolderWithATrailingBackslash) {
 }
 
 TEST_F(ArchiveTest, DudodizGoesIntoTheUserFolderAndItsFailuresDoNotStopTheRun) {
-  const std::string dudodiz = JoinPath(s.st.sTervoFolder, "Dudodiz");
-  InstallDudodiz(s);  // the medium has no archive
+  const std::string dudodiz = JoinPath(run.folders.user, "Dudodiz");
+  InstallDudodiz(run);  // the medium has no archive
   EXPECT_EQ(ui.texts(), (std::vector<std::string>{
                             std::string("Wyst\xc4\x85pi\xc5\x82 problem z wyodr\xc4\x99" "bnieniem pliku: ") +
                                 "C:\\medium\\_dudodiz\\Dudodiz.zip\r" + dudodiz +
@@ -165,7 +165,7 @@ TEST_F(ArchiveTest, DudodizGoesIntoTheUserFolderAndItsFailuresDoNotStopTheRun) {
   MediumOptions o;
   o.include = [](std::string_view folder) { return folder == "_dudodiz"; };
   MakeMedium(o);
-  InstallDudodiz(s);
+  InstallDudodiz(run);
   EXPECT_TRUE(ui.messages.empty());
   EXPECT_EQ(prefix.ReadFile(JoinPath(dudodiz, "dudodiz_001.dat")), MediumFileContent("dudodiz_001.dat", 64));
   EXPECT_EQ(prefix.ReadFile(JoinPath(dudodiz, "own.txt")), "kept");

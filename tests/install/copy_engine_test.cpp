@@ -41,9 +41,9 @@ TEST_F(CopyEngineTest, CopiesTheFolderOwnFilesShowsCountsAndLogsThem) {
   prefix.WriteFile("C:\\src\\\xc5\xbb\xc3\x93\xc5\x81W.txt", "turtle");  // ŻÓŁW.txt
   prefix.WriteFile("C:\\dst\\ReadOnly.TXT", "old content of an earlier installation");
   ASSERT_TRUE(platform::SetFileAttributes("C:\\dst\\ReadOnly.TXT", platform::kAttrReadOnly));
-  s.st.licznik = 7;
+  run.filesCopied = 7;
 
-  EXPECT_TRUE(CopyFolderFiles(s, kSource, kTarget, 12));
+  EXPECT_TRUE(CopyFolderFiles(run, kSource, kTarget, 12));
 
   // Each file is reported with its listed name and its folder before it is
   // copied, and counted after.
@@ -58,7 +58,7 @@ TEST_F(CopyEngineTest, CopiesTheFolderOwnFilesShowsCountsAndLogsThem) {
   for (const char* f : {"C:\\dst\\Hidden.DAT", "C:\\dst\\ReadOnly.TXT"}) {
     EXPECT_EQ(platform::GetFileAttributes(f) & platform::kAttrReadOnly, 0u) << f;
   }
-  EXPECT_EQ(s.st.licznik, 10);
+  EXPECT_EQ(run.filesCopied, 10);
   EXPECT_EQ(Log(), (std::vector<LogRecord>{{0, kProductDir},
                                            {12, "C:\\dst\\Hidden.DAT"},
                                            {12, "C:\\dst\\ReadOnly.TXT"},
@@ -72,17 +72,17 @@ TEST_F(CopyEngineTest, CopiesTheFolderOwnFilesShowsCountsAndLogsThem) {
 
 TEST_F(CopyEngineTest, AFolderWithoutFilesSucceedsAndTheCountGoesOnPastTheTotal) {
   fs::create_directories(prefix.Host("C:\\src\\OnlyASubfolder"));
-  EXPECT_TRUE(CopyFolderFiles(s, kSource, kTarget, 10));
+  EXPECT_TRUE(CopyFolderFiles(run, kSource, kTarget, 10));
   EXPECT_TRUE(progress.events.empty());
   prefix.WriteFile("C:\\src\\a.txt", "a");
   prefix.WriteFile("C:\\src\\b.txt", "b");
-  EXPECT_TRUE(CopyFolderFiles(s, kSource, kTarget, 10));
-  EXPECT_EQ(s.st.licznik, 2);
+  EXPECT_TRUE(CopyFolderFiles(run, kSource, kTarget, 10));
+  EXPECT_EQ(run.filesCopied, 2);
   EXPECT_EQ(progress.Of("copied"), (std::vector<std::string>{"1", "2"}));
 }
 
 TEST_F(CopyEngineTest, AMissingSourceFolderIsReportedWithItsPath) {
-  EXPECT_FALSE(CopyFolderFiles(s, "C:\\medium\\_missing", kTarget, 10));
+  EXPECT_FALSE(CopyFolderFiles(run, "C:\\medium\\_missing", kTarget, 10));
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].type, MsgType::Plain);
   EXPECT_EQ(ui.messages[0].text, " B\xc5\x82\xc4\x85" "d kopiowania pliku [C:\\medium\\_missing\\]!");
@@ -92,7 +92,7 @@ TEST_F(CopyEngineTest, AFailingWriteStopsTheFolderWithBothMessages) {
   prefix.WriteFile("C:\\src\\a.txt", std::string(5000, 'a'));
   prefix.WriteFile("C:\\src\\b.txt", "b");
   tvk::testing::Faults(prefix.machine()).SetWriteBudget(1000);
-  EXPECT_FALSE(CopyFolderFiles(s, kSource, kTarget, 10));
+  EXPECT_FALSE(CopyFolderFiles(run, kSource, kTarget, 10));
   tvk::testing::Faults(prefix.machine()).SetWriteBudget(std::nullopt);
   EXPECT_EQ(progress.events, (std::vector<std::string>{"file a.txt", "folder C:\\dst\\", "failed a.txt"}));
   EXPECT_EQ(Texts(), std::vector<std::string>{" B\xc5\x82\xc4\x85" "d kopiowania pliku [C:\\src\\a.txt]!\r"
@@ -104,13 +104,13 @@ TEST_F(CopyEngineTest, AFailingWriteStopsTheFolderWithBothMessages) {
 TEST_F(CopyEngineTest, AbortFinishesTheCurrentFileAndStopsSilently) {
   for (const char* f : {"C:\\src\\1.txt", "C:\\src\\2.txt", "C:\\src\\3.txt"}) prefix.WriteFile(f, f);
   ui.onProcessMessages = [&](int) {
-    if (progress.Last("file") == "1.txt") s.st.CopyBreak = true;
+    if (progress.Last("file") == "1.txt") stop.Request();
   };
-  EXPECT_FALSE(CopyFolderFiles(s, kSource, kTarget, 10));
+  EXPECT_FALSE(CopyFolderFiles(run, kSource, kTarget, 10));
   EXPECT_TRUE(fs::exists(prefix.Host("C:\\dst\\1.txt")));
   EXPECT_FALSE(fs::exists(prefix.Host("C:\\dst\\2.txt")));
   // Every later folder copy returns at once.
-  EXPECT_FALSE(CopyFolderFiles(s, kSource, "C:\\other", 10));
+  EXPECT_FALSE(CopyFolderFiles(run, kSource, "C:\\other", 10));
   EXPECT_TRUE(ui.messages.empty());
   EXPECT_EQ(Log(), (std::vector<LogRecord>{{0, kProductDir}, {10, "C:\\dst\\1.txt"}}));
 }
@@ -118,14 +118,14 @@ TEST_F(CopyEngineTest, AbortFinishesTheCurrentFileAndStopsSilently) {
 TEST_F(CopyEngineTest, ASourceThatCannotBeOpenedLeavesTheCopyAsAnError) {
   prefix.WriteFile("C:\\src\\a.txt", "a");
   fs::create_directories(prefix.Host("C:\\dst\\a.txt"));  // the target cannot be created
-  EXPECT_THROW(CopyFolderFiles(s, kSource, kTarget, 10), platform::IoError);
+  EXPECT_THROW(CopyFolderFiles(run, kSource, kTarget, 10), platform::IoError);
 }
 
 TEST_F(CopyEngineTest, AFaultOnOneTargetFileStopsTheFolderAtThatFile) {
   for (const char* f : {"C:\\src\\a.txt", "C:\\src\\b.txt", "C:\\src\\c.txt"}) prefix.WriteFile(f, f);
   tvk::testing::Faults(prefix.machine()).SetFolderReadOnly("C:\\DST\\B.TXT");
   try {
-    CopyFolderFiles(s, kSource, kTarget, 10);
+    CopyFolderFiles(run, kSource, kTarget, 10);
     ADD_FAILURE() << "no IoError";
   } catch (const platform::IoError& e) {
     EXPECT_STREQ(e.what(), "Nie można utworzyć pliku \"C:\\dst\\b.txt\". Odmowa dost\xc4\x99pu.");
@@ -140,8 +140,8 @@ TEST_F(CopyEngineTest, AFolderCopyIsNewWhileASingleFileKeepsItsTimes) {
   prefix.WriteFile("C:\\src\\old.txt", "old");
   const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24 * 365 * 10);
   fs::last_write_time(prefix.Host("C:\\src\\old.txt"), old);
-  ASSERT_TRUE(CopyFolderFiles(s, kSource, kTarget, 10));
-  ASSERT_TRUE(CopySingleFile(s, "C:\\src\\old.txt", "C:\\dst\\single.txt", 13));
+  ASSERT_TRUE(CopyFolderFiles(run, kSource, kTarget, 10));
+  ASSERT_TRUE(CopySingleFile(run, "C:\\src\\old.txt", "C:\\dst\\single.txt", 13));
   EXPECT_GT(fs::last_write_time(prefix.Host("C:\\dst\\old.txt")), old + std::chrono::hours(24 * 365 * 9));
   EXPECT_EQ(fs::last_write_time(prefix.Host("C:\\dst\\single.txt")), old);
   EXPECT_EQ(progress.Last("folder"), "C:\\dst");
@@ -156,8 +156,8 @@ TEST_F(CopyEngineTest, ASingleFileOverAReadOnlyTargetLeavesItWritable) {
   EXPECT_TRUE(CopyFileOver("C:\\src\\f.txt", "C:\\dst\\f.txt"));
   EXPECT_EQ(prefix.ReadFile("C:\\dst\\f.txt"), "new");
   EXPECT_EQ(platform::GetFileAttributes("C:\\dst\\f.txt") & platform::kAttrReadOnly, 0u);
-  EXPECT_FALSE(CopySingleFile(s, "C:\\src\\none.txt", "C:\\dst\\none.txt", 10));
-  EXPECT_EQ(s.st.licznik, 0);
+  EXPECT_FALSE(CopySingleFile(run, "C:\\src\\none.txt", "C:\\dst\\none.txt", 10));
+  EXPECT_EQ(run.filesCopied, 0);
 }
 
 std::vector<std::string> TargetNames(const fs::path& folder) {
@@ -182,7 +182,7 @@ TEST_F(CopyEngineTest, ListedNamesThatAreNotPlainAreRefused) {
     std::ofstream(prefix.Host(source) / name) << "zly";
     ui.messages.clear();
     ui.notes.clear();
-    EXPECT_FALSE(CopyFolderFiles(s, source, kTarget, 10));
+    EXPECT_FALSE(CopyFolderFiles(run, source, kTarget, 10));
     const std::string file = source + "\\" + name;
     EXPECT_EQ(Texts(), std::vector<std::string>{" Błą" "d kopiowania pliku [" + file + "]!\r" + reason});
     EXPECT_EQ(ui.notes, std::vector<std::string>{"Nie skopiowano pliku \"" + file + "\": " + reason});
@@ -198,23 +198,23 @@ TEST_F(CopyEngineTest, ListedNamesThatAreNotPlainAreRefused) {
 TEST_F(CopyEngineTest, LinksLeavingTheMediumAndPipesAreRefused) {
   const testing::TempDir outside;
   std::ofstream(outside.path() / "shadow") << "tajne";
-  s.st.sSourceDir = "C:\\nosnik\\";
+  plan.mediumFolder = "C:\\nosnik\\";
   prefix.WriteFile("C:\\nosnik\\inny\\wspolny.txt", "wspólny");
   platform::CreateDirectory("C:\\nosnik\\a");
   fs::create_symlink("../inny/wspolny.txt", prefix.Host("C:\\nosnik\\a\\1.txt"));
   fs::create_symlink(outside.path() / "shadow", prefix.Host("C:\\nosnik\\a\\2.txt"));
-  EXPECT_FALSE(CopyFolderFiles(s, "C:\\nosnik\\a", kTarget, 10));
+  EXPECT_FALSE(CopyFolderFiles(run, "C:\\nosnik\\a", kTarget, 10));
   const std::string reason = "Plik jest dowiązaniem prowadzą" "cym poza nośnik instalacyjny.";
   EXPECT_EQ(Texts(), std::vector<std::string>{" Błą" "d kopiowania pliku [C:\\nosnik\\a\\2.txt]!\r" + reason});
   EXPECT_EQ(prefix.ReadFile("C:\\dst\\1.txt"), "wspólny");
   EXPECT_EQ(TargetNames(prefix.Host(kTarget)), std::vector<std::string>{"1.txt"});
-  EXPECT_FALSE(CopySingleFile(s, "C:\\nosnik\\a\\2.txt", "C:\\dst\\single.txt", 10));
+  EXPECT_FALSE(CopySingleFile(run, "C:\\nosnik\\a\\2.txt", "C:\\dst\\single.txt", 10));
   EXPECT_FALSE(fs::exists(prefix.Host("C:\\dst\\single.txt")));
 
   platform::CreateDirectory("C:\\nosnik\\p");
   ASSERT_EQ(mkfifo(prefix.Host("C:\\nosnik\\p\\potok.dat").c_str(), 0644), 0);
   try {
-    CopyFolderFiles(s, "C:\\nosnik\\p", kTarget, 10);
+    CopyFolderFiles(run, "C:\\nosnik\\p", kTarget, 10);
     ADD_FAILURE() << "no IoError";
   } catch (const platform::IoError& e) {
     EXPECT_STREQ(e.what(), "Nie można otworzyć pliku \"C:\\nosnik\\p\\potok.dat\". System nie moż" "e uzyskać dostępu do pliku.");
@@ -226,12 +226,12 @@ TEST_F(CopyEngineTest, LinksLeavingTheMediumAndPipesAreRefused) {
 // would empty the source: refused, and the files keep their content.
 TEST_F(CopyEngineTest, CopyingOntoItselfIsRefused) {
   prefix.WriteFile("C:\\src\\a.txt", "zawartość");
-  EXPECT_FALSE(CopyFolderFiles(s, kSource, "c:\\SRC\\", 10));
+  EXPECT_FALSE(CopyFolderFiles(run, kSource, "c:\\SRC\\", 10));
   EXPECT_EQ(Texts(), std::vector<std::string>{" Błą" "d kopiowania pliku [C:\\src\\]!\r"
                                               "Folder ź" "ró" "dłowy i docelowy są tym samym folderem."});
   fs::create_symlink(prefix.Host("C:\\src\\a.txt"), prefix.Host("C:\\dst\\a.txt"));
   ui.messages.clear();
-  EXPECT_FALSE(CopyFolderFiles(s, kSource, kTarget, 10));
+  EXPECT_FALSE(CopyFolderFiles(run, kSource, kTarget, 10));
   EXPECT_EQ(Texts(), std::vector<std::string>{" Błą" "d kopiowania pliku [C:\\src\\a.txt]!\r"
                                               "Plik ź" "ró" "dłowy i docelowy są tym samym plikiem."});
   EXPECT_EQ(prefix.ReadFile("C:\\src\\a.txt"), "zawartość");
@@ -246,8 +246,8 @@ TEST_F(CopyEngineTest, InstalledFilesHaveDefaultAttributesAndAreWritable) {
   ASSERT_TRUE(platform::SetFileAttributes("C:\\dst\\a.txt", platform::kAttrHidden | platform::kAttrSystem));
   prefix.WriteFile("C:\\src\\b.txt", "b");
   const mode_t mask = umask(0222);
-  const bool copied = CopyFolderFiles(s, kSource, kTarget, 10);
-  const bool single = CopySingleFile(s, "C:\\src\\b.txt", "C:\\dst\\c.txt", 10);
+  const bool copied = CopyFolderFiles(run, kSource, kTarget, 10);
+  const bool single = CopySingleFile(run, "C:\\src\\b.txt", "C:\\dst\\c.txt", 10);
   umask(mask);
   EXPECT_TRUE(copied);
   EXPECT_TRUE(single);
@@ -261,10 +261,10 @@ TEST_F(CopyEngineTest, InstalledFilesHaveDefaultAttributesAndAreWritable) {
 // records only, and the failure is raised.
 TEST_F(CopyEngineTest, ALogRecordThatDoesNotFitIsCutBack) {
   tvk::testing::Faults(prefix.machine()).SetWriteBudget(100);
-  EXPECT_THROW(LogInstalledFile(s, "C:\\dst\\a.txt", 10), platform::IoError);
+  EXPECT_THROW(LogInstalledFile(run, "C:\\dst\\a.txt", 10), platform::IoError);
   tvk::testing::Faults(prefix.machine()).SetWriteBudget(std::nullopt);
-  LogInstalledFile(s, "C:\\dst\\b.txt", 11);
-  s.st.FUnistall->Close();
+  LogInstalledFile(run, "C:\\dst\\b.txt", 11);
+  run.log.Close();
   EXPECT_EQ(fs::file_size(prefix.Host(std::string(kProductDir) + "Uninstall.dat")), 520u);
   EXPECT_EQ(Log(), (std::vector<LogRecord>{{0, kProductDir}, {11, "C:\\dst\\b.txt"}}));
 }
@@ -297,8 +297,8 @@ TEST_P(SourceChangeTest, IsACopyErrorAndLeavesNoTornTarget) {
     changed = true;
     c.change(source);
   });
-  const bool ok = c.folder ? CopyFolderFiles(s, kSource, kTarget, 10)
-                           : CopySingleFile(s, "C:\\src\\big.bin", "C:\\dst\\big.bin", 10);
+  const bool ok = c.folder ? CopyFolderFiles(run, kSource, kTarget, 10)
+                           : CopySingleFile(run, "C:\\src\\big.bin", "C:\\dst\\big.bin", 10);
   faults.Clear();
   ASSERT_TRUE(changed);
   EXPECT_FALSE(ok);
@@ -315,7 +315,7 @@ TEST_P(SourceChangeTest, IsACopyErrorAndLeavesNoTornTarget) {
     EXPECT_EQ(TargetNames(prefix.Host(kTarget)), std::vector<std::string>{"big.bin"});
     EXPECT_EQ(prefix.ReadFile("C:\\dst\\big.bin"), c.targetAfter);
   }
-  EXPECT_EQ(s.st.licznik, 0);
+  EXPECT_EQ(run.filesCopied, 0);
   EXPECT_EQ(Log().size(), 1u);
 }
 
@@ -355,8 +355,8 @@ TEST_P(InstalledModeTest, HasNoPermissionTheSourceLacks) {
   } else {
     fs::rename(secret, prefix.Host("C:\\src") / "secret.dat");
   }
-  const bool ok = c.folder ? CopyFolderFiles(s, kSource, kTarget, 10)
-                           : CopySingleFile(s, "C:\\src\\secret.dat", "C:\\dst\\secret.dat", 10);
+  const bool ok = c.folder ? CopyFolderFiles(run, kSource, kTarget, 10)
+                           : CopySingleFile(run, "C:\\src\\secret.dat", "C:\\dst\\secret.dat", 10);
   umask(mask);
   ASSERT_TRUE(ok);
   struct stat st;

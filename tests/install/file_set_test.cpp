@@ -39,9 +39,9 @@ TEST_P(ShouldInstallTest, ComparesTheContentVersions) {
   fs::create_directories(prefix.Host("C:\\dst"));
   if (c.sourceInf) prefix.WriteFile("C:\\src\\Version17.inf", c.sourceInf);
   if (c.targetInf) prefix.WriteFile("C:\\dst\\Version17.inf", c.targetInf);
-  s.st.jestTervo = c.jestTervo;
-  s.st.plan.reinstallAll = c.ponownie;
-  EXPECT_EQ(ShouldInstall(s, "C:\\src", "C:\\dst"), c.installs);
+  plan.productInstalled = c.jestTervo;
+  plan.reinstallAll = c.ponownie;
+  EXPECT_EQ(ShouldInstall(run, "C:\\src", "C:\\dst"), c.installs);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -87,9 +87,9 @@ TEST_P(ReleaseChoiceTest, InstallsTheFoldersOfTheChosenRelease) {
   const ReleaseCase& c = GetParam();
   MakeMedium();
   Choose(c.environment, c.tag);
-  s.st.plan.extender = c.extender;
+  plan.extender = c.extender;
   PrepareFileSet();
-  ASSERT_TRUE(InstallFileSet(s));
+  ASSERT_TRUE(InstallFileSet(run));
 
   std::vector<std::string> product;  // names installed directly into the product folder
   for (const auto& r : Log()) {
@@ -140,11 +140,11 @@ TEST_F(InstallTest, ProgramFilesMissingFromTheWorkingDirectoryAreReportedAndTheS
   PrepareFileSet();
   TempDir elsewhere;
   ScopedWorkingDirectory cwd(elsewhere.path());
-  EXPECT_TRUE(InstallFileSet(s));
+  EXPECT_TRUE(InstallFileSet(run));
   EXPECT_EQ(Texts(), (std::vector<std::string>{
                          "Problem z kopiowaniem pliku TvkV17.exe", "Problem z kopiowaniem pliku Uninstall.exe",
                          "Problem z kopiowaniem pliku XCRun.dll",
-                         "Problem kopiowania plik\xc3\xb3w do folderu: " + s.st.sDataDir}));
+                         "Problem kopiowania plik\xc3\xb3w do folderu: " + run.folders.data}));
   EXPECT_EQ(ui.messages[0].type, MsgType::Error);
   EXPECT_EQ(ui.messages[3].type, MsgType::Warning);
   EXPECT_FALSE(fs::exists(prefix.Host(std::string(kProductDir) + "TvkV17.exe")));
@@ -161,7 +161,7 @@ TEST_F(InstallTest, AProgramFileThatIsALinkLeavingTheMediumIsNamedWithItsReason)
   fs::remove(MediumHost() / "x64" / "Uninstall.exe");
   fs::create_symlink(outside.path() / "obcy.exe", MediumHost() / "x64" / "Uninstall.exe");
   ScopedWorkingDirectory cwd(MediumHost());
-  EXPECT_TRUE(InstallFileSet(s));
+  EXPECT_TRUE(InstallFileSet(run));
   const std::string reason = "Plik jest dowiązaniem prowadzą" "cym poza nośnik instalacyjny.";
   EXPECT_EQ(Texts(), std::vector<std::string>{"Problem z kopiowaniem pliku Uninstall.exe\r" + reason});
   EXPECT_EQ(ui.notes, std::vector<std::string>{"Nie skopiowano pliku \"" + std::string(kMedium) +
@@ -173,11 +173,11 @@ TEST_F(InstallTest, ProgramFilesAreTakenFromTheWorkingDirectory) {
   MakeMedium();
   PrepareFileSet();
   ScopedWorkingDirectory cwd(MediumHost());
-  EXPECT_TRUE(InstallFileSet(s));
+  EXPECT_TRUE(InstallFileSet(run));
   EXPECT_TRUE(ui.messages.empty());
   EXPECT_EQ(prefix.ReadFile(std::string(kProductDir) + "XCRun.dll"), MediumFileContent("x64\\XCRun.dll", 64));
-  EXPECT_EQ(prefix.ReadFile(JoinPath(s.st.sDataDir, "TvkV17.ico")), MediumFileContent("TvkV17.ico", 64));
-  EXPECT_EQ(Log().back(), (LogRecord{13, JoinPath(s.st.sDataDir, "TvkV17.ico")}));
+  EXPECT_EQ(prefix.ReadFile(JoinPath(run.folders.data, "TvkV17.ico")), MediumFileContent("TvkV17.ico", 64));
+  EXPECT_EQ(Log().back(), (LogRecord{13, JoinPath(run.folders.data, "TvkV17.ico")}));
 }
 
 // ---- Progress, skipped archives, failures ------------------------------------
@@ -187,11 +187,11 @@ TEST_F(InstallTest, ASkippedArchiveStillCountsAndTheBarEndsFull) {
   o.version = 5;
   MakeMedium(o);
   PrepareFileSet();
-  s.st.jestTervo = true;
-  s.st.plan.reinstallAll = false;
-  prefix.WriteFile(JoinPath(s.st.sCommonDir, "arkusze\\Version17.inf"), "5");
+  plan.productInstalled = true;
+  plan.reinstallAll = false;
+  prefix.WriteFile(JoinPath(run.folders.common, "arkusze\\Version17.inf"), "5");
   ScopedWorkingDirectory cwd(MediumHost());
-  ASSERT_TRUE(InstallFileSet(s));
+  ASSERT_TRUE(InstallFileSet(run));
   for (const auto& r : Log()) EXPECT_EQ(r.path.find("arkusze"), std::string::npos) << r.path;
   // 10 folders: release 2, _ini 2, _exe 4, _mnu 2 + inf + 4 subfolders,
   // _com 2, _tmp 2, _aeb 2, _krp 2, Dokumentacja 2, _fasG 2; 6 archives of
@@ -200,8 +200,8 @@ TEST_F(InstallTest, ASkippedArchiveStillCountsAndTheBarEndsFull) {
   // The skipped archive's files were counted but not copied: the bar is
   // filled at the end.
   const std::vector<std::string> tail(progress.events.end() - 3, progress.events.end());
-  EXPECT_EQ(tail, (std::vector<std::string>{"copied " + std::to_string(s.st.licznik), "copied 43", "phase FilesDone"}));
-  EXPECT_EQ(s.st.licznik, 43 - 2);
+  EXPECT_EQ(tail, (std::vector<std::string>{"copied " + std::to_string(run.filesCopied), "copied 43", "phase FilesDone"}));
+  EXPECT_EQ(run.filesCopied, 43 - 2);
   EXPECT_EQ(progress.events.front(), "phase CopyingFiles");
   EXPECT_EQ(progress.Of("phase"), (std::vector<std::string>{"CopyingFiles", "FilesDone"}));
 }
@@ -211,17 +211,17 @@ TEST_F(InstallTest, AProductFolderThatCannotBeCreatedEndsTheSetWithItsOwnMessage
   PrepareFileSet();
   tvk::testing::Faults(prefix.machine()).SetFolderReadOnly("C:\\ro");
   fs::create_directories(prefix.Host("C:\\ro"));
-  s.st.sProductDir = "C:\\ro\\TervoK V17\\";
-  EXPECT_FALSE(InstallFileSet(s));
+  run.folders.product = "C:\\ro\\TervoK V17\\";
+  EXPECT_FALSE(InstallFileSet(run));
   EXPECT_EQ(Texts(), std::vector<std::string>{
                          "Wyst\xc4\x85pi\xc5\x82 problem z utworzeniem folderu: \"C:\\ro\\TervoK V17\\\".\r"
                          "Instalacja nie jest mo\xc5\xbcliwa!"});
   EXPECT_EQ(ui.messages[0].type, MsgType::Error);
   // Another target folder fails silently.
   ui.messages.clear();
-  s.st.sProductDir = kProductDir;
-  s.st.sCommonDir = "C:\\ro\\Common";
-  EXPECT_FALSE(InstallFileSet(s));
+  run.folders.product = kProductDir;
+  run.folders.common = "C:\\ro\\Common";
+  EXPECT_FALSE(InstallFileSet(run));
   EXPECT_TRUE(ui.messages.empty());
   EXPECT_EQ(Log().size(), 1u);
 }
@@ -230,17 +230,17 @@ TEST_F(InstallTest, AnEscapingErrorStillReportsTheEndOfTheFileSet) {
   MakeMedium();
   PrepareFileSet();
   fs::create_directories(prefix.Host(std::string(kProductDir) + "acxG24_002.dat"));
-  EXPECT_THROW(InstallFileSet(s), platform::IoError);
+  EXPECT_THROW(InstallFileSet(run), platform::IoError);
   EXPECT_EQ(progress.Of("phase"), (std::vector<std::string>{"CopyingFiles", "FilesDone"}));
   EXPECT_EQ(progress.events.back(), "phase FilesDone");
 }
 
 TEST_F(InstallTest, RemovesOnlyObsoleteLispFilesOfTheProductFolderItself) {
-  s.st.sProductDir = kProductDir;
+  run.folders.product = kProductDir;
   const std::string p = kProductDir;
   for (const char* name : {"xPodst.lsp", "#EGiB.lsp", "xD19.lsp", "xPodst.fas", "current.lsp", "sub\\xPodst.lsp"})
     prefix.WriteFile(p + name, name);
-  RemoveOldLspFiles(s);
+  RemoveOldLspFiles(run);
   std::vector<std::string> left;
   for (const auto& e : fs::recursive_directory_iterator(prefix.Host(p)))
     if (e.is_regular_file()) left.push_back(fs::relative(e.path(), prefix.Host(p)).generic_string());

@@ -17,12 +17,12 @@ ScopedWorkingDirectory::~ScopedWorkingDirectory() {
 }
 
 InstallTest::InstallTest() {
-  s.st.sSourceDir = kMedium;
+  plan.mediumFolder = kMedium;
   std::filesystem::create_directories(prefix.Host("C:\\Program Files\\Gstarsoft\\GstarCAD 2024"));
-  s.st.sCadDir = kCadDir;
-  s.st.sAcadLocale = "enu";
-  s.st.plan.targetFolder = std::string(kProductDir).substr(0, std::string(kProductDir).size() - 1);
-  s.st.plan.reinstallAll = true;  // a first installation: "cbPonownie" hidden and checked
+  plan.cadFolder = kCadDir;
+  plan.cadLocale = "enu";
+  plan.targetFolder = std::string(kProductDir).substr(0, std::string(kProductDir).size() - 1);
+  plan.reinstallAll = true;  // a first installation: "cbPonownie" hidden and checked
   Choose(kGstarCAD, 14);
 }
 
@@ -31,20 +31,19 @@ void InstallTest::MakeMedium(const MediumOptions& options) {
   testing::MakeMedium(MediumHost(), options);
 }
 
-void InstallTest::Choose(int environment, int tag) {
-  s.st.Srodowisko = environment;
-  s.st.chosenTags = {{environment, tag}};
-  s.st.plan.release = ChosenRelease(s.st);
-}
+void InstallTest::Choose(int environment, int tag) { plan.release = ReleaseOf(environment, tag); }
 
 void InstallTest::PrepareFileSet() {
-  ASSERT_TRUE(PrepareUserFolders(s));
-  s.st.sProductDir = kProductDir;
-  s.st.sBlocksDir = JoinPath(s.st.sCommonDir, "bloki") + "\\";
-  platform::CreateDirectory(s.st.sProductDir);
-  s.st.FUnistall.emplace(platform::File::CreateAlways(JoinPath(kProductDir, "Uninstall.dat")));
-  AppendUninstallRecord(s.st, kLogProductDir, kProductDir);
+  ASSERT_TRUE(PrepareUserFolders(ctx, plan, run.folders));
+  run.folders.product = kProductDir;
+  platform::CreateDirectory(run.folders.product);
+  run.log.Create(JoinPath(kProductDir, "Uninstall.dat"));
+  run.log.Append(kLogProductDir, kProductDir);
 }
+
+std::string InstallTest::UserFolder() { return JoinPath(ResolveFolder("AppData"), "Velmark\\TervoK"); }
+std::string InstallTest::DataFolder() { return JoinPath(CommonAppDataFolder(), "Velmark\\TervoK"); }
+std::string InstallTest::CommonFolder() { return JoinPath(CommonProgramFilesFolder(), "Velmark\\TervoK"); }
 
 std::vector<LogRecord> InstallTest::Log() const {
   const std::string bytes = prefix.ReadFile(std::string(kProductDir) + "Uninstall.dat");

@@ -11,8 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "testkit/recording_progress.h"
-#include "testkit/session_fixture.h"
+#include "install/installation.h"
+#include "support/product.h"
+#include "testkit/run_fixture.h"
 #include "testkit/uninstall_records.h"
 #include "tools/sample/medium.h"
 
@@ -33,7 +34,7 @@ class ScopedWorkingDirectory {
   std::filesystem::path previous_;
 };
 
-class InstallTest : public SessionTest {
+class InstallTest : public RunContextTest {
  protected:
   InstallTest();
 
@@ -46,15 +47,20 @@ class InstallTest : public SessionTest {
   // Chooses an environment and the Tag of its release.
   void Choose(int environment, int tag);
   // What the installation run does before the file set: user folders,
-  // product and blocks folders, the product folder and an open log.
+  // the product folder and an open log, all in `run`.
   void PrepareFileSet();
+  // The folders an installation run derives on this machine.
+  static std::string UserFolder();
+  static std::string DataFolder();
+  static std::string CommonFolder();
   // The records of the product folder's "Uninstall.dat".
   std::vector<LogRecord> Log() const;
   // Host path of the medium.
   std::filesystem::path MediumHost() const { return prefix.Host("C:\\medium"); }
   std::vector<std::string> Texts() const { return ui.texts(); }
 
-  RecordingProgress progress{s};
+  // One run of the plan, for the tests of its steps.
+  Installation run{plan, ctx};
 };
 
 }  // namespace tvk::testing

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "install/install.h"
+#include "support/state.h"
 #include "install/install_fixture.h"
 #include "platform/files/files.h"
 #include "support/helpers.h"
@@ -18,12 +19,12 @@ class NewProgramTest : public InstallTest {};
 
 TEST_F(NewProgramTest, InstallsThroughTheSameRun) {
   MakeMedium();
-  s.st.plan.release = Release{&TestCadProgram(), 3};
+  plan.release = Release{&TestCadProgram(), 3};
   ScopedWorkingDirectory cwd(MediumHost());
-  RunInstallation(s);
+  const RunOutcome outcome = RunInstallation(plan, ctx);
 
-  ASSERT_TRUE(s.st.normalnyKoniec) << (ui.messages.empty() ? "" : ui.messages.back().text);
-  EXPECT_EQ(progress.Last("phase"), "Finished");
+  ASSERT_EQ(outcome.result, RunResult::Installed) << outcome.message;
+  EXPECT_EQ(progress.Last("phase"), "StepsDone");
   const std::string product = kProductDir;
   const std::vector<LogRecord> log = Log();
   ASSERT_GE(log.size(), 3u);
@@ -33,11 +34,12 @@ TEST_F(NewProgramTest, InstallsThroughTheSameRun) {
   const std::string shortcut = ResolveFolder("Desktop") + "\\Tervo_K V17 TestCAD 2031.lnk";
   EXPECT_EQ(log.back(), (LogRecord{1, shortcut}));
   EXPECT_TRUE(platform::FileExists(shortcut));
+  EXPECT_EQ(outcome.shortcut, shortcut);
   for (const std::string& file : {std::string("acaddoc.lsp"), MediumFileName("_fasZ", 1)}) {
     EXPECT_TRUE(platform::FileExists(product + file)) << file;
   }
   EXPECT_NE(prefix.ReadFile(product + "tvk.ini").find("\r\nTestCAD=2031\r\n"), std::string::npos);
-  EXPECT_NE(prefix.ReadFile(s.st.sTervoFolder + "\\tvk.ini").find("\r\nPath_5_3=" + std::string(kCadDir) + "\r\n"),
+  EXPECT_NE(prefix.ReadFile(UserFolder() + "\\tvk.ini").find("\r\nPath_5_3=" + std::string(kCadDir) + "\r\n"),
             std::string::npos);
   EXPECT_EQ(RegReadString(HKEY_LOCAL_MACHINE,
                           "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tervo_K V17 TestCAD 2031",

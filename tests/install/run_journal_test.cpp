@@ -25,8 +25,8 @@ class RunJournalTest : public InstallTest {
     MakeMedium();
     fs::create_directories(prefix.Host("C:\\users\\Public\\CadTemplates"));
     fs::create_directories(prefix.Host("C:\\CadSupport"));
-    s.st.sTemplateDir = "C:\\users\\Public\\CadTemplates";
-    s.st.sSupportDir = "C:\\CadSupport";
+    plan.cadTemplateFolder = "C:\\users\\Public\\CadTemplates";
+    plan.cadSupportFolder = "C:\\CadSupport";
   }
   std::size_t IndexOf(const std::vector<Change>& changes, ChangeKind kind, const std::string& path) {
     const auto it = std::find_if(changes.begin(), changes.end(),
@@ -38,7 +38,7 @@ class RunJournalTest : public InstallTest {
 TEST_F(RunJournalTest, EachInstalledFileIsWrittenBeforeItsRecordAndTheRecordsAreTheLog) {
   ScopedWorkingDirectory cwd(MediumHost());
   const platform::ChangeRecording recording(prefix.machine().journal());
-  RunInstallation(s);
+  ASSERT_EQ(RunInstallation(plan, ctx).result, RunResult::Installed);
   const std::vector<Change> changes = recording.changes();
 
   std::vector<LogRecord> records;

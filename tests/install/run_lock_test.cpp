@@ -49,7 +49,9 @@ class RunLockTest : public InstallTest {
 
 TEST_F(RunLockTest, AFreeLockIsTakenAtOnceAndNamesThisInstallation) {
   platform::InstallLock lock;
-  EXPECT_TRUE(TakeInstallationLock(s, lock));
+  const LockOutcome taken = TakeInstallationLock(plan, ctx, lock);
+  EXPECT_EQ(taken.result, LockResult::Held);
+  EXPECT_FALSE(taken.previousRunInterrupted);
   EXPECT_TRUE(lock.held());
   EXPECT_TRUE(ui.messages.empty());
   EXPECT_EQ(LockFileText(), Ours() + "\n");
@@ -66,7 +68,7 @@ TEST_F(RunLockTest, WaitsInABoxUntilTheOtherInstallationEnds) {
   ui.onMessageBox = [&](const ShownMessage&) {
     if (ui.messages.size() == 2) other.Release();
   };
-  EXPECT_TRUE(TakeInstallationLock(s, lock));
+  EXPECT_EQ(TakeInstallationLock(plan, ctx, lock).result, LockResult::Held);
   EXPECT_TRUE(lock.held());
   ASSERT_EQ(ui.messages.size(), 2u);
   EXPECT_EQ(ui.messages[0].text, Busy(kOther));
@@ -79,10 +81,10 @@ TEST_F(RunLockTest, GivingUpReturnsToTheReadyPageWithoutTheLock) {
   platform::InstallLock other, lock;
   HoldAsOther(other, "");  // a holder that has not described itself yet
   ui.answers = {MsgResult::Cancel};
-  EXPECT_FALSE(TakeInstallationLock(s, lock));
+  EXPECT_EQ(TakeInstallationLock(plan, ctx, lock).result, LockResult::GaveUp);
   EXPECT_FALSE(lock.held());
   EXPECT_EQ(ui.texts(), std::vector<std::string>{Busy("bez opisu")});
-  EXPECT_EQ(progress.events, std::vector<std::string>{"phase ReadyAgain"});
+  EXPECT_TRUE(progress.events.empty());
   EXPECT_EQ(LockFileText(), "\n");
   EXPECT_TRUE(other.held());
 }
@@ -117,9 +119,8 @@ TEST_P(UnusableRunLockTest, RefusesTheRunInABoxNamingTheFile) {
   } else {
     c.make(lockFile);
   }
-  EXPECT_FALSE(TakeInstallationLock(s, lock));
+  EXPECT_EQ(TakeInstallationLock(plan, ctx, lock).result, LockResult::Refused);
   EXPECT_FALSE(lock.held());
-  EXPECT_TRUE(s.st.installLockRefused);
   ASSERT_FALSE(ui.messages.empty());
   const ShownMessage& box = ui.messages.back();
   EXPECT_EQ(box.type, MsgType::Error);
@@ -127,7 +128,7 @@ TEST_P(UnusableRunLockTest, RefusesTheRunInABoxNamingTheFile) {
                           "\rInstalacja nie może się rozpocząć, bo nie byłoby pewne, że na tym komputerze nie "
                           "trwa w tym czasie inna instalacja.");
   EXPECT_EQ(ui.messages.size(), c.whileWaiting ? 2u : 1u);
-  EXPECT_EQ(progress.events, std::vector<std::string>{"phase ReadyAgain"});
+  EXPECT_TRUE(progress.events.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 // What a run that installs reports, whichever environment it installs for.
 const std::vector<std::string> kInstalledPhases = {"Preparing",      "Installing",         "SequenceStarted",
                                                    "CopyingFiles",   "FilesDone",          "CadIntegration",
-                                                   "CadIntegrationDone", "StepsDone",      "Finished"};
+                                                   "CadIntegrationDone", "StepsDone"};
 
 const std::string kCopyFailed = "B\xc5\x82\xc4\x85" "d podczas kopiowania plik\xc3\xb3w. Instalacja zostanie przerwana!";
 
@@ -29,14 +29,14 @@ class RunTest : public InstallTest {
     MakeMedium();
     fs::create_directories(prefix.Host(kTemplateDir));
     fs::create_directories(prefix.Host(kSupportDir));
-    s.st.sTemplateDir = kTemplateDir;
-    s.st.sSupportDir = kSupportDir;
+    plan.cadTemplateFolder = kTemplateDir;
+    plan.cadSupportFolder = kSupportDir;
   }
   // Every installed file in the order of the file set, for GstarCAD 2024.
   std::vector<LogRecord> ExpectedFiles() const {
     const std::string p = kProductDir;
-    const std::string c = s.st.sCommonDir + "\\";
-    const std::string u = s.st.sTervoFolder + "\\ShapeFile_Ini\\";
+    const std::string c = CommonFolder() + "\\";
+    const std::string u = UserFolder() + "\\ShapeFile_Ini\\";
     std::vector<LogRecord> r;
     const auto two = [&](int kind, const std::string& folder, const std::string& medium) {
       for (int i = 1; i <= 2; ++i) r.push_back({kind, folder + MediumFileName(medium, i)});
@@ -65,7 +65,7 @@ class RunTest : public InstallTest {
     for (const char* f : {"shapelib.dll", "unitres.dll"}) r.push_back({10, std::string(kSupportDir) + "\\" + f});
     two(10, p + "_mnu\\", "_mnu\\_gs");
     two(10, std::string(kSupportDir) + "\\", "_mnu\\_gs");
-    r.push_back({13, s.st.sDataDir + "\\TvkV17.ico"});
+    r.push_back({13, DataFolder() + "\\TvkV17.ico"});
     return r;
   }
   // The log without what the desktop shortcut step appends after the files.
@@ -81,7 +81,7 @@ class RunTest : public InstallTest {
 
 TEST_F(RunTest, AFullGstarCadRunInstallsEverythingLogsItAndShowsTheFinishPage) {
   ScopedWorkingDirectory cwd(MediumHost());
-  RunInstallation(s);
+  const RunOutcome outcome = RunInstallation(plan, ctx);
 
   std::vector<LogRecord> expected = {{0, kProductDir}};
   for (const auto& r : ExpectedFiles()) expected.push_back(r);
@@ -92,16 +92,19 @@ TEST_F(RunTest, AFullGstarCadRunInstallsEverythingLogsItAndShowsTheFinishPage) {
       EXPECT_TRUE(platform::FileExists(r.path)) << r.path;
     }
   }
-  EXPECT_EQ(s.st.sBlocksDir, s.st.sCommonDir + "\\bloki\\");
-  for (const std::string* folder : {&s.st.sSheetsDir, &s.st.sProductTemplatesDir, &s.st.sDocsDir, &s.st.sHelpMzDir,
-                                    &s.st.sShapeIniDir, &s.st.sHelpK1Dir, &s.st.sIndicatorsDir, &s.st.sBlocksDir})
-    EXPECT_TRUE(platform::DirectoryExists(*folder)) << *folder;
-  EXPECT_EQ(s.st.licznik, static_cast<int>(expected.size()) - 1);
+  const std::string common = CommonFolder();
+  for (const std::string& folder :
+       {common + "\\arkusze", common + "\\Szablony",
+        std::string(kProductDir) + "Dokumentacja", common + "\\ElmHelpMZ2015", UserFolder() + "\\ShapeFile_Ini\\",
+        common + "\\ElmHelpK1", common + "\\Wskazniki", common + "\\bloki\\"})
+    EXPECT_TRUE(platform::DirectoryExists(folder)) << folder;
+  EXPECT_EQ(outcome.filesCopied, static_cast<int>(expected.size()) - 1);
   EXPECT_EQ(progress.Of("total"), std::vector<std::string>{"38"});
   EXPECT_EQ(progress.Last("copied"), "38");
   EXPECT_EQ(progress.Of("phase"), kInstalledPhases);
-  EXPECT_TRUE(s.st.normalnyKoniec);
-  EXPECT_FALSE(s.st.FUnistall.has_value());
+  EXPECT_EQ(outcome.result, RunResult::Installed);
+  EXPECT_EQ(outcome.shortcut, ResolveFolder("Desktop") + "\\Tervo_K V17 GstarCAD 2024 x64.lnk");
+  EXPECT_TRUE(outcome.cutShort.empty());
   EXPECT_FALSE(ui.terminated);
   for (const auto& m : ui.messages) EXPECT_NE(m.type, MsgType::Error) << m.text;
 }
@@ -109,20 +112,20 @@ TEST_F(RunTest, AFullGstarCadRunInstallsEverythingLogsItAndShowsTheFinishPage) {
 TEST_F(RunTest, AnAbortDuringAFolderEndsTheInstallerAfterTheCurrentFile) {
   ScopedWorkingDirectory cwd(MediumHost());
   ui.onProcessMessages = [&](int) {
-    if (progress.Last("file") == "acxG24_001.dat") s.st.CopyBreak = true;
+    if (progress.Last("file") == "acxG24_001.dat") stop.Request();
   };
-  RunInstallation(s);
+  const RunOutcome outcome = RunInstallation(plan, ctx);
   EXPECT_EQ(Log(), (std::vector<LogRecord>{{0, kProductDir}, {10, std::string(kProductDir) + "acxG24_001.dat"}}));
   EXPECT_FALSE(platform::FileExists(std::string(kProductDir) + "acxG24_002.dat"));
   EXPECT_EQ(Texts(), std::vector<std::string>{kCopyFailed});
   EXPECT_EQ(ui.messages[0].type, MsgType::Plain);
-  EXPECT_TRUE(ui.terminated);
-  EXPECT_TRUE(s.terminated);
-  EXPECT_FALSE(s.st.normalnyKoniec);
+  // The front end ends the installer on this outcome; the run only says so.
+  EXPECT_EQ(outcome.result, RunResult::Aborted);
+  EXPECT_EQ(outcome.message, kCopyFailed);
+  EXPECT_FALSE(ui.terminated);
   // The progress page stays until the installer ends.
   EXPECT_EQ(progress.Of("phase"), (std::vector<std::string>{"Preparing", "Installing", "SequenceStarted",
                                                              "CopyingFiles", "FilesDone", "StepsDone"}));
-  EXPECT_FALSE(s.st.FUnistall.has_value());
 }
 
 // ---- An abort request by where it arrives ---------------------------------------
@@ -152,13 +155,13 @@ TEST_P(AbortTest, EndsOrCutsShortByWhereItArrives) {
   tvk::testing::Faults(prefix.machine()).SetWriteObserver([&](std::string_view path) {
     if (arrived || path.find(c.during) == std::string_view::npos) return;
     arrived = true;
-    s.RequestAbort();
+    stop.Request();
   });
-  RunInstallation(s);
+  const RunOutcome outcome = RunInstallation(plan, ctx);
   tvk::testing::Faults(prefix.machine()).Clear();
   ASSERT_TRUE(arrived);
   EXPECT_EQ(Texts(), c.messages);
-  EXPECT_EQ(s.st.cutShort, c.cutShort);
+  EXPECT_EQ(outcome.cutShort, c.cutShort);
   std::vector<std::string> noted;
   for (const std::string& step : c.cutShort) {
     noted.push_back("Przerwano na \xc5\xbc\xc4\x85" "danie kopiowanie plik\xc3\xb3w z " + step +
@@ -169,15 +172,15 @@ TEST_P(AbortTest, EndsOrCutsShortByWhereItArrives) {
     if (note.starts_with("Przerwano")) cutNotes.push_back(note);
   }
   EXPECT_EQ(cutNotes, noted);
-  EXPECT_EQ(ui.terminated, !c.completed);
-  EXPECT_EQ(s.st.normalnyKoniec, c.completed);
+  EXPECT_EQ(outcome.result, c.completed ? RunResult::Installed : RunResult::Aborted);
+  EXPECT_FALSE(ui.terminated);
   const std::vector<std::string> endedPhases = {"Preparing",    "Installing", "SequenceStarted",
                                                 "CopyingFiles", "FilesDone",  "StepsDone"};
   EXPECT_EQ(progress.Of("phase"), c.completed ? kInstalledPhases : endedPhases);
   EXPECT_EQ(RegReadString(HKEY_LOCAL_MACHINE, "Software\\Velmark\\tvk17", "Ver").empty(), !c.completed);
   EXPECT_EQ(platform::FileExists(std::string(kProductDir) + "tvk.ini"), c.completed);
   EXPECT_EQ(platform::FileExists(std::string(kProductDir) + "gcad.lsp"), c.completed);
-  EXPECT_EQ(!s.st.LnkName.empty(), c.completed);
+  EXPECT_EQ(!outcome.shortcut.empty(), c.completed);
   // Single files come after the first further copy and are copied whenever
   // the run gets there.
   const bool further = !c.cutShort.empty() || c.completed;
@@ -229,35 +232,34 @@ TEST_F(RunTest, AnEarlierLogIsReplacedAndAnEscapingErrorClosesTheLog) {
   prefix.WriteFile(std::string(kProductDir) + "Uninstall.dat", std::string(520, 'x'));
   fs::create_directories(prefix.Host(std::string(kProductDir) + "acxG24_002.dat"));
   ui.answers.push_back(MsgResult::No);  // overwrite the existing folder
-  EXPECT_THROW(RunInstallation(s), platform::IoError);
+  EXPECT_THROW(RunInstallation(plan, ctx), platform::IoError);
   EXPECT_EQ(Log(), (std::vector<LogRecord>{{0, kProductDir}, {10, std::string(kProductDir) + "acxG24_001.dat"}}));
-  EXPECT_FALSE(s.st.FUnistall.has_value());
   EXPECT_EQ(progress.Of("phase"),
             (std::vector<std::string>{"Preparing", "Installing", "SequenceStarted", "CopyingFiles", "FilesDone"}));
 }
 
 TEST_F(RunTest, ALogThatCannotBeCreatedEndsTheInstaller) {
   tvk::testing::Faults(prefix.machine()).SetFolderReadOnly("C:\\Program Files\\Gstarsoft\\GstarCAD 2024");
-  RunInstallation(s);
+  const RunOutcome outcome = RunInstallation(plan, ctx);
   EXPECT_EQ(Texts(), std::vector<std::string>{
                          "Brak wystarczaj\xc4\x85" "cych uprawnie\xc5\x84 do instalacji programu!\rProsimy o "
                          "zapoznanie si\xc4\x99 z plikiem \"Instalacja programu.pdf\". Nast\xc4\x85pi "
                          "zako\xc5\x84" "czenie pracy instalatora."});
   EXPECT_EQ(ui.messages[0].type, MsgType::Error);
-  EXPECT_TRUE(ui.terminated);
-  EXPECT_FALSE(s.st.FUnistall.has_value());
+  EXPECT_EQ(outcome.result, RunResult::Failed);
+  EXPECT_EQ(outcome.message, Texts().front());
 }
 
 TEST_F(RunTest, AutoCadLtInstallsItsFileSetAndRecordsTheInstallation) {
   Choose(kAutoCADLT, 7);
-  s.st.plan.extender = true;
+  plan.extender = true;
   ScopedWorkingDirectory cwd(MediumHost());
-  RunInstallation(s);
+  const RunOutcome outcome = RunInstallation(plan, ctx);
   const auto log = LogWithoutShortcut();
   ASSERT_GE(log.size(), 2u);
   EXPECT_EQ(log[1], (LogRecord{10, std::string(kProductDir) + "acx12_001.dat"}));
   EXPECT_TRUE(platform::FileExists(std::string(kProductDir) + "fasLE_001.dat"));
-  EXPECT_TRUE(s.st.normalnyKoniec);
+  EXPECT_EQ(outcome.result, RunResult::Installed);
   // No CAD step, but the same stretches as every environment.
   EXPECT_EQ(progress.Of("phase"), kInstalledPhases);
   EXPECT_FALSE(ui.terminated);
@@ -265,9 +267,10 @@ TEST_F(RunTest, AutoCadLtInstallsItsFileSetAndRecordsTheInstallation) {
 
 TEST_F(RunTest, ZwCadHasNoSequenceAndEndsWithTheCopyFailure) {
   Choose(kZwCAD, 0);
-  RunInstallation(s);
+  const RunOutcome outcome = RunInstallation(plan, ctx);
   EXPECT_EQ(Texts(), std::vector<std::string>{kCopyFailed});
-  EXPECT_TRUE(ui.terminated);
+  EXPECT_EQ(outcome.result, RunResult::Failed);
+  EXPECT_EQ(outcome.message, kCopyFailed);
   EXPECT_EQ(Log(), (std::vector<LogRecord>{{0, kProductDir}}));
   EXPECT_EQ(progress.Of("phase"), (std::vector<std::string>{"Preparing", "Installing", "SequenceStarted", "StepsDone"}));
 }
@@ -287,20 +290,21 @@ TEST_F(RunTest, CancelReturnsToTheReadyPageWithoutWritingAndALaterRunStartsAfres
   ASSERT_TRUE(RegWriteString(HKEY_LOCAL_MACHINE, "Software\\Velmark\\tvk17", "Ver", "17.24.10.1"));
   ui.answers.push_back(MsgResult::Cancel);
 
-  RunInstallation(s);
+  const RunOutcome cancelled = RunInstallation(plan, ctx);
 
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].type, MsgType::Warning);
   EXPECT_EQ(ui.messages[0].buttons, MsgButtons::YesNoCancel);
   EXPECT_EQ(ui.messages[0].text, Question("17.24.10.1", folder));
-  EXPECT_EQ(progress.Of("phase"), (std::vector<std::string>{"Preparing", "ReadyAgain"}));
+  EXPECT_EQ(progress.Of("phase"), std::vector<std::string>{"Preparing"});
+  EXPECT_EQ(cancelled.result, RunResult::Cancelled);
   EXPECT_FALSE(platform::FileExists(std::string(kProductDir) + "Uninstall.dat"));
   EXPECT_FALSE(ui.terminated);
 
   ui.answers.push_back(MsgResult::No);
   ScopedWorkingDirectory cwd(MediumHost());
   progress.events.clear();
-  RunInstallation(s);
+  EXPECT_EQ(RunInstallation(plan, ctx).result, RunResult::Installed);
   EXPECT_EQ(progress.Of("phase"), kInstalledPhases);
   EXPECT_EQ(prefix.ReadFile(std::string(kProductDir) + "old.txt"), "old");
   EXPECT_EQ(Log()[0], (LogRecord{0, kProductDir}));
@@ -321,7 +325,7 @@ TEST_P(BackupTest, YesKeepsTheFolderUnderTheShortestFreeRunOfMarks) {
   for (const auto& m : GetParam().existing) fs::create_directories(prefix.Host(folder + m));
   ui.answers.push_back(MsgResult::Yes);
   ScopedWorkingDirectory cwd(MediumHost());
-  RunInstallation(s);
+  const RunOutcome outcome = RunInstallation(plan, ctx);
   const std::string copy = folder + GetParam().marks;
   ASSERT_GE(ui.messages.size(), 2u);
   EXPECT_EQ(ui.messages[0].text, Question("", folder));
@@ -332,7 +336,7 @@ TEST_P(BackupTest, YesKeepsTheFolderUnderTheShortestFreeRunOfMarks) {
                                      GetParam().marks + "\".");
   EXPECT_EQ(prefix.ReadFile(copy + "\\old.txt"), "old");
   EXPECT_FALSE(platform::FileExists(std::string(kProductDir) + "old.txt"));
-  EXPECT_EQ(progress.Last("phase"), "Finished");
+  EXPECT_EQ(outcome.result, RunResult::Installed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Marks, BackupTest,
@@ -345,7 +349,7 @@ TEST_F(RunTest, AFailedRenameSaysNoCopyWasMadeAndGoesBack) {
   prefix.WriteFile(std::string(kProductDir) + "old.txt", "old");
   tvk::testing::Faults(prefix.machine()).SetFolderReadOnly("C:\\Program Files\\Gstarsoft\\GstarCAD 2024");
   ui.answers.push_back(MsgResult::Yes);
-  RunInstallation(s);
+  const RunOutcome outcome = RunInstallation(plan, ctx);
   ASSERT_EQ(ui.messages.size(), 2u);
   EXPECT_EQ(ui.messages[1].type, MsgType::Error);
   EXPECT_EQ(ui.messages[1].text, "Nie wykonano kopii poprzedniej wersji: nie mo\xc5\xbcna zmieni\xc4\x87 nazwy folderu \"" +
@@ -353,7 +357,9 @@ TEST_F(RunTest, AFailedRenameSaysNoCopyWasMadeAndGoesBack) {
                                      platform::SystemErrorMessage(platform::kErrorAccessDenied) +
                                      "\rZamknij programy, kt\xc3\xb3re u\xc5\xbcywaj\xc4\x85 plik\xc3\xb3w z tego folderu, "
                                      "i spr\xc3\xb3" "buj ponownie.");
-  EXPECT_EQ(progress.Of("phase"), (std::vector<std::string>{"Preparing", "ReadyAgain"}));
+  EXPECT_EQ(progress.Of("phase"), std::vector<std::string>{"Preparing"});
+  EXPECT_EQ(outcome.result, RunResult::Cancelled);
+  EXPECT_EQ(outcome.message, ui.messages[1].text);
   EXPECT_FALSE(ui.terminated);
   EXPECT_EQ(prefix.ReadFile(std::string(kProductDir) + "old.txt"), "old");
   EXPECT_FALSE(fs::exists(prefix.Host(folder + "_")));

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "install/installation.h"
+#include "support/product.h"
 #include "testkit/fake_ui.h"
 #include "testkit/recording_progress.h"
 
@@ -50,17 +52,20 @@ void PrintTo(const SequenceCase& c, std::ostream* os) { *os << c.name; }
 class SequenceTest : public ::testing::TestWithParam<SequenceCase> {
  protected:
   FakeUi ui;
-  Session s{ui};
+  RecordingProgress progress;
+  StopToken stop;
+  RunContext ctx{ui, progress, stop};
+  InstallPlan plan;
+  Installation run{plan, ctx};
 };
 
 TEST_P(SequenceTest, RunsTheProgramsStepsInOrder) {
   const SequenceCase& c = GetParam();
   const Release release = ReleaseOf(c.environment, c.tag);
-  RecordingProgress progress(s);
   Steps ran;
-  const bool done = RunSequence(s, release.Sequence(), [&](Session& session, InstallStep step) {
+  const bool done = RunSequence(run, release.Sequence(), [&](Installation&, InstallStep step) {
     ran.push_back(StepName(step));
-    if (ran.back() == c.abortDuring) session.RequestAbort();
+    if (ran.back() == c.abortDuring) stop.Request();
     return ran.back() != c.failing;
   });
   EXPECT_EQ(ran, c.expected);

@@ -72,11 +72,11 @@ class UnicodeNamesTest : public InstallTest, public ::testing::WithParamInterfac
 TEST_P(UnicodeNamesTest, AFolderCopyInstallsTheRealName) {
   const NameCase& c = GetParam();
   prefix.WriteFile("C:\\src\\" + c.file, "content of " + c.file);
-  ASSERT_TRUE(CopyFolderFiles(s, "C:\\src", kTarget, 10));
+  ASSERT_TRUE(CopyFolderFiles(run, "C:\\src", kTarget, 10));
   EXPECT_EQ(TargetNames(), std::vector<std::string>{c.file});
   EXPECT_EQ(prefix.ReadFile(std::string(kTarget) + "\\" + c.file), "content of " + c.file);
   EXPECT_EQ(RecordedBytes(), std::vector<std::string>{c.recordedBytes});
-  EXPECT_EQ(s.st.licznik, 1);
+  EXPECT_EQ(run.filesCopied, 1);
   EXPECT_TRUE(ui.messages.empty());
 }
 
@@ -85,7 +85,7 @@ TEST_P(UnicodeNamesTest, AnArchiveEntryIsExtractedUnderTheRealName) {
   const char* archive = "C:\\medium\\_ark\\_ark.zxt";
   fs::create_directories(prefix.Host("C:\\medium\\_ark"));
   WriteZip(prefix.Host(archive), {{c.file, "packed " + c.file}});
-  ASSERT_TRUE(ExtractArchive(s, archive, kTarget, 12));
+  ASSERT_TRUE(ExtractArchive(run, archive, kTarget, 12));
   EXPECT_EQ(TargetNames(), std::vector<std::string>{c.file});
   EXPECT_EQ(prefix.ReadFile(std::string(kTarget) + "\\" + c.file), "packed " + c.file);
   EXPECT_EQ(RecordedBytes(), std::vector<std::string>{c.recordedBytes});

@@ -45,9 +45,7 @@ TEST_F(ProductRecordTest, FolderListRules) {
   for (const RecordCase& rc : cases) {
     reg().DeleteKeyTree(kHklm, "Software\\Velmark");
     for (const auto& [name, value] : rc.before) Set(kHklm, kKey, name, value);
-    s.st.sProductDir = rc.folder;
-    s.st.sOwner = "Biuro Projektów Łódź";
-    WriteProductRecord(s);
+    WriteProductRecord(rc.folder, "Biuro Projektów Łódź");
     Values after;
     for (std::string name : {"Dir", "isDel0", "isDel1", "isDel2", "isDel3"}) {
       if (auto v = Get(kHklm, kKey, name)) after[name] = *v;
@@ -60,7 +58,7 @@ TEST_F(ProductRecordTest, FolderListRules) {
 
 TEST_F(ProductRecordTest, WithoutWriteAccessNothingIsWrittenAndNothingRaised) {
   tvk::testing::Faults(prefix.machine()).SetHiveReadOnly(kHklm);
-  EXPECT_NO_THROW(WriteProductRecord(s));
+  EXPECT_NO_THROW(WriteProductRecord(kProductDir, ""));
   tvk::testing::Faults(prefix.machine()).SetHiveReadOnly(kHklm, false);
   EXPECT_FALSE(reg().KeyExists(kHklm, kKey));
 }
@@ -68,7 +66,7 @@ TEST_F(ProductRecordTest, WithoutWriteAccessNothingIsWrittenAndNothingRaised) {
 TEST_F(ProductRecordTest, UnreadableRecordRaises) {
   Set(kHklm, kKey, "Dir", "C:\\A\\TervoK V17\\");
   tvk::testing::Faults(prefix.machine()).SetKeyFault(kHklm, kKey, tvk::testing::KeyFault::Unreadable);
-  EXPECT_THROW(WriteProductRecord(s), platform::RegistryError);
+  EXPECT_THROW(WriteProductRecord(kProductDir, ""), platform::RegistryError);
 }
 
 }  // namespace

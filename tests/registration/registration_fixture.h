@@ -1,5 +1,6 @@
-// Shared set-up of the registration tests: a throwaway machine, a session
-// with a recording user interface and registry shortcuts.
+// Shared set-up of the registration tests: a throwaway machine, a run's
+// context with a recording user interface, the run's folders and registry
+// shortcuts.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,15 +9,18 @@
 #include <string>
 
 #include "platform/prefix/machine.h"
-#include "testkit/session_fixture.h"
+#include "support/product.h"
+#include "testkit/run_fixture.h"
 
 namespace tvk::testing {
 
-class RegistrationTest : public SessionTest {
+class RegistrationTest : public RunContextTest {
  protected:
   static constexpr const char* kProductDir = "C:\\CAD\\TervoK V17\\";
 
-  RegistrationTest() { s.st.sProductDir = kProductDir; }
+  RegistrationTest() { folders.product = kProductDir; }
+
+  RunFolders folders;
 
   platform::Registry& reg() { return prefix.machine().registry(); }
   void Set(platform::RegRoot root, const std::string& key, const std::string& name,

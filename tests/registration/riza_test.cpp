@@ -96,7 +96,6 @@ class DemoSetupTest : public RizATest {
     }
     oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
-    s.st.sSourceDir = "C:\\Nosnik\\";
     prefix.WriteFile("C:\\Nosnik\\_RizA\\VozeRureru_setup.exe", "MZ");
     prefix.WriteFile("C:\\Nosnik\\_RizA\\Rad2Evo_setup.exe", "MZ");
   }
@@ -107,11 +106,10 @@ class DemoSetupTest : public RizATest {
   }
   std::filesystem::path bin, log;
   std::string oldPath;
-  RecordingProgress progress{s};
 };
 
 TEST_F(DemoSetupTest, BothSetupsRunInOrderEachToItsEnd) {
-  InstallRizADemos(s, true, true);
+  InstallRizADemos(ctx, "C:\\Nosnik\\", true, true);
   EXPECT_EQ(Runs(),
             "begin VozeRureru_setup.exe /SP- /SILENT /NOICONS /LANG=Polski\n"
             "end VozeRureru_setup.exe\n"
@@ -124,18 +122,18 @@ TEST_F(DemoSetupTest, BothSetupsRunInOrderEachToItsEnd) {
 TEST_F(DemoSetupTest, InstalledOrUntickedDemosAreSkipped) {
   prefix.WriteFile("C:\\RizA\\Voze.exe", "MZ");
   App("VozeRureru.ini", "[App]\r\npath=C:\\RizA\\Voze.exe\r\n");
-  InstallRizADemos(s, true, false);
-  InstallRizADemos(s, false, false);
+  InstallRizADemos(ctx, "C:\\Nosnik\\", true, false);
+  InstallRizADemos(ctx, "C:\\Nosnik\\", false, false);
   EXPECT_EQ(Runs(), "");
   EXPECT_TRUE(progress.events.empty());
-  InstallRizADemos(s, true, true);
+  InstallRizADemos(ctx, "C:\\Nosnik\\", true, true);
   EXPECT_EQ(Runs(),
             "begin Rad2Evo_setup.exe /SP- /SILENT /NOICONS /LANG=Polski\nend Rad2Evo_setup.exe\n");
 }
 
 TEST_F(DemoSetupTest, MissingSetupRaises) {
   platform::DeleteFile("C:\\Nosnik\\_RizA\\VozeRureru_setup.exe");
-  EXPECT_THROW(InstallRizADemos(s, true, true), EExecuteError);
+  EXPECT_THROW(InstallRizADemos(ctx, "C:\\Nosnik\\", true, true), EExecuteError);
   EXPECT_EQ(Runs(), "");
 }
 

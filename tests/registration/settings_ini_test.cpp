@@ -15,10 +15,15 @@ class SettingsIniTest : public RegistrationTest {
  protected:
   SettingsIniTest() {
     prefix.WriteFile(std::string(kProductDir) + "TvkV17.exe", "MZ");
-    s.st.sCadDir = "C:\\CAD\\";
-    s.st.sAcadLocale = "plk";
-    s.st.sDataDir = "C:\\ProgramData\\TervoK V17";
-    s.st.sCommonDir = "C:\\Program Files\\Common Files\\TervoK";
+    plan.cadFolder = "C:\\CAD\\";
+    plan.cadLocale = "plk";
+    folders.data = "C:\\ProgramData\\TervoK V17";
+    folders.common = "C:\\Program Files\\Common Files\\TervoK";
+  }
+  void Write(const Release& release, bool toolkit) {
+    plan.release = release;
+    plan.toolkit = toolkit;
+    WriteSettingsIni(plan, folders);
   }
 };
 
@@ -48,7 +53,7 @@ TEST_F(SettingsIniTest, KeysPerEnvironment) {
   };
   for (const IniCase& c : cases) {
     platform::DeleteFile(kIni);
-    WriteSettingsIni(s, ReleaseOf(c.environment, c.tag), c.toolkit);
+    Write(ReleaseOf(c.environment, c.tag), c.toolkit);
     EXPECT_EQ(prefix.ReadFile(kIni),
               std::string("[Tervo_K]\r\nAcadPath=C:\\CAD\\\r\nAcadLocale=plk\r\nPlatform=x64\r\n"
                           "CurrVer=17.25.04.2\r\n") +
@@ -65,7 +70,7 @@ TEST_F(SettingsIniTest, ExistingFileKeepsOtherSectionsAndStaleKeys) {
                    "; ustawienia\r\n[Uzytkownik]\r\nJezyk=PL\r\n\r\n"
                    "[TERVO_K]\r\nacadpath = C:\\Old\\\r\nAcadVer=2016\r\nCurrVer=17.24.01.1\r\n"
                    "Data=D:\\Dane\r\nCommon=D:\\Wspolne\r\n; koniec\r\n\r\n[Inne]\r\nx=1");
-  WriteSettingsIni(s, ReleaseOf(kGstarCAD, 14), false);
+  Write(ReleaseOf(kGstarCAD, 14), false);
   EXPECT_EQ(prefix.ReadFile(kIni),
             "; ustawienia\r\n[Uzytkownik]\r\nJezyk=PL\r\n\r\n"
             "[TERVO_K]\r\nacadpath =C:\\CAD\\\r\nAcadVer=2016\r\nCurrVer=17.25.04.2\r\n"
@@ -74,8 +79,8 @@ TEST_F(SettingsIniTest, ExistingFileKeepsOtherSectionsAndStaleKeys) {
 }
 
 TEST_F(SettingsIniTest, FoldersInTheAnsiCodePage) {
-  s.st.sCadDir = "C:\\Programy\\Gstar Łódź\\";
-  WriteSettingsIni(s, ReleaseOf(kGstarCAD, 4), false);
+  plan.cadFolder = "C:\\Programy\\Gstar Łódź\\";
+  Write(ReleaseOf(kGstarCAD, 4), false);
   const std::string text = prefix.ReadFile(kIni);
   EXPECT_NE(text.find("AcadPath=C:\\Programy\\Gstar \xA3\xF3\x64\x9F\\\r\n"), std::string::npos)
       << text;
@@ -85,15 +90,15 @@ TEST_F(SettingsIniTest, WriteFailureIsRaisedAndTheFileKept) {
   prefix.WriteFile(kIni, "[Tervo_K]\r\nAcadPath=x\r\n");
   ASSERT_TRUE(platform::SetFileAttributes(kIni, platform::kAttrReadOnly));
   try {
-    WriteSettingsIni(s, ReleaseOf(kGstarCAD, 14), false);
+    Write(ReleaseOf(kGstarCAD, 14), false);
     ADD_FAILURE() << "no error for a read-only tvk.ini";
   } catch (const platform::IoError& e) {
     EXPECT_EQ(e.code(), platform::kErrorAccessDenied);
   }
   EXPECT_EQ(prefix.ReadFile(kIni), "[Tervo_K]\r\nAcadPath=x\r\n");
 
-  s.st.sProductDir = "C:\\Missing\\TervoK V17\\";
-  EXPECT_THROW(WriteSettingsIni(s, ReleaseOf(kGstarCAD, 14), false), platform::IoError);
+  folders.product = "C:\\Missing\\TervoK V17\\";
+  EXPECT_THROW(Write(ReleaseOf(kGstarCAD, 14), false), platform::IoError);
 }
 
 }  // namespace

@@ -43,10 +43,9 @@ class ShortcutTest : public RegistrationTest {
   ShortcutTest() {
     desktop = Get(kHkcu, kShellFolders, "Desktop").value_or("");
     prefix.WriteFile(std::string(kProductDir) + "TvkV17.exe", "MZ");
-    s.st.FUnistall = platform::File::CreateAlways(std::string(kProductDir) + "Uninstall.dat");
+    log.Create(std::string(kProductDir) + "Uninstall.dat");
   }
   std::string Log() {
-    s.st.FUnistall->Flush();
     return prefix.ReadFile(std::string(kProductDir) + "Uninstall.dat");
   }
   std::set<std::string> EntryValues(const std::string& name) {
@@ -58,14 +57,17 @@ class ShortcutTest : public RegistrationTest {
   std::string Entry(const std::string& name, const char* value) {
     return Get(kHklm, std::string(kUninstall) + "\\" + name, value).value_or("<missing>");
   }
+  std::string Shortcut(const Release& release) { return CreateDesktopShortcut(ctx, release, product, log); }
   std::string desktop;
+  std::string product = kProductDir;
+  UninstallLog log;
 };
 
 TEST_F(ShortcutTest, LinkLogRecordAndEntry) {
   ASSERT_FALSE(desktop.empty());
-  CreateDesktopShortcut(s, ReleaseOf(kGstarCAD, 14));
+  const std::string made = Shortcut(ReleaseOf(kGstarCAD, 14));
   const std::string lnk = desktop + "\\Tervo_K V17 GstarCAD 2024 x64.lnk";
-  EXPECT_EQ(s.st.LnkName, lnk);
+  EXPECT_EQ(made, lnk);
   // The prefix's own desktop, not the host's.
   const std::string host = prefix.Host(lnk).string();
   EXPECT_EQ(host.rfind(prefix.dir().string(), 0), 0u) << host;
@@ -88,8 +90,8 @@ TEST_F(ShortcutTest, LinkLogRecordAndEntry) {
 }
 
 TEST_F(ShortcutTest, NonAsciiProductFolder) {
-  s.st.sProductDir = "C:\\Programy\\Biuro Łódź\\TervoK V17\\\\";
-  CreateDesktopShortcut(s, ReleaseOf(kBricsCAD, 16));
+  product = "C:\\Programy\\Biuro Łódź\\TervoK V17\\\\";
+  Shortcut(ReleaseOf(kBricsCAD, 16));
   const std::string listing =
       LnkinfoListing(prefix.Host(desktop + "\\Tervo_K V17 Bricscad V25.lnk"));
   EXPECT_EQ(ListingField(listing, "Local path"), "C:\\Programy\\Biuro Łódź\\TervoK V17\\TvkV17.exe")
@@ -100,11 +102,11 @@ TEST_F(ShortcutTest, NonAsciiProductFolder) {
 
 TEST_F(ShortcutTest, ReinstallationKeepsTheFirstEntry) {
   const std::string name = "Tervo_K V17 AutoCAD 2024";
-  CreateDesktopShortcut(s, ReleaseOf(kAutoCAD, 21));
+  Shortcut(ReleaseOf(kAutoCAD, 21));
   Set(kHklm, std::string(kUninstall) + "\\" + name, "DisplayVersion", "17.24.01.1");
   const std::string lnk = desktop + "\\" + name + ".lnk";
   prefix.WriteFile(lnk, "stale");
-  CreateDesktopShortcut(s, ReleaseOf(kAutoCAD, 21));
+  Shortcut(ReleaseOf(kAutoCAD, 21));
   EXPECT_EQ(ListingField(LnkinfoListing(prefix.Host(lnk)), "Local path"),
             "C:\\CAD\\TervoK V17\\TvkV17.exe");
   EXPECT_EQ(Log(), EncodeUninstallRecord(kLogShortcut, lnk) + EncodeUninstallRecord(kLogShortcut, lnk));
@@ -113,8 +115,8 @@ TEST_F(ShortcutTest, ReinstallationKeepsTheFirstEntry) {
 }
 
 TEST_F(ShortcutTest, SecondReleaseGetsItsOwnShortcutAndEntry) {
-  CreateDesktopShortcut(s, ReleaseOf(kGstarCAD, 13));
-  CreateDesktopShortcut(s, ReleaseOf(kGstarCAD, 14));
+  Shortcut(ReleaseOf(kGstarCAD, 13));
+  Shortcut(ReleaseOf(kGstarCAD, 14));
   for (const char* name : {"Tervo_K V17 GstarCAD 2023 x64", "Tervo_K V17 GstarCAD 2024 x64"}) {
     EXPECT_TRUE(platform::FileExists(desktop + "\\" + name + ".lnk")) << name;
     EXPECT_EQ(Entry(name, "DisplayName"), name);
@@ -125,22 +127,20 @@ TEST_F(ShortcutTest, SecondReleaseGetsItsOwnShortcutAndEntry) {
 TEST_F(ShortcutTest, WithoutDesktopFolderOnlyTheEntry) {
   reg().OpenOrCreate(kHkcu, kShellFolders).key->DeleteValue("Desktop");
   prefix.machine().OverrideEnv("Desktop", std::nullopt);
-  CreateDesktopShortcut(s, ReleaseOf(kGstarCAD, 14));
-  EXPECT_EQ(s.st.LnkName, "");
+  EXPECT_EQ(Shortcut(ReleaseOf(kGstarCAD, 14)), "");
   EXPECT_EQ(Log(), "");
   EXPECT_EQ(Entry("Tervo_K V17 GstarCAD 2024 x64", "Publisher"), "Velmark");
 }
 
 // A shortcut that cannot be saved does not stop the step: no file, no log
-// record and an empty LnkName, a note with the system's reason, and the
+// record and no shortcut path, a note with the system's reason, and the
 // uninstall entry all the same.
 TEST_F(ShortcutTest, ASaveThatFailsIsNotedAndTheEntryIsStillAdded) {
   ASSERT_FALSE(desktop.empty());
   tvk::testing::Faults(prefix.machine()).SetFolderReadOnly(desktop);
-  CreateDesktopShortcut(s, ReleaseOf(kGstarCAD, 14));
+  EXPECT_EQ(Shortcut(ReleaseOf(kGstarCAD, 14)), "");
   const std::string lnk = desktop + "\\Tervo_K V17 GstarCAD 2024 x64.lnk";
   EXPECT_FALSE(platform::FileExists(lnk));
-  EXPECT_EQ(s.st.LnkName, "");
   EXPECT_EQ(Log(), "");
   EXPECT_EQ(ui.notes, std::vector<std::string>{"Nie zapisano skrótu na pulpicie \"" + lnk + "\": " +
                                                platform::SystemErrorMessage(platform::kErrorAccessDenied) +
@@ -150,13 +150,13 @@ TEST_F(ShortcutTest, ASaveThatFailsIsNotedAndTheEntryIsStillAdded) {
 
 TEST_F(ShortcutTest, UninstallKeyMissingOrNotWritable) {
   reg().DeleteKeyTree(kHklm, kUninstall);
-  CreateDesktopShortcut(s, ReleaseOf(kGstarCAD, 14));
+  Shortcut(ReleaseOf(kGstarCAD, 14));
   EXPECT_FALSE(reg().KeyExists(kHklm, kUninstall));
 
   ASSERT_TRUE(reg().OpenOrCreate(kHklm, kUninstall));
   tvk::testing::Faults(prefix.machine()).SetKeyFault(kHklm, kUninstall, tvk::testing::KeyFault::ReadOnly);
   try {
-    CreateDesktopShortcut(s, ReleaseOf(kGstarCAD, 14));
+    Shortcut(ReleaseOf(kGstarCAD, 14));
     ADD_FAILURE() << "no error without write access";
   } catch (const platform::RegistryError& e) {
     EXPECT_STREQ(e.what(), "Klucz informacji o instalacji nie może być stworzony lub otwarty.");

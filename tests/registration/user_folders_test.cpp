@@ -7,8 +7,9 @@
 #include "platform/files/files.h"
 #include "registration/registration.h"
 #include "support/helpers.h"
-#include "testkit/session_fixture.h"
+#include "support/product.h"
 #include "testkit/faults.h"
+#include "testkit/run_fixture.h"
 
 namespace tvk::testing {
 namespace {
@@ -21,25 +22,26 @@ std::string FolderError(std::string_view folder) {
   return "B\xc5\x82\xc4\x85" "d utworzenia folderu: \r\"" + std::string(folder) + "\"\r" + kWillEnd;
 }
 
-class UserFoldersTest : public SessionTest {
+class UserFoldersTest : public RunContextTest {
  protected:
   UserFoldersTest() {
-    s.st.plan.release = ReleaseOf(kGstarCAD, 12);
-    s.st.sCadDir = "C:\\Program Files\\Gstarsoft\\GstarCAD 2022\\";
-    s.st.sAcadLocale = "enu";
+    plan.release = ReleaseOf(kGstarCAD, 12);
+    plan.cadFolder = "C:\\Program Files\\Gstarsoft\\GstarCAD 2022\\";
+    plan.cadLocale = "enu";
   }
   std::string UserFolder() const { return JoinPath(ResolveFolder("AppData"), "Velmark\\TervoK"); }
   std::string Ini() const { return prefix.ReadFile(UserFolder() + "\\tvk.ini"); }
+  RunFolders folders;
 };
 
 TEST_F(UserFoldersTest, CreatesTheThreeFoldersAndWritesTheUserSettings) {
-  ASSERT_TRUE(PrepareUserFolders(s));
-  EXPECT_EQ(s.st.sTervoFolder, UserFolder());
-  EXPECT_EQ(s.st.sDataDir, CommonAppDataFolder() + "Velmark\\TervoK");
-  EXPECT_EQ(s.st.sCommonDir, CommonProgramFilesFolder() + "Velmark\\TervoK");
-  EXPECT_EQ(s.st.sDataDir, "C:\\ProgramData\\Velmark\\TervoK");
-  EXPECT_EQ(s.st.sCommonDir, "C:\\Program Files\\Common Files\\Velmark\\TervoK");
-  for (const std::string* f : {&s.st.sTervoFolder, &s.st.sDataDir, &s.st.sCommonDir})
+  ASSERT_TRUE(PrepareUserFolders(ctx, plan, folders));
+  EXPECT_EQ(folders.user, UserFolder());
+  EXPECT_EQ(folders.data, CommonAppDataFolder() + "Velmark\\TervoK");
+  EXPECT_EQ(folders.common, CommonProgramFilesFolder() + "Velmark\\TervoK");
+  EXPECT_EQ(folders.data, "C:\\ProgramData\\Velmark\\TervoK");
+  EXPECT_EQ(folders.common, "C:\\Program Files\\Common Files\\Velmark\\TervoK");
+  for (const std::string* f : {&folders.user, &folders.data, &folders.common})
     EXPECT_TRUE(platform::DirectoryExists(*f)) << *f;
   EXPECT_EQ(Ini(), "[Tervo_K]\r\nPath_3_12=C:\\Program Files\\Gstarsoft\\GstarCAD 2022\\\r\n"
                    "AcadLocale=enu\r\nVersion=17.25.04.2\r\n");
@@ -50,11 +52,11 @@ TEST_F(UserFoldersTest, ASecondInstallationAddsItsPathAndKeepsEverythingElse) {
   prefix.WriteFile(UserFolder() + "\\tvk.ini",
                    "; own notes\r\n[Tervo_K]\r\nPath_3_12=C:\\G2022\\\r\nAcadLocale=plk\r\nOwn=1\r\n"
                    "Version=17.24.10.1\r\n\r\n[Other]\r\nx=y\r\n");
-  s.st.plan.release = ReleaseOf(kAutoCAD, 21);
-  s.st.sCadDir = "C:\\Program Files\\Autodesk\\AutoCAD 2024\\";
-  s.st.sAcadLocale = "deu";
-  ASSERT_TRUE(PrepareUserFolders(s));
-  ASSERT_TRUE(PrepareUserFolders(s));  // nothing to create the second time
+  plan.release = ReleaseOf(kAutoCAD, 21);
+  plan.cadFolder = "C:\\Program Files\\Autodesk\\AutoCAD 2024\\";
+  plan.cadLocale = "deu";
+  ASSERT_TRUE(PrepareUserFolders(ctx, plan, folders));
+  ASSERT_TRUE(PrepareUserFolders(ctx, plan, folders));  // nothing to create the second time
   EXPECT_EQ(Ini(), "; own notes\r\n[Tervo_K]\r\nPath_3_12=C:\\G2022\\\r\nAcadLocale=deu\r\nOwn=1\r\n"
                    "Version=17.25.04.2\r\nPath_0_21=C:\\Program Files\\Autodesk\\AutoCAD 2024\\\r\n\r\n"
                    "[Other]\r\nx=y\r\n");
@@ -63,28 +65,28 @@ TEST_F(UserFoldersTest, ASecondInstallationAddsItsPathAndKeepsEverythingElse) {
 
 TEST_F(UserFoldersTest, AReadOnlyParentOfTheSharedDataFolderStopsAtItsFirstFolder) {
   tvk::testing::Faults(prefix.machine()).SetFolderReadOnly("C:\\ProgramData");
-  EXPECT_FALSE(PrepareUserFolders(s));
+  EXPECT_FALSE(PrepareUserFolders(ctx, plan, folders));
   EXPECT_EQ(ui.texts(), std::vector<std::string>{FolderError("C:\\ProgramData\\Velmark")});
   EXPECT_EQ(ui.messages[0].type, MsgType::Error);
-  EXPECT_EQ(s.st.sDataDir, "C:\\ProgramData\\Velmark");
-  EXPECT_EQ(s.st.sCommonDir, "");
+  EXPECT_EQ(folders.data, "C:\\ProgramData\\Velmark");
+  EXPECT_EQ(folders.common, "");
   EXPECT_FALSE(fs::exists(prefix.Host("C:\\Program Files\\Common Files\\Velmark")));
 }
 
 TEST_F(UserFoldersTest, AUserFolderThatCannotBeCreatedEndsBeforeTheSettings) {
   const std::string appData = ResolveFolder("AppData");
   tvk::testing::Faults(prefix.machine()).SetFolderReadOnly(appData);
-  EXPECT_FALSE(PrepareUserFolders(s));
+  EXPECT_FALSE(PrepareUserFolders(ctx, plan, folders));
   EXPECT_EQ(ui.texts(), std::vector<std::string>{FolderError(appData + "\\Velmark")});
-  EXPECT_EQ(s.st.sDataDir, "");
+  EXPECT_EQ(folders.data, "");
 }
 
 TEST_F(UserFoldersTest, EnsureFolderCreatesOneLevelOnly) {
-  EXPECT_TRUE(EnsureFolder(s, "C:\\users"));
-  EXPECT_TRUE(EnsureFolder(s, "C:\\one"));
+  EXPECT_TRUE(EnsureFolder(ctx, "C:\\users"));
+  EXPECT_TRUE(EnsureFolder(ctx, "C:\\one"));
   EXPECT_TRUE(platform::DirectoryExists("C:\\one"));
   EXPECT_TRUE(ui.messages.empty());
-  EXPECT_FALSE(EnsureFolder(s, "C:\\missing\\two"));
+  EXPECT_FALSE(EnsureFolder(ctx, "C:\\missing\\two"));
   EXPECT_EQ(ui.texts(), std::vector<std::string>{FolderError("C:\\missing\\two")});
   EXPECT_FALSE(fs::exists(prefix.Host("C:\\missing")));
 }

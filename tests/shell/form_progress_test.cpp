@@ -50,7 +50,7 @@ class FormProgressTest : public ::testing::Test {
     for (const Step& step : steps) {
       seen.clear();
       const Properties before = Snapshot(main.form());
-      step.make(main.session().progress());
+      step.make(main.formProgress());
       for (const auto& [key, value] : Snapshot(main.form())) {
         const auto old = before.find(key);
         const std::string was = old == before.end() ? "(new)" : old->second;
@@ -104,7 +104,8 @@ TEST_F(FormProgressTest, ASuccessfulRunChangesThePagesAsTheWizardShowsThem) {
       {"action", [](RunProgress& p) { p.ActionChanged("Instaluje program Rad2Evo..."); },
        {"repaint lAkcja", "lAkcja.caption: Konfigurowanie programu CAD... -> Instaluje program Rad2Evo..."}},
       {"steps done", Phase(RunPhase::StepsDone), {}},
-      {"finished", Phase(RunPhase::Finished),
+      // The outcome Installed: the shell shows the finish page.
+      {"finished", [this](RunProgress&) { main.formProgress().ShowFinishPage({}); },
        {"CloseButton.visible: 1 -> 0",
         "LabelFinish.caption:  -> Instalacja programu Tervo_K V17 została zakończona pomyślnie.",
         "bHelp.visible: 1 -> 0", "tcMain.position: 4 -> 7"}},
@@ -115,23 +116,26 @@ TEST_F(FormProgressTest, ARunThatDoesNotStartShowsTheReadyPageWithItsNavigation)
   main.form()["tcMain"].position = kPageReady;
   Play({
       Preparing(),
-      {"ready again", Phase(RunPhase::ReadyAgain),
+      {"ready again", [this](RunProgress&) { main.formProgress().ShowReadyPage(); },
        {"BtnNext.visible: 0 -> 1", "BtnPrev.visible: 0 -> 1", "bNext.visible: 0 -> 1", "bPrev.visible: 0 -> 1"}},
   });
   // From the progress page too, as when the lock is given up.
   main.form()["tcMain"].position = kPageProgress;
-  Play({{"ready again", Phase(RunPhase::ReadyAgain), {"tcMain.position: 4 -> 3"}}});
+  Play({{"ready again", [this](RunProgress&) { main.formProgress().ShowReadyPage(); }, {"tcMain.position: 4 -> 3"}}});
 }
 
-TEST_F(FormProgressTest, TheAbortQuestionLetsMessagesRunAndTellsTheAbortRequest) {
-  RunProgress& progress = main.session().progress();
+// The run's question whether to stop lets the window's messages run (where
+// "Przerwij..." or a signal sets the window's stop token) and then reads
+// the token; reading the token alone lets nothing run.
+TEST_F(FormProgressTest, TheStopQuestionLetsMessagesRunAndReadsTheWindowsStopToken) {
+  RunContext ctx(ui, main.formProgress(), main.stop());
   ui.onProcessMessages = [&](int call) {
-    if (call == 2) main.session().RequestAbort();
+    if (call == 2) main.RequestStop();
   };
-  EXPECT_FALSE(progress.AbortRequested());
-  EXPECT_TRUE(progress.AbortRequested());
-  EXPECT_TRUE(main.session().AbortRequested());
-  EXPECT_EQ(ui.processMessagesCalls, 3);
+  EXPECT_FALSE(ctx.ShouldStop());
+  EXPECT_TRUE(ctx.ShouldStop());
+  EXPECT_TRUE(ctx.stopRequested());
+  EXPECT_EQ(ui.processMessagesCalls, 2);
 }
 
 }  // namespace

@@ -25,8 +25,9 @@ TEST_F(WizardTest, NextOnTheReadyPageInstallsAndEndsOnTheFinishPage) {
   EXPECT_FALSE(C("bHelp").visible);
   EXPECT_FALSE(C("CloseButton").visible);
   EXPECT_TRUE(st().normalnyKoniec);
-  EXPECT_EQ(st().sProductDir, "C:\\Program Files\\Gstarsoft\\GstarCAD 2024\\TervoK V17\\");
-  EXPECT_TRUE(platform::FileExists(st().sProductDir + "Uninstall.dat"));
+  EXPECT_EQ(main_.outcome().result, RunResult::Installed);
+  EXPECT_EQ(st().plan.targetFolder, "C:\\Program Files\\Gstarsoft\\GstarCAD 2024\\TervoK V17");
+  EXPECT_TRUE(platform::FileExists("C:\\Program Files\\Gstarsoft\\GstarCAD 2024\\TervoK V17\\Uninstall.dat"));
   EXPECT_FALSE(ui_.terminated);
 }
 

@@ -304,11 +304,11 @@ TEST_F(WizardTest, AbortButtonFollowsTheLastAnswer) {
   Start();
   ui_.answers = {MsgResult::Yes, MsgResult::No};
   main_.bCopyBrakClick("bCopyBrak");
-  EXPECT_TRUE(st().CopyBreak);
+  EXPECT_TRUE(main_.stop().requested());
   EXPECT_EQ(ui_.messages.back().text, "Przerwać instalację programu?");
   EXPECT_EQ(ui_.messages.back().buttons, MsgButtons::YesNo);
   main_.bCopyBrakClick("bCopyBrak");
-  EXPECT_FALSE(st().CopyBreak);
+  EXPECT_FALSE(main_.stop().requested());
 }
 
 TEST_F(WizardTest, FinishShowsTheHistoryOnlyWhenAsked) {

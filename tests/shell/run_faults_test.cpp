@@ -87,7 +87,7 @@ class RunFaultsTest : public ::testing::Test {
     input.release = "2024";
     UnattendedUi ui({}, log_, err_);
     TfMain main(ui);
-    ui.Attach(main.session());
+    ui.OnSignal([&main] { main.RequestStop(); });
     WizardPlayer player(main, ui, log_);
     fs::current_path(medium_->path());
     const auto ready = player.PlayToReady(input);

@@ -35,9 +35,8 @@ class RunRecordTest : public ::testing::Test {
     return testing::ValueEntry(root, std::move(key), std::move(name), RegType::Sz, std::move(text));
   }
   RunRecord Collect(const std::vector<Change>& changes) const {
-    InstallerState st;
-    st.LnkName = "C:\\users\\u\\Desktop\\Tervo_K V17 GstarCAD 2024 x64.lnk";
-    return CollectRunRecord(st, std::string(kProduct), changes);
+    return CollectRunRecord("C:\\users\\u\\Desktop\\Tervo_K V17 GstarCAD 2024 x64.lnk", std::string(kProduct),
+                            changes);
   }
 
   testing::TempPrefix prefix_;

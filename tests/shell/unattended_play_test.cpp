@@ -40,7 +40,7 @@ TEST_F(WizardPlayerTest, FolderWithoutTheCadProgramStopsOnTheOwnerPage) {
   input_.dirWindows = "C:\\windows";
   UnattendedUi ui({}, log_, err_);
   TfMain main(ui);
-  ui.Attach(main.session());
+  ui.OnSignal([&main] { main.RequestStop(); });
   WizardPlayer player(main, ui, log_);
   EXPECT_EQ(player.PlayToReady(input_), kExitNotReady);
   EXPECT_EQ(main.page(), kPageOwner);
@@ -52,7 +52,7 @@ TEST_F(WizardPlayerTest, ReachesTheReadyPageWithTheChoicesMade) {
   input_.owner = "Biuro";
   UnattendedUi ui({}, log_, err_);
   TfMain main(ui);
-  ui.Attach(main.session());
+  ui.OnSignal([&main] { main.RequestStop(); });
   WizardPlayer player(main, ui, log_);
   EXPECT_EQ(player.PlayToReady(input_), std::nullopt) << player.reason();
   EXPECT_EQ(main.page(), kPageReady);
@@ -65,7 +65,7 @@ TEST_F(WizardPlayerTest, ReachesTheReadyPageWithTheChoicesMade) {
 TEST_F(WizardPlayerTest, SignalBeforeTheInstallationEndsTheRunAsAborted) {
   UnattendedUi ui({}, log_, err_);
   TfMain main(ui);
-  ui.Attach(main.session());
+  ui.OnSignal([&main] { main.RequestStop(); });
   WizardPlayer player(main, ui, log_);
   InstallAbortSignalHandlers();
   std::raise(SIGINT);
@@ -117,13 +117,13 @@ TEST_P(PrzerwijTest, ClickedInTheViewDuringCopying) {
   view.answers = {c.answer};
   bool clicked = false;
   view.onEvents = [&](TfMain& main) {
-    if (clicked || main.page() != kPageProgress || main.st().licznik == 0) return;
+    if (clicked || main.page() != kPageProgress || main.form()["Saczek"].position == 0) return;
     clicked = true;
     main.Click("bCopyBrak");
   };
   UnattendedUi ui({BackupAnswer::Yes, true}, log_, err_, &view);
   TfMain main(ui);
-  ui.Attach(main.session());
+  ui.OnSignal([&main] { main.RequestStop(); });
   view.Attach(main);
   WizardPlayer player(main, ui, log_);
   fs::current_path(medium_.path());
@@ -167,7 +167,7 @@ TEST_P(BackupTest, BackToTheReadyPageTellsTheChoiceFromTheFailure) {
   if (c.renameRefused) tvk::testing::Faults(prefix_.machine()).SetFolderReadOnly(target);
   UnattendedUi ui({c.answer}, log_, err_);
   TfMain main(ui);
-  ui.Attach(main.session());
+  ui.OnSignal([&main] { main.RequestStop(); });
   WizardPlayer player(main, ui, log_);
   fs::current_path(medium_.path());
   ASSERT_EQ(player.PlayToReady(input_), std::nullopt) << player.reason();

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "testkit/fake_ui.h"
 #include "testkit/recording_progress.h"
 
 namespace tvk {
@@ -18,22 +17,20 @@ namespace {
 
 class UnattendedProgressTest : public ::testing::Test {
  protected:
-  testing::FakeUi ui;
-  Session session{ui};
-  testing::RecordingProgress wizard{session};
+  testing::RecordingProgress wizard;
   std::ostringstream err;
 };
 
-TEST_F(UnattendedProgressTest, PercentLineAtTheAbortQuestionsWhenItChanged) {
+TEST_F(UnattendedProgressTest, PercentLineWhereEventsRanWhenItChanged) {
   UnattendedProgress progress(wizard, &err);
-  progress.AbortRequested();  // before the file set is counted
+  progress.EventsHandled();  // before the file set is counted
   progress.FilesToCopy(8);
   for (int count : {0, 1, 4, 4, 8}) {
     progress.FilesCopied(count);
-    EXPECT_FALSE(progress.AbortRequested());
+    progress.EventsHandled();
   }
   progress.FilesCopied(9);  // more than counted: still 100
-  progress.AbortRequested();
+  progress.EventsHandled();
   EXPECT_EQ(err.str(),
             "Postęp instalacji: 0%\nPostęp instalacji: 12%\nPostęp instalacji: 50%\n"
             "Postęp instalacji: 100%\n");
@@ -53,7 +50,7 @@ TEST_F(UnattendedProgressTest, PercentOfInstalledFiles) {
   }
 }
 
-TEST_F(UnattendedProgressTest, EveryReportAndTheAbortAnswerPassThroughTheWizard) {
+TEST_F(UnattendedProgressTest, EveryReportAndEveryPointWhereEventsRanPassThroughTheWizard) {
   UnattendedProgress progress(wizard, nullptr);
   progress.PhaseChanged(RunPhase::Installing);
   progress.ActionChanged("Instaluje program Rad2Evo...");
@@ -62,9 +59,8 @@ TEST_F(UnattendedProgressTest, EveryReportAndTheAbortAnswerPassThroughTheWizard)
   progress.CopyingInto("C:\\x\\");
   progress.FilesCopied(1);
   progress.FileFailed("B.dat");
-  EXPECT_FALSE(progress.AbortRequested());
-  session.RequestAbort();
-  EXPECT_TRUE(progress.AbortRequested());
+  progress.EventsHandled();
+  progress.EventsHandled();
   EXPECT_EQ(wizard.events, (std::vector<std::string>{"phase Installing", "action Instaluje program Rad2Evo...",
                                                      "total 2", "file A.dat", "folder C:\\x\\", "copied 1",
                                                      "failed B.dat"}));

@@ -8,6 +8,7 @@
 
 #include "shell/unattended_report.h"
 #include "shell/unattended_signals.h"
+#include "support/run_context.h"
 #include "fake_view.h"
 #include "testkit/log_lines.h"
 #include "testkit/temp_prefix.h"
@@ -87,22 +88,27 @@ TEST_F(UnattendedUiTest, FolderDialogAnswersOnceAndDocumentsAreOnlyLogged) {
 TEST_F(UnattendedUiTest, SignalBecomesTheAbortRequestWhenMessagesRun) {
   for (int signal : {SIGTERM, SIGINT}) {
     UnattendedUi ui({}, log_, err_);
-    Session session(ui);
-    ui.Attach(session);
+    StopToken stop;  // the window's, which the signal reaches through the hand-on
+    int handedOn = 0;
+    ui.OnSignal([&] {
+      ++handedOn;
+      stop.Request();
+    });
     InstallAbortSignalHandlers();
     ui.ProcessMessages();
-    EXPECT_FALSE(session.st.CopyBreak);
-    EXPECT_FALSE(ui.abortRequested());
+    EXPECT_FALSE(stop.requested());
+    EXPECT_FALSE(ui.signalHandedOn());
     std::raise(signal);
     EXPECT_EQ(AbortSignalReceived(), signal);
-    EXPECT_FALSE(session.st.CopyBreak);  // only when messages run
+    EXPECT_FALSE(stop.requested());  // only when messages run
     ui.ProcessMessages();
-    EXPECT_TRUE(session.st.CopyBreak);
-    EXPECT_TRUE(ui.abortRequested());
+    EXPECT_TRUE(stop.requested());
+    EXPECT_TRUE(ui.signalHandedOn());
     // "Przerwij..." answered No may withdraw it; the signal is not re-applied.
-    session.st.CopyBreak = false;
+    stop.Withdraw();
     ui.ProcessMessages();
-    EXPECT_FALSE(session.st.CopyBreak);
+    EXPECT_FALSE(stop.requested());
+    EXPECT_EQ(handedOn, 1);
     ClearAbortSignal();
   }
   std::signal(SIGTERM, SIG_DFL);
@@ -146,9 +152,8 @@ TEST_F(UnattendedUiTest, ViewShowsMessageBoxesUnlessSuppressed) {
 TEST_F(UnattendedUiTest, ViewRunsItsEventsWhenMessagesRunAndMovesWithTheTitleBar) {
   testing::FakeView view;
   UnattendedUi ui({BackupAnswer::Yes, true}, log_, err_, &view);
-  ui.ProcessMessages();  // before the session exists too
-  Session session(ui);
-  ui.Attach(session);
+  ui.ProcessMessages();  // before a signal has anywhere to go too
+  ui.OnSignal([] {});
   ui.ProcessMessages();
   EXPECT_EQ(view.eventPasses, 2);
   ui.MoveWindowBy(5, -3);

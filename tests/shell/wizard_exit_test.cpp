@@ -119,7 +119,7 @@ class CloseDuringRunTest : public WizardTest {
   const std::filesystem::path start_ = std::filesystem::current_path();
   // The files the run installed, by its installation log.
   int InstalledFiles() {
-    const auto bytes = platform::ReadFileBytes(st().sProductDir + "Uninstall.dat").value_or("");
+    const auto bytes = platform::ReadFileBytes(st().plan.ProductFolder() + "Uninstall.dat").value_or("");
     int files = 0;
     for (const UninstallRecord& r : DecodeUninstallLog(bytes)) {
       if (r.kind >= kLogFile10) ++files;
@@ -136,7 +136,7 @@ TEST_F(CloseDuringRunTest, CloseAnsweredYesAbortsTheCopyingAndEndsAfterTheRun) {
   bool closed = false;
   bool terminatedDuringRun = false;
   ui_.onProcessMessages = [&](int) {
-    if (main_.page() != kPageProgress || st().licznik == 0) return;
+    if (main_.page() != kPageProgress || main_.form()["Saczek"].position == 0) return;
     if (ui_.terminated) terminatedDuringRun = true;
     if (closed) return;
     closed = true;
@@ -147,7 +147,7 @@ TEST_F(CloseDuringRunTest, CloseAnsweredYesAbortsTheCopyingAndEndsAfterTheRun) {
   ASSERT_TRUE(closed);
   EXPECT_FALSE(terminatedDuringRun);
   EXPECT_TRUE(ui_.terminated);
-  EXPECT_TRUE(st().CopyBreak);
+  EXPECT_TRUE(main_.stop().requested());
   const std::vector<std::string> expected = {"Czy na pewno zakończyć działanie instalatora ?",
                                              "Błąd podczas kopiowania plików. Instalacja zostanie przerwana!"};
   EXPECT_EQ(ui_.texts(), expected);
@@ -179,12 +179,12 @@ TEST_F(CloseDuringRunTest, PrzerwijDuringTheFurtherFilesCompletesWithTheCopiesCu
   EXPECT_EQ(ui_.texts(), std::vector<std::string>{"Przerwać instalację programu?"});
   EXPECT_EQ(main_.page(), kPageFinish);
   EXPECT_FALSE(ui_.terminated);
-  ASSERT_FALSE(st().cutShort.empty());
-  EXPECT_NE(st().cutShort.front().find("\" do \"" + templates + "\""), std::string::npos) << st().cutShort.front();
+  ASSERT_FALSE(main_.outcome().cutShort.empty());
+  EXPECT_NE(main_.outcome().cutShort.front().find("\" do \"" + templates + "\""), std::string::npos) << main_.outcome().cutShort.front();
   std::string caption =
       "Instalacja programu Tervo_K V17 została zakończona, ale na żądanie przerwania nie skopiowano wszystkich "
       "plików z:";
-  for (const std::string& step : st().cutShort) caption += "\r" + step;
+  for (const std::string& step : main_.outcome().cutShort) caption += "\r" + step;
   EXPECT_EQ(main_.form()["LabelFinish"].caption, caption);
   EXPECT_FALSE(main_.form()["bCopyBrak"].enabled);
   EXPECT_TRUE(platform::Machine::Current().registry().KeyExists(platform::RegRoot::LocalMachine,
@@ -211,13 +211,13 @@ TEST_F(CloseDuringRunTest, CloseAnsweredYesOnceTheFilesAreInPlaceLetsTheRunCompl
   tvk::testing::Faults(platform::Machine::Current()).Clear();
   ASSERT_TRUE(closed);
   EXPECT_EQ(ui_.texts(), std::vector<std::string>{"Czy na pewno zakończyć działanie instalatora ?"});
-  EXPECT_TRUE(st().CopyBreak);
-  EXPECT_TRUE(st().cutShort.empty());
+  EXPECT_TRUE(main_.stop().requested());
+  EXPECT_TRUE(main_.outcome().cutShort.empty());
   EXPECT_EQ(main_.page(), kPageFinish);
   EXPECT_EQ(main_.form()["LabelFinish"].caption, "Instalacja programu Tervo_K V17 została zakończona pomyślnie.");
   EXPECT_TRUE(ui_.terminated);
   EXPECT_EQ(WizardExitCode(main_), kExitInstalled);
-  EXPECT_TRUE(platform::FileExists(st().sProductDir + "tvk.ini"));
+  EXPECT_TRUE(platform::FileExists(st().plan.ProductFolder() + "tvk.ini"));
 }
 
 // No to the close question lets the run go on to the finish page.
@@ -225,7 +225,7 @@ TEST_F(CloseDuringRunTest, CloseAnsweredNoLetsTheRunFinish) {
   ToReadyPage();
   bool closed = false;
   ui_.onProcessMessages = [&](int) {
-    if (closed || main_.page() != kPageProgress || st().licznik == 0) return;
+    if (closed || main_.page() != kPageProgress || main_.form()["Saczek"].position == 0) return;
     closed = true;
     main_.FormCloseRequest();
   };
@@ -234,7 +234,7 @@ TEST_F(CloseDuringRunTest, CloseAnsweredNoLetsTheRunFinish) {
   ASSERT_TRUE(closed);
   EXPECT_EQ(main_.page(), kPageFinish);
   EXPECT_FALSE(ui_.terminated);
-  EXPECT_FALSE(st().CopyBreak);
+  EXPECT_FALSE(main_.stop().requested());
 }
 
 // "Przerwij..." answered No after a confirmed close withdraws both: the run
@@ -243,7 +243,7 @@ TEST_F(CloseDuringRunTest, PrzerwijAnsweredNoWithdrawsAnEarlierClose) {
   ToReadyPage();
   bool done = false;
   ui_.onProcessMessages = [&](int) {
-    if (done || main_.page() != kPageProgress || st().licznik == 0) return;
+    if (done || main_.page() != kPageProgress || main_.form()["Saczek"].position == 0) return;
     done = true;
     // Both arrive before the copy engine looks at the request again.
     main_.FormCloseRequest();
@@ -252,7 +252,7 @@ TEST_F(CloseDuringRunTest, PrzerwijAnsweredNoWithdrawsAnEarlierClose) {
   ui_.answers = {MsgResult::Yes, MsgResult::No};
   main_.Click("bNext");
   EXPECT_TRUE(done);
-  EXPECT_FALSE(st().CopyBreak);
+  EXPECT_FALSE(main_.stop().requested());
   EXPECT_EQ(main_.page(), kPageFinish);
   EXPECT_FALSE(ui_.terminated);
 }

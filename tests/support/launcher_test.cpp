@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/files.h"
 #include "platform/prefix/machine.h"
 #include "support/helpers.h"
 #include "testkit/fake_ui.h"

@@ -81,5 +81,35 @@ TEST(UninstallLogTest, ALengthByteNeverReadsPastItsRecord) {
   EXPECT_EQ(records[1], (UninstallRecord{11, "C:\\b"}));
 }
 
+// The log object of a run: creating it empties an earlier file, each
+// record lands on the disk as it is appended, and a log that is not open
+// (never created, or closed) refuses a record with the error the run
+// reports instead of losing it.
+TEST(UninstallLogTest, TheRunsLogOwnsItsFileFromCreationToClose) {
+  testing::TempPrefix prefix;
+  const std::string path = "C:\\Uninstall.dat";
+  prefix.WriteFile(path, std::string(520, 'x'));
+  UninstallLog log;
+  EXPECT_FALSE(log.is_open());
+  EXPECT_THROW(log.Append(kLogFile10, "C:\\a"), platform::IoError);
+  log.Create(path);
+  EXPECT_TRUE(log.is_open());
+  EXPECT_EQ(prefix.ReadFile(path), "");
+  log.Append(kLogProductDir, "C:\\CAD\\TervoK V17\\");
+  EXPECT_EQ(prefix.ReadFile(path), EncodeUninstallRecord(kLogProductDir, "C:\\CAD\\TervoK V17\\"));
+  log.Append(kLogFile11, "C:\\b");
+  log.Close();
+  EXPECT_FALSE(log.is_open());
+  try {
+    log.Append(kLogFile12, "C:\\c");
+    ADD_FAILURE() << "a record after the log was closed";
+  } catch (const platform::IoError& e) {
+    EXPECT_EQ(e.code(), platform::kErrorAccessDenied);
+    EXPECT_STREQ(e.what(), "Plik \"Uninstall.dat\" nie jest otwarty.");
+  }
+  EXPECT_EQ(DecodeUninstallLog(prefix.ReadFile(path)),
+            (std::vector<UninstallRecord>{{0, "C:\\CAD\\TervoK V17\\"}, {11, "C:\\b"}}));
+}
+
 }  // namespace
 }  // namespace tvk

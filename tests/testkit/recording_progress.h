@@ -1,9 +1,9 @@
 // A receiver of an installation run's progress for tests: every report is
 // kept as one line of text, in order ("phase CopyingFiles", "folder C:\dst\",
 // "file a.txt", "failed a.txt", "total 43", "copied 3", "action ..."). The
-// abort question lets the session's messages run, so a test presses the
-// abort button as the window would (FakeUi::onProcessMessages), and is
-// counted.
+// points where the run asked whether to stop (after letting events run,
+// where a test presses the abort button as the window would:
+// FakeUi::onProcessMessages) are counted.
 #pragma once
 
 #include <string>
@@ -11,14 +11,12 @@
 #include <vector>
 
 #include "support/run_progress.h"
-#include "support/session.h"
 
 namespace tvk::testing {
 
 inline std::string_view PhaseName(RunPhase phase) {
   switch (phase) {
     case RunPhase::Preparing: return "Preparing";
-    case RunPhase::ReadyAgain: return "ReadyAgain";
     case RunPhase::Installing: return "Installing";
     case RunPhase::SequenceStarted: return "SequenceStarted";
     case RunPhase::CopyingFiles: return "CopyingFiles";
@@ -26,16 +24,13 @@ inline std::string_view PhaseName(RunPhase phase) {
     case RunPhase::CadIntegration: return "CadIntegration";
     case RunPhase::CadIntegrationDone: return "CadIntegrationDone";
     case RunPhase::StepsDone: return "StepsDone";
-    case RunPhase::Finished: return "Finished";
   }
   return "?";
 }
 
 class RecordingProgress : public RunProgress {
  public:
-  // Becomes the session's receiver; `s` outlives this object.
-  explicit RecordingProgress(Session& s) : s_(s) { s_.SetProgress(this); }
-  ~RecordingProgress() override { s_.SetProgress(nullptr); }
+  RecordingProgress() = default;
   RecordingProgress(const RecordingProgress&) = delete;
   RecordingProgress& operator=(const RecordingProgress&) = delete;
 
@@ -49,10 +44,7 @@ class RecordingProgress : public RunProgress {
   void FileFailed(std::string_view name) override { Add("failed", name); }
   void FilesToCopy(int total) override { Add("total", std::to_string(total)); }
   void FilesCopied(int count) override { Add("copied", std::to_string(count)); }
-  bool AbortRequested() override {
-    ++abortQuestions;
-    return s_.LetMessagesRun();
-  }
+  void EventsHandled() override { ++abortQuestions; }
 
   // The values of the events of one kind, in order ("phase" gives the
   // phases' names).
@@ -74,8 +66,6 @@ class RecordingProgress : public RunProgress {
   void Add(std::string_view kind, std::string_view value) {
     events.push_back(std::string(kind) + " " + std::string(value));
   }
-
-  Session& s_;
 };
 
 }  // namespace tvk::testing

@@ -1,0 +1,9 @@
+#include "support/install_plan.h"
+
+#include "support/helpers.h"
+
+namespace tvk {
+
+std::string InstallPlan::ProductFolder() const { return JoinPath(targetFolder, ""); }
+
+}  // namespace tvk
