@@ -42,6 +42,7 @@
 #include "install/install.h"
 #include "platform/files/files.h"
 #include "platform/prefix/machine.h"
+#include "support/launcher.h"
 #include "support/state.h"
 #include "tools/sample/medium.h"
 
@@ -82,6 +83,7 @@ long PeakResidentKb() {
 
 // The child: one installation run into the prefix; prints seconds and files.
 int RunEngine(const fs::path& prefixDir, const fs::path& medium) {
+  tvk::PinLocalTimeZone();  // as the installer's own main does
   auto machine = tvk::platform::Machine::Open(prefixDir);
   tvk::platform::Machine::SetCurrent(machine);
   fs::create_directories(tvk::platform::HostPath(kCadDir));

@@ -18,6 +18,7 @@
 #include "resources/strings/unattended.h"
 #include "shell/command_line.h"
 #include "shell/unattended.h"
+#include "support/launcher.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ std::filesystem::path ProgramFolder(const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tvk::PinLocalTimeZone();
   if (argc > 1 && std::string_view(argv[1]) == "--describe") return DescribeMachine();
   const std::vector<std::string> args(argv + 1, argv + argc);
   const tvk::CommandLineResult parsed = tvk::ParseCommandLine(args);

@@ -22,6 +22,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -127,12 +128,19 @@ int StartErrorCode(int err) {
   }
 }
 
+constexpr std::string_view kPinnedZone = ":/etc/localtime";
+// Whether TZ holds kPinnedZone because PinLocalTimeZone put it there.
+bool gZonePinned = false;
+
 // Starts `argv` with WINEPREFIX set and standard input from /dev/null;
 // returns the errno of a failed start, else 0 and the process id.
 int Spawn(const fs::path& exe, const std::vector<std::string>& argv, const std::string& prefix, pid_t& pid) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
-    if (std::string_view(*e).substr(0, 11) != "WINEPREFIX=") env.emplace_back(*e);
+    const std::string_view entry(*e);
+    if (entry.substr(0, 11) == "WINEPREFIX=") continue;
+    if (gZonePinned && entry.substr(0, 3) == "TZ=" && entry.substr(3) == kPinnedZone) continue;
+    env.emplace_back(entry);
   }
   env.push_back("WINEPREFIX=" + prefix);
   std::vector<char*> envp, args;
@@ -188,6 +196,12 @@ void LetWineserverEnd(const std::string& prefix) {
 }  // namespace
 
 EExecuteError::EExecuteError(int code) : std::runtime_error(ExecuteErrorText(code)), code_(code) {}
+
+void PinLocalTimeZone() {
+  gZonePinned = std::getenv("TZ") == nullptr;
+  if (gZonePinned) setenv("TZ", std::string(kPinnedZone).c_str(), 1);
+  tzset();
+}
 
 void RunAndWait(std::string_view program, std::string_view parameters) {
   auto host = ProgramHostPath(program);

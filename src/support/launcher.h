@@ -22,6 +22,16 @@ class EExecuteError : public std::runtime_error {
 // until it has ended; raises EExecuteError when it cannot be started.
 void RunAndWait(std::string_view program, std::string_view parameters);
 
+// Gives this process's time conversions a fixed zone, the one they use
+// anyway: with TZ unset the C library looks at /etc/localtime again on
+// every conversion (a stat per archive entry's time), with TZ naming that
+// file it reads it once. TZ is set to ":/etc/localtime" when it is unset;
+// the programs RunAndWait starts get the environment without it, as if it
+// had never been set. (A program opened otherwise, a browser for a link,
+// inherits it: it names the zone its C library reads when TZ is unset, so
+// its times are the same.) To be called before other threads start.
+void PinLocalTimeZone();
+
 // Shows the PDF `fileName` of the medium (sSourceDir) in a viewer window with
 // this caption, or the missing-file message.
 void ShowDocument(Session& s, std::string_view caption, std::string_view fileName);

@@ -4,12 +4,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/files/files.h"
 #include "platform/files/files_internal.h"
@@ -361,6 +363,70 @@ TEST_F(ResolvedFolderTest, AnEntryThatIsNoRegularFileIsNeverRead) {
   EXPECT_EQ(Message([&] { CopyFolderEntry(from, fence, to, "Podfolder"); }),
             "Nie można otworzyć pliku \"C:\\Dane\\Podfolder\". Odmowa dostępu.");
   EXPECT_TRUE(fs::is_empty(prefix_.Host("C:\\Cel")));
+}
+
+// A default ACL of the folder `host` that gives its owner, group and
+// others `perms` each (r 4, w 2, x 1), in the kernel's binary form.
+bool SetDefaultAcl(const fs::path& host, std::uint16_t perms) {
+  std::string acl("\x02\0\0\0", 4);
+  for (const std::uint16_t tag : {0x01, 0x04, 0x20}) {  // owner, group, others
+    const std::uint16_t entry[2] = {tag, perms};
+    acl.append(reinterpret_cast<const char*>(entry), sizeof entry);
+    acl.append("\xff\xff\xff\xff", 4);
+  }
+  return setxattr(host.c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) == 0;
+}
+
+// A file made in a held folder is never read-only, whatever takes its
+// owner's write permission (the umask, or a default ACL that replaces the
+// umask); its mode is asked only then. A copy keeps its source's privacy.
+TEST_F(ResolvedFolderTest, NewFilesKeepTheirOwnersWritePermission) {
+  struct Row {
+    const char* label;
+    mode_t umask;
+    int defaultAcl;  // permissions of each entry; -1: none
+    bool keeps;      // NewFilesKeepOwnerWrite
+    mode_t created;  // a file made by CreateAlways
+    mode_t shared;   // a copy of a 0644 source
+    mode_t secret;   // a copy of a 0600 source
+  };
+  const Row rows[] = {
+      {"umask 022", 022, -1, true, 0644, 0644, 0600},
+      {"umask 027", 027, -1, true, 0640, 0640, 0600},
+      {"umask 0222", 0222, -1, false, 0644, 0644, 0600},
+      {"default ACL r-x", 022, 5, false, 0644, 0644, 0600},
+      {"default ACL rwx", 0222, 7, false, 0666, 0644, 0600},
+  };
+  Write("C:\\Zrodlo\\wspolny.txt", "wspolny");
+  Write("C:\\Zrodlo\\tajny.txt", "tajny");
+  ASSERT_EQ(chmod(prefix_.Host("C:\\Zrodlo\\wspolny.txt").c_str(), 0644), 0);
+  ASSERT_EQ(chmod(prefix_.Host("C:\\Zrodlo\\tajny.txt").c_str(), 0600), 0);
+  const fs::path dst = prefix_.Host("C:\\Cel");
+  for (const Row& row : rows) {
+    fs::remove_all(dst);
+    fs::create_directories(dst);
+    if (row.defaultAcl >= 0) {
+      ASSERT_TRUE(SetDefaultAcl(dst, static_cast<std::uint16_t>(row.defaultAcl))) << row.label;
+    }
+    const mode_t mask = umask(row.umask);
+    const ResolvedFolder from("C:\\Zrodlo");
+    const ResolvedFolder to("C:\\Cel");
+    const LinkFence fence(from, "C:\\Zrodlo\\");
+    const bool keeps = to.NewFilesKeepOwnerWrite();
+    File::CreateAlways(to, "nowy.txt").Write("n");
+    const EntryCopy shared = CopyFolderEntry(from, fence, to, "wspolny.txt");
+    const EntryCopy secret = CopyFolderEntry(from, fence, to, "tajny.txt");
+    umask(mask);
+    EXPECT_EQ(keeps, row.keeps) << row.label;
+    EXPECT_EQ(shared.outcome, EntryCopy::Copied) << row.label;
+    EXPECT_EQ(secret.outcome, EntryCopy::Copied) << row.label;
+    for (const auto& [name, mode] : {std::pair{"nowy.txt", row.created}, std::pair{"wspolny.txt", row.shared},
+                                     std::pair{"tajny.txt", row.secret}}) {
+      struct stat st;
+      ASSERT_EQ(stat((dst / name).c_str(), &st), 0) << row.label << " " << name;
+      EXPECT_EQ(st.st_mode & 07777, mode) << row.label << " " << name;
+    }
+  }
 }
 
 }  // namespace

@@ -127,6 +127,34 @@ TEST_F(RunAndWaitTest, StartsTheProgramThroughWineInThePrefixAndWaits) {
   EXPECT_EQ(RegReadString(HKEY_LOCAL_MACHINE, "Software\\Demo", "Installed"), "tak");
 }
 
+// The zone pinned for the installer's own time conversions stays its own:
+// a started program sees TZ as the installer was given it.
+TEST_F(RunAndWaitTest, AStartedProgramSeesTheTimeZoneTheInstallerWasGiven) {
+  WriteScript(bin_.path() / "wine", "echo \"${TZ-unset}\" > '" + (bin_.path() / "tz.log").string() + "'\n");
+  prefix_.WriteFile("C:\\_RizA\\Rad2Evo_setup.exe", "MZ");
+  ScopedPath path(bin_.path().string());
+  const char* old = std::getenv("TZ");
+  const std::optional<std::string> given = old ? std::optional<std::string>(old) : std::nullopt;
+
+  struct Row { std::optional<std::string> tz; std::string own; std::string child; };
+  const Row rows[] = {
+      {std::nullopt, ":/etc/localtime", "unset\n"},
+      {":/etc/localtime", ":/etc/localtime", ":/etc/localtime\n"},
+      {"UTC", "UTC", "UTC\n"},
+      {std::nullopt, ":/etc/localtime", "unset\n"},
+  };
+  for (const Row& row : rows) {
+    if (row.tz) setenv("TZ", row.tz->c_str(), 1); else unsetenv("TZ");
+    PinLocalTimeZone();
+    const char* own = std::getenv("TZ");
+    EXPECT_EQ(own ? std::string(own) : "unset", row.own) << row.tz.value_or("unset");
+    RunAndWait("C:\\_RizA\\Rad2Evo_setup.exe", "");
+    EXPECT_EQ(ReadHostFile(bin_.path() / "tz.log"), row.child) << row.tz.value_or("unset");
+  }
+  if (given) setenv("TZ", given->c_str(), 1); else unsetenv("TZ");
+  tzset();
+}
+
 TEST_F(RunAndWaitTest, ARelativeProgramIsFoundFromTheCurrentFolder) {
   InstallFakeWine();
   prefix_.WriteFile("C:\\medium\\_RizA\\VozeRureru_setup.exe", "MZ");

@@ -200,11 +200,17 @@ class ResolvedFolder {
   // (-1 when it was not found whole or could not be opened).
   const detail::Resolved* resolved() const { return folder_.get(); }
   int descriptor() const { return dir_.get(); }
+  // For the file layer: whether a file made in the folder with its owner's
+  // write permission in the mode asked for surely has it: the umask keeps
+  // that bit and the folder has no default ACL (which would replace the
+  // umask). Both are read when first asked, once per folder.
+  bool NewFilesKeepOwnerWrite() const;
 
  private:
   std::string path_;
   std::unique_ptr<detail::Resolved> folder_;  // null when the folder's path does not resolve
   Fd dir_;
+  mutable std::optional<bool> ownerWrite_;  // NewFilesKeepOwnerWrite, once asked
 };
 
 // As GetFileAttributes(folder.PathOf(name)).

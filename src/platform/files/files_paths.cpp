@@ -2,9 +2,12 @@
 // component by component without regard to case, as Wine finds them.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -246,6 +249,41 @@ std::string ResolvedFolder::PathOf(std::string_view name) const {
   out += path_;
   out += name;
   return out;
+}
+
+namespace {
+
+// The umask of this process as the kernel reports it, read without
+// changing it (another thread may be making a file); nullopt when it
+// cannot be read.
+std::optional<mode_t> CurrentUmask() {
+  const Fd status(open("/proc/self/status", O_RDONLY | O_CLOEXEC));
+  if (status.get() < 0) return std::nullopt;
+  char text[512];
+  const ssize_t n = read(status.get(), text, sizeof text - 1);
+  if (n <= 0) return std::nullopt;
+  text[n] = '\0';
+  const char* line = std::strstr(text, "\nUmask:");
+  if (line == nullptr) return std::nullopt;
+  char* end = nullptr;
+  const unsigned long mask = std::strtoul(line + 7, &end, 8);
+  if (end == line + 7 || *end != '\n' || mask > 0777) return std::nullopt;
+  return static_cast<mode_t>(mask);
+}
+
+}  // namespace
+
+bool ResolvedFolder::NewFilesKeepOwnerWrite() const {
+  if (!ownerWrite_) {
+    // No default ACL: none there (ENODATA) or none possible (ENOTSUP);
+    // anything else leaves it unknown.
+    const std::optional<mode_t> mask = folder_ && folder_->found ? CurrentUmask() : std::nullopt;
+    bool keeps = mask && !(*mask & S_IWUSR);
+    if (keeps && getxattr(folder_->host.c_str(), "system.posix_acl_default", nullptr, 0) >= 0) keeps = false;
+    if (keeps && errno != ENODATA && errno != ENOTSUP) keeps = false;
+    ownerWrite_ = keeps;
+  }
+  return *ownerWrite_;
 }
 
 std::optional<detail::Resolved> ResolvedFolder::Find(std::string_view name, std::uint32_t& error) const {

@@ -118,28 +118,25 @@ int CheckedForReading(int fd, std::string_view path, struct stat* status) {
 // with O_EXCL relative to the folder, with the checks and notes of
 // OpenForWriting for a file that did not exist. -1 when the name is there
 // after all (made meanwhile by someone else) or the folder is gone: the
-// caller takes the general way. `mode`, when given, gets the new file's mode.
+// caller takes the general way. The file is made with `mode` (less the
+// umask); whatever takes its owner's write permission, it gets it back.
 int CreateNew(const ResolvedFolder& folder, std::string_view name, const std::string& path,
-              mode_t* mode = nullptr) {
+              mode_t mode = 0666) {
   const detail::Resolved r = detail::EntryOf(*folder.resolved(), name);
   if (detail::ChangeForbidden(r)) Raise(kCreateWhat, path, kErrorAccessDenied);
   FileSite& site = CurrentFileSite();
   site.writes().Opening(r.windows);
   const std::string leaf(name);
-  const int fd = openat(folder.descriptor(), leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  const int fd = openat(folder.descriptor(), leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (fd < 0) {
     // Made meanwhile by someone else, or the held folder was removed (and
     // perhaps made again): the general way looks by the path.
     if (errno == EEXIST || errno == ENOENT) return -1;
     Raise(kCreateWhat, path, detail::Win32FromErrno(errno, r.host));
   }
-  struct stat st;
-  if (fstat(fd, &st) == 0) {
-    if (!(st.st_mode & S_IWUSR) && fchmod(fd, (st.st_mode & 07777) | S_IWUSR) == 0) st.st_mode |= S_IWUSR;
-    if (mode != nullptr) *mode = st.st_mode & 07777;
-  } else if (mode != nullptr) {
-    *mode = 0;
-  }
+  // Only where the owner's write permission may have been taken is the
+  // new file's mode asked.
+  if (!folder.NewFilesKeepOwnerWrite()) detail::GiveOwnerWrite(fd);
   detail::NoteCreatedAt(folder.descriptor(), leaf);
   if (site.RecordingChanges()) site.FileChanged(FileChange::Written, r.host);
   return fd;
@@ -319,15 +316,14 @@ EntryCopy CopyFolderEntry(const ResolvedFolder& source, const LinkFence& fence, 
     return CopyEntryInFull(source, fence, target, name);
   }
   const std::string path = target.PathOf(name);
-  mode_t mode = 0;
-  Fd out(CreateNew(target, name, path, &mode));
+  // The copy lets no more users read it than its source does: it is made
+  // without the group's and others' permissions that the source lacks.
+  const mode_t lacking = ~st.st_mode & (S_IRWXG | S_IRWXO);
+  Fd out(CreateNew(target, name, path, 0666 & ~lacking));
   if (out.get() < 0) {
     in.Reset();
     return CopyEntryInFull(source, fence, target, name);
   }
-  // The copy lets no more users read it than its source does.
-  const mode_t lacking = ~st.st_mode & (S_IRWXG | S_IRWXO);
-  if (mode & lacking) fchmod(out.get(), mode & ~lacking);
   const std::uint32_t code = detail::CopyData(in.get(), out.get(), static_cast<std::uint64_t>(st.st_size), st, {}, path);
   if (code == kErrorSourceChanged) return Failure(kReadWhat, source.PathOf(name), code);
   if (code != kErrorSuccess) return Failure(kWriteWhat, path, code);
