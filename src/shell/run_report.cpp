@@ -71,13 +71,7 @@ bool IsPreviousReport(int fd, off_t size) {
   // A report is small; anything larger is not one.
   if (size > (64 << 20)) return false;
   std::string bytes(static_cast<std::size_t>(size), '\0');
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
+  if (!platform::ReadAllAt(fd, bytes)) return false;
   const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
   return doc.isObject() && doc.object().value("schema").toString() == Utf8(kSchemaName);
 }

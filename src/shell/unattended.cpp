@@ -182,11 +182,9 @@ int Run::Execute() {
   report_.log = line.log;
   report_.releaseGiven = line.release;
   std::int32_t environment = -1;
-  if (!line.environment || !ParseIntOrZero(*line.environment, environment) ||
-      ProgramOf(run_.programs, environment) == nullptr) {
-    return Finish(kExitBadCommandLine, std::string(text::kErrNeedEnvironment));
-  }
-  const CadProgram* program = ProgramOf(run_.programs, environment);
+  const CadProgram* program = nullptr;
+  if (line.environment && ParseIntOrZero(*line.environment, environment)) program = ProgramOf(run_.programs, environment);
+  if (program == nullptr) return Finish(kExitBadCommandLine, std::string(text::kErrNeedEnvironment));
   report_.environment = environment;
   report_.environmentName = std::string(program->name);
   if (!line.release) return Finish(kExitBadCommandLine, std::string(text::kErrNeedRelease));

@@ -75,14 +75,7 @@ namespace {
 bool IsPreviousLog(int fd) {
   const std::string expected = std::string(text::kLogHeader) + "\n";
   std::string head(expected.size(), '\0');
-  std::size_t done = 0;
-  while (done < head.size()) {
-    const ssize_t n = ::pread(fd, head.data() + done, head.size() - done, static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return head == expected;
+  return platform::ReadAllAt(fd, head) && head == expected;
 }
 
 std::string CannotOpen(const std::string& shown, int error) {

@@ -156,10 +156,15 @@ RunRecord CollectRunRecord(std::string_view shortcut, const std::string& target,
   }
   record.backups.assign(backups.begin(), backups.end());
   record.values = ValuesLeft(changes);
-  record.writtenValues.reserve(record.values.size());
-  for (const WrittenValue& v : record.values) record.writtenValues.push_back(ShownName(v) + " = " + ShownValue(v));
   record.shortcut = std::string(shortcut);
   return record;
+}
+
+std::vector<std::string> ShownValues(const RunRecord& record) {
+  std::vector<std::string> shown;
+  shown.reserve(record.values.size());
+  for (const WrittenValue& v : record.values) shown.push_back(ShownName(v) + " = " + ShownValue(v));
+  return shown;
 }
 
 // Paths and values are shown with their control characters escaped: a
@@ -172,15 +177,15 @@ void LogRunRecord(UnattendedLog& log, const RunRecord& record) {
     log.Line(FormatText(text::kLogInstalledFile, {std::to_string(f.kind), EscapeControls(f.path)}));
   }
   for (const std::string& f : record.writtenFiles) log.Line(FormatText(text::kLogWrittenFile, {EscapeControls(f)}));
-  for (const std::string& v : record.writtenValues) log.Line(FormatText(text::kLogWrittenValue, {EscapeControls(v)}));
+  for (const std::string& v : ShownValues(record)) log.Line(FormatText(text::kLogWrittenValue, {EscapeControls(v)}));
 }
 
 void PrintReport(std::ostream& out, const RunRecord& record, int exitCode,
                  std::string_view outcome, std::string_view logPath) {
   out << FormatText(text::kReportTarget, {EscapeControls(record.target)}) << "\n"
       << FormatText(text::kReportInstalled, {std::to_string(record.installed.size())}) << "\n"
-      << FormatText(text::kReportValues, {std::to_string(record.writtenValues.size())}) << "\n";
-  for (const std::string& v : record.writtenValues) out << "  " << EscapeControls(v) << "\n";
+      << FormatText(text::kReportValues, {std::to_string(record.values.size())}) << "\n";
+  for (const std::string& v : ShownValues(record)) out << "  " << EscapeControls(v) << "\n";
   out << FormatText(text::kReportFiles, {std::to_string(record.writtenFiles.size())}) << "\n";
   for (const std::string& f : record.writtenFiles) out << "  " << EscapeControls(f) << "\n";
   out << FormatText(text::kReportShortcut, {EscapeControls(record.shortcut)}) << "\n";

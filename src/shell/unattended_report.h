@@ -34,8 +34,7 @@ struct RunRecord {
   std::string target;                     // the product folder
   std::vector<LoggedFile> installed;      // kinds 10 to 13, in the log's order
   std::vector<std::string> writtenFiles;  // Windows paths, sorted by host path
-  std::vector<WrittenValue> values;       // sorted as writtenValues
-  std::vector<std::string> writtenValues; // "ROOT\key: name = value", sorted
+  std::vector<WrittenValue> values;       // sorted by "ROOT\key: name"
   std::vector<std::string> backups;       // backup copies made by the run
   std::string shortcut;
 };
@@ -48,6 +47,11 @@ struct RunRecord {
 // `shortcut` is the desktop shortcut the run made ("" when none).
 RunRecord CollectRunRecord(std::string_view shortcut, const std::string& target,
                            std::span<const platform::Change> changes);
+
+// The values as the log and the short report show them, in the record's
+// order: "ROOT\key: name = value" ("@" for the default value, "dword:N",
+// a string in quotes).
+std::vector<std::string> ShownValues(const RunRecord& record);
 
 void LogRunRecord(UnattendedLog& log, const RunRecord& record);
 void PrintReport(std::ostream& out, const RunRecord& record, int exitCode,

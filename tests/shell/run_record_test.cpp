@@ -106,7 +106,7 @@ TEST_F(RunRecordTest, ValuesAreListedOnceWithTheirLastValueUnlessRemoved) {
                           "Count", RegType::Dword, "", 3),
       testing::ValueEntry(RegRoot::LocalMachine, "Software\\Velmark\\tvk17", "Path", RegType::ExpandSz, "%TEMP%"),
   });
-  EXPECT_EQ(record.writtenValues,
+  EXPECT_EQ(ShownValues(record),
             (std::vector<std::string>{
                 "HKEY_CURRENT_USER\\Software\\Gstarsoft\\GstarCAD\\R24\\Profiles\\Default\\General: Count = dword:3",
                 "HKEY_LOCAL_MACHINE\\Software\\Velmark\\ProbeKept: @ = \"y\"",
@@ -123,7 +123,7 @@ TEST_F(RunRecordTest, TheReportListsTheRecordInItsOrder) {
   RunRecord record;
   record.target = std::string(kProduct);
   record.installed = {{10, std::string(kProduct) + "TvkV17.exe"}};
-  record.writtenValues = {"HKEY_LOCAL_MACHINE\\Software\\Velmark\\tvk17: Ver = \"17.25.04.2\""};
+  record.values = {{RegRoot::LocalMachine, "Software\\Velmark\\tvk17", "Ver", RegType::Sz, "17.25.04.2", 0}};
   record.writtenFiles = {std::string(kProduct) + "tvk.ini"};
   record.shortcut = "C:\\users\\u\\Desktop\\T.lnk";
   std::ostringstream out;

@@ -3,6 +3,7 @@
 // replacements, the run log).
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace tvk::platform {
@@ -30,6 +31,11 @@ class Fd {
  private:
   int fd_;
 };
+
+// Fills `bytes` (its size says how many) from `fd` at offset 0, going on
+// after interruptions and short reads: false when the file ends first or a
+// read fails.
+bool ReadAllAt(int fd, std::string& bytes);
 
 // Writes all of `bytes` to `fd`, going on after interruptions and short
 // writes: 0, or the errno of the write that failed (EIO for a write that

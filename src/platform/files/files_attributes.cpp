@@ -24,8 +24,11 @@ namespace {
 constexpr const char* kDosAttrib = "user.DOSATTRIB";
 constexpr std::uint32_t kXattrBits = kAttrHidden | kAttrSystem;
 
+// Read once: the program never changes its umask.
 mode_t ProcessUmask() {
   static const mode_t mask = [] {
+    if (const std::optional<mode_t> current = detail::CurrentUmask()) return *current;
+    // Without /proc: set and restored at once.
     const mode_t m = umask(022);
     umask(m);
     return m;

@@ -108,6 +108,11 @@ bool ChangeForbidden(const Resolved& r);
 // No write bit at all: Wine's read-only attribute.
 inline bool ModeReadOnly(mode_t mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
 
+// The umask of this process as the kernel reports it, read without
+// changing it (another thread may be making a file); nullopt when it
+// cannot be read.
+std::optional<mode_t> CurrentUmask();
+
 // Hidden/system bits from user.DOSATTRIB (0 when absent); `follow` reads
 // through a symbolic link.
 std::uint32_t DosAttribBits(const std::filesystem::path& host);

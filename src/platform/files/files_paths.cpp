@@ -251,12 +251,7 @@ std::string ResolvedFolder::PathOf(std::string_view name) const {
   return out;
 }
 
-namespace {
-
-// The umask of this process as the kernel reports it, read without
-// changing it (another thread may be making a file); nullopt when it
-// cannot be read.
-std::optional<mode_t> CurrentUmask() {
+std::optional<mode_t> detail::CurrentUmask() {
   const Fd status(open("/proc/self/status", O_RDONLY | O_CLOEXEC));
   if (status.get() < 0) return std::nullopt;
   char text[512];
@@ -271,13 +266,11 @@ std::optional<mode_t> CurrentUmask() {
   return static_cast<mode_t>(mask);
 }
 
-}  // namespace
-
 bool ResolvedFolder::NewFilesKeepOwnerWrite() const {
   if (!ownerWrite_) {
     // No default ACL: none there (ENODATA) or none possible (ENOTSUP);
     // anything else leaves it unknown.
-    const std::optional<mode_t> mask = folder_ && folder_->found ? CurrentUmask() : std::nullopt;
+    const std::optional<mode_t> mask = folder_ && folder_->found ? detail::CurrentUmask() : std::nullopt;
     bool keeps = mask && !(*mask & S_IWUSR);
     if (keeps && getxattr(folder_->host.c_str(), "system.posix_acl_default", nullptr, 0) >= 0) keeps = false;
     if (keeps && errno != ENODATA && errno != ENOTSUP) keeps = false;
