@@ -56,10 +56,9 @@ std::string Block(bool indented) {
   return block;
 }
 
-// The target folder with a trailing backslash and its first "V17" turned
-// into "V16".
+// The target folder with its first "V17" turned into "V16".
 std::string PreviousFolder(std::string_view targetFolder) {
-  std::string folder = JoinPath(targetFolder, "");
+  std::string folder = PlainFolder(targetFolder);
   const std::size_t at = folder.find("V17");
   if (at != std::string::npos) folder.replace(at, 3, "V16");
   return folder;
@@ -72,7 +71,7 @@ void AdaptPreviousLoader(UserInterface& ui, const InstallPlan& plan) {
   if (!platform::DirectoryExists(folder)) return;
   const std::optional<LoaderFile> loader = plan.release.Loader();
   if (!loader) return;
-  const std::string path = folder + std::string(loader->name);
+  const std::string path = JoinPath(folder, loader->name);
   if (!platform::FileExists(path)) return;
   std::optional<std::string> text = platform::ReadFileBytes(path);
   if (!text) {

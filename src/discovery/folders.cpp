@@ -86,7 +86,7 @@ std::string PlotStylesToSupport(const std::string& path) {
 void AcadProfile(InstallerState& st, std::string_view productKey) {
   const std::string key(productKey);
   const std::string roamable = RegReadString(HKEY_CURRENT_USER, key, "RoamableRootFolder");
-  st.sSupportDir = roamable.empty() ? st.sCadDir + "\\Support" : roamable + "Support";
+  st.sSupportDir = roamable.empty() ? StoredFolder(st.sCadDir) + "\\Support" : roamable + "Support";
   ExpandListEnvVar(st.sSupportDir, "APPDATA");
   st.sAcadLocale = FirstChars(RegReadString(HKEY_LOCAL_MACHINE, key, "LangAbbrev"), 10);
   const std::string profile = RegReadString(HKEY_CURRENT_USER, key + "\\Profiles", "");
@@ -104,7 +104,7 @@ void BricsProfile(InstallerState& st, const Release& release, std::string_view p
   const std::string config = key + "\\Profiles\\" + profile + "\\Config";
   st.sSupportDir = PlotStylesToSupport(RegReadString(HKEY_CURRENT_USER, config, "PlotStylePath"));
   st.sTemplateDir = RegReadString(HKEY_CURRENT_USER, config, "TemplatePath");
-  if (st.sTemplateDir.empty()) st.sTemplateDir = st.sCadDir + "\\UserDataCache\\Templates";
+  if (st.sTemplateDir.empty()) st.sTemplateDir = StoredFolder(st.sCadDir) + "\\UserDataCache\\Templates";
   ExpandListEnvVar(st.sSupportDir, "APPDATA");
   ExpandListEnvVar(st.sTemplateDir, "USERPROFILE");
 }
@@ -138,7 +138,7 @@ std::string FindCadFolder(InstallerState& st, std::string& productKey) {
     case FolderLookup::Gstar: folder = FindGstarFolder(release, productKey); break;
     case FolderLookup::Browse: break;  // the user browses for the folder
   }
-  if (!folder.empty()) folder = JoinPath(folder, "");
+  if (!folder.empty()) folder = PlainFolder(folder);
   return folder;
 }
 

@@ -53,7 +53,7 @@ bool StartsWithNoCase(std::string_view text, std::string_view head) {
 // for its folders, else (the unpacked archives) the folder itself.
 std::string LinkBoundary(const Installation& run, const std::string& source) {
   const std::string& mediumFolder = run.plan.mediumFolder;
-  const std::string medium = mediumFolder.empty() ? std::string() : JoinPath(mediumFolder, "");
+  const std::string medium = StoredFolder(mediumFolder);
   return !medium.empty() && StartsWithNoCase(source, medium) ? medium : source;
 }
 
@@ -115,8 +115,8 @@ void AdvanceProgress(Installation& run) {
 bool CopyFolderFiles(Installation& run, std::string_view sourceFolder, std::string_view targetFolder,
                      std::int32_t kind) {
   if (run.ctx.ShouldStop()) return false;
-  const std::string source = JoinPath(sourceFolder, "");
-  const std::string target = JoinPath(targetFolder, "");
+  const std::string source = PlainFolder(sourceFolder);
+  const std::string target = PlainFolder(targetFolder);
   bool result = false;
   std::string failed;
   std::string reason;
@@ -155,9 +155,10 @@ bool CopyFolderFiles(Installation& run, std::string_view sourceFolder, std::stri
     }
   }
   if (!result) {
-    std::string message = std::string(text::kFolderCopyError) + source + failed + std::string(text::kFolderCopyErrorTail);
+    const std::string file = JoinPath(source, failed);
+    std::string message = std::string(text::kFolderCopyError) + file + std::string(text::kFolderCopyErrorTail);
     if (!reason.empty()) {
-      RefuseCopy(run, source + failed, reason);
+      RefuseCopy(run, file, reason);
       message += "\r" + reason;
     }
     run.ctx.Message(MsgType::Plain, message);

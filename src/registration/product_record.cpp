@@ -48,7 +48,7 @@ void WriteSettingsIni(const InstallPlan& plan, const RunFolders& folders) {
   auto put = [&path](std::string_view key, std::string_view value) {
     platform::IniWriteOrThrow(path, kIniSection, key, value);
   };
-  put("AcadPath", plan.cadFolder);
+  put("AcadPath", StoredFolder(plan.cadFolder));
   put("AcadLocale", plan.cadLocale);
   put("Platform", "x64");
   put("CurrVer", ProductRelease);

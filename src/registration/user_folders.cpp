@@ -40,7 +40,7 @@ bool WriteUserSettings(RunContext& ctx, const InstallPlan& plan, RunFolders& fol
   const std::string ini = JoinPath(folder, "tvk.ini");
   const Release& release = plan.release;
   const std::string key = "Path_" + std::to_string(release.Environment()) + "_" + std::to_string(release.tag);
-  platform::IniWriteOrThrow(ini, "Tervo_K", key, plan.cadFolder);
+  platform::IniWriteOrThrow(ini, "Tervo_K", key, StoredFolder(plan.cadFolder));
   platform::IniWriteOrThrow(ini, "Tervo_K", "AcadLocale", plan.cadLocale);
   platform::IniWriteOrThrow(ini, "Tervo_K", "Version", ProductRelease);
   return true;

@@ -113,7 +113,7 @@ void TfMain::BtnPrzeglClick(std::string_view) {
       std::string(text::kBrowseTitlePrefix) + std::string(EnvironmentName(st));
   const std::optional<std::string> chosen = s_.ui.BrowseForFolder(title, "");
   if (!chosen) return;
-  st.sCadDir = JoinPath(*chosen, "");
+  st.sCadDir = PlainFolder(*chosen);
   DiscoverProfilePaths(st, "");
   ShowCadFolder();
 }
@@ -121,8 +121,8 @@ void TfMain::BtnPrzeglClick(std::string_view) {
 void TfMain::ShowCadFolder() {
   InstallerState& st = s_.st;
   st.plan.release = ChosenRelease(st);
-  st.plan.targetFolder = st.sCadDir + std::string(ProductFolderName);
-  s_.form["LabelFolder"].caption = st.sCadDir;
+  st.plan.targetFolder = StoredFolder(st.sCadDir) + std::string(ProductFolderName);
+  s_.form["LabelFolder"].caption = StoredFolder(st.sCadDir);
   s_.form["LabelFolderLast"].caption = st.plan.targetFolder;
   UpdateFolderNote();
 }

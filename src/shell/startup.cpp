@@ -49,7 +49,7 @@ void TfMain::FormCreate(const std::vector<std::string>& args, std::string exeFol
     // The environment buttons of AutoCAD and Bricscad start disabled.
     s_.form["rbAcFull"].enabled = false;
     s_.form["rbBrics"].enabled = false;
-    st.sSourceDir = JoinPath(exeFolderWindows, "");
+    st.sSourceDir = PlainFolder(exeFolderWindows);
     st.sCadDir.clear();
     s_.form["eFirma"].caption = st.sOwner;
   });

@@ -5,6 +5,7 @@
 #include "shell/unattended.h"
 #include "shell/unattended_signals.h"
 #include "support/cad_program.h"
+#include "support/helpers.h"
 
 namespace tvk {
 
@@ -153,12 +154,12 @@ std::optional<int> WizardPlayer::PassOwnerPage(const PlayInput& input) {
   // owner field's own handler applies all of it, as typing in it would.
   main_.eFirmaChange("eFirma");
   log_.Line(FormatText(text::kLogOwner, {EscapeControls(form["eFirma"].caption)}));
-  log_.Line(FormatText(text::kLogCadFolder, {EscapeControls(main_.st().sCadDir)}));
+  log_.Line(FormatText(text::kLogCadFolder, {EscapeControls(StoredFolder(main_.st().sCadDir))}));
   if (auto stop = Interrupted()) return stop;
   if (!NextVisible()) {
     if (form["eFirma"].caption.empty()) return Stop(kExitNotReady, std::string(text::kReasonEmptyOwner));
     return Stop(kExitNotReady,
-                FormatText(text::kReasonCadNotFound, {EscapeControls(main_.st().sCadDir), form["Label12"].caption}));
+                FormatText(text::kReasonCadNotFound, {EscapeControls(StoredFolder(main_.st().sCadDir)), form["Label12"].caption}));
   }
   Click("bNext");
   if (main_.page() != kPageReady) {

@@ -64,6 +64,18 @@ std::string JoinPath(std::string_view folder, std::string_view tail) {
   return out;
 }
 
+std::string PlainFolder(std::string_view text) {
+  if (text.empty()) return "\\";
+  const bool root = text == "\\" || (text.size() == 3 && text[1] == ':');
+  const bool oneTrailing = text.back() == '\\' && (text.size() < 2 || text[text.size() - 2] != '\\');
+  if (root || !oneTrailing) return std::string(text);
+  return std::string(text.substr(0, text.size() - 1));
+}
+
+std::string StoredFolder(std::string_view folder) {
+  return folder.empty() ? std::string() : JoinPath(folder, "");
+}
+
 std::string ShellFolderPath(std::string_view name) {
   platform::RegOpenResult opened = Reg().OpenReadOnly(RegRoot::CurrentUser, kShellFoldersKey);
   if (!opened) {
@@ -88,7 +100,7 @@ std::string SpecialFolderPath(int csidl) {
     const std::optional<std::string> folder = platform::SpecialFolder(csidl);
     if (!folder || folder->empty()) return {};
     if (platform::Utf8ToUtf16(*folder).size() >= kMaxPath) return {};
-    return JoinPath(*folder, "");
+    return PlainFolder(*folder);
   } catch (const std::exception&) {
     return {};
   }

@@ -38,12 +38,22 @@ void RegFlushAll();
 
 // folder + "\" (unless it ends with one) + tail.
 std::string JoinPath(std::string_view folder, std::string_view tail);
+// Folders travel through the installer without a trailing backslash; a
+// drive root ("C:\") and the root "\" keep theirs, which is part of them.
+// PlainFolder gives that form of a folder as typed, browsed or read: one
+// trailing backslash goes (two are kept, the name they end is not plain),
+// and an empty text is the root "\", as JoinPath joins it. For every text,
+// JoinPath(PlainFolder(text), tail) == JoinPath(text, tail).
+std::string PlainFolder(std::string_view text);
+// A folder as the product's own records store and show it: with a trailing
+// backslash; an empty folder (none chosen or found) stays empty.
+std::string StoredFolder(std::string_view folder);
 // HKCU Explorer "Shell Folders" value; never empty (raises RegistryError).
 std::string ShellFolderPath(std::string_view name);
 // Environment variable of that name (case-insensitive) when set and not
 // empty, else ShellFolderPath(name).
 std::string ResolveFolder(std::string_view name);
-// CSIDL folder with a trailing backslash, empty on failure.
+// CSIDL folder (plain, see PlainFolder), empty on failure.
 std::string SpecialFolderPath(int csidl);
 std::string CommonAppDataFolder();       // CSIDL_COMMON_APPDATA
 std::string CommonProgramFilesFolder();  // CSIDL_PROGRAM_FILES_COMMON

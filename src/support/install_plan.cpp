@@ -4,6 +4,6 @@
 
 namespace tvk {
 
-std::string InstallPlan::ProductFolder() const { return JoinPath(targetFolder, ""); }
+std::string InstallPlan::ProductFolder() const { return StoredFolder(targetFolder); }
 
 }  // namespace tvk

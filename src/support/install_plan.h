@@ -13,10 +13,11 @@ namespace tvk {
 
 struct InstallPlan {
   Release release;
-  // The installation medium (trailing backslash).
+  // The installation medium. Folders travel plain (see PlainFolder);
+  // the product's records store a folder with StoredFolder.
   std::string mediumFolder;
-  // The CAD program's folder as the settings files store it (trailing
-  // backslash).
+  // The CAD program's folder; the settings files store it with a trailing
+  // backslash.
   std::string cadFolder;
   // The product folder the run installs into, as the folder page shows it
   // (no trailing backslash).

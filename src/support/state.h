@@ -22,7 +22,7 @@ namespace tvk {
 
 struct InstallerState {
   // Globals.
-  std::string sSourceDir;  // installation medium, trailing backslash
+  std::string sSourceDir;  // installation medium (a plain folder, see PlainFolder)
   std::string sOwner;      // at most 255 ANSI bytes (see SetOwner)
   // The CAD programs offered, in the order of the environment buttons.
   std::span<const CadProgram> programs = CadPrograms();
@@ -32,7 +32,7 @@ struct InstallerState {
   std::map<std::int32_t, std::int32_t> chosenTags;
   std::int32_t LtAddOn = -1;
   std::string SysDir;  // Windows system folder (at most 250 characters)
-  std::string sCadDir;  // trailing backslash
+  std::string sCadDir;  // plain folder; empty until found or chosen
   std::string sAcadProductKey;
   std::string sProfileGeneralKey;
   std::string sTemplateDir;

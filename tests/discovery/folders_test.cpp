@@ -43,7 +43,7 @@ TEST_F(FoldersTest, AutoCAD2024TakesCurVerFromTheUserAndTheFolderFromTheMachine)
   const std::string key = Discover();
   EXPECT_EQ(key, "\\" + product);
   EXPECT_EQ(st_.sAcadProductKey, "\\" + product);
-  EXPECT_EQ(st_.sCadDir, "C:\\Program Files\\Autodesk\\AutoCAD 2024\\");
+  EXPECT_EQ(st_.sCadDir, "C:\\Program Files\\Autodesk\\AutoCAD 2024");
   EXPECT_EQ(st_.sSupportDir, std::string(kAppData) + "\\Autodesk\\AutoCAD 2024\\R24.3\\plk\\Support");
   EXPECT_EQ(st_.sAcadLocale, "plk");
   EXPECT_EQ(st_.sProfileGeneralKey, "\\" + product + "\\Profiles\\<<Unnamed Profile>>\\General");
@@ -61,7 +61,7 @@ TEST_F(FoldersTest, AutoCAD2012TakesTheFirstUserSubKeyAndAcadLocation) {
   st_.chosenTags[kAutoCAD] = 9;
 
   EXPECT_EQ(Discover(), "\\" + release + "\\ACAD-A001:409");
-  EXPECT_EQ(st_.sCadDir, "C:\\AutoCAD 2012\\");
+  EXPECT_EQ(st_.sCadDir, "C:\\AutoCAD 2012");
   EXPECT_EQ(st_.sSupportDir, "C:\\AutoCAD 2012\\\\Support");
   EXPECT_EQ(st_.sAcadLocale, "enuabcdefg");  // cut to 10 characters
 }
@@ -122,7 +122,7 @@ TEST_P(BricsFoldersTest, ReadsTheProfilesConfiguration) {
   st_.Srodowisko = kBricsCAD;
   st_.chosenTags[kBricsCAD] = c.tag;
   EXPECT_EQ(Discover(), "\\" + product);
-  EXPECT_EQ(st_.sCadDir, "C:\\Program Files\\Bricsys\\BricsCAD\\");
+  EXPECT_EQ(st_.sCadDir, "C:\\Program Files\\Bricsys\\BricsCAD");
   EXPECT_EQ(st_.sSupportDir, c.support);
   EXPECT_EQ(st_.sTemplateDir, c.templateDir);
   EXPECT_EQ(st_.sAcadLocale, "enu");
@@ -149,7 +149,7 @@ TEST_F(FoldersTest, GstarCAD2024ReadsCurverFromTheMachineAndTheFolderFromTheUser
   st_.chosenTags[kGstarCAD] = 14;
   st_.sProfileGeneralKey = "unchanged";
   EXPECT_EQ(Discover(), "Software\\Gstarsoft\\GstarCAD\\R24\\");
-  EXPECT_EQ(st_.sCadDir, "C:\\Program Files\\Gstarsoft\\GstarCAD 2024\\");
+  EXPECT_EQ(st_.sCadDir, "C:\\Program Files\\Gstarsoft\\GstarCAD 2024");
   EXPECT_EQ(st_.sTemplateDir, std::string(kAppData) + "\\Gstarsoft\\GstarCAD\\R24\\pl-PL\\Template");
   EXPECT_EQ(st_.sSupportDir, std::string(kAppData) + "\\Gstarsoft\\GstarCAD\\R24\\pl-PL\\Support");
   EXPECT_EQ(st_.sAcadLocale, "enu");

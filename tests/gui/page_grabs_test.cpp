@@ -157,7 +157,7 @@ TEST_F(PageGrabTest, ProgressPageWithALongFolder) {
     dialog->accept();
   });
   ClickOn("BtnPrzegl");
-  ASSERT_EQ(w().logic().st().sCadDir, deep + "\\");
+  ASSERT_EQ(w().logic().st().sCadDir, deep);
   const QString shown = Text("LabelFolder");
   EXPECT_TRUE(shown.startsWith("C:\\Program Files\\")) << shown.toStdString();
   EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();

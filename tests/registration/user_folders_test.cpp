@@ -37,8 +37,8 @@ class UserFoldersTest : public RunContextTest {
 TEST_F(UserFoldersTest, CreatesTheThreeFoldersAndWritesTheUserSettings) {
   ASSERT_TRUE(PrepareUserFolders(ctx, plan, folders));
   EXPECT_EQ(folders.user, UserFolder());
-  EXPECT_EQ(folders.data, CommonAppDataFolder() + "Velmark\\TervoK");
-  EXPECT_EQ(folders.common, CommonProgramFilesFolder() + "Velmark\\TervoK");
+  EXPECT_EQ(folders.data, JoinPath(CommonAppDataFolder(), "Velmark\\TervoK"));
+  EXPECT_EQ(folders.common, JoinPath(CommonProgramFilesFolder(), "Velmark\\TervoK"));
   EXPECT_EQ(folders.data, "C:\\ProgramData\\Velmark\\TervoK");
   EXPECT_EQ(folders.common, "C:\\Program Files\\Common Files\\Velmark\\TervoK");
   for (const std::string* f : {&folders.user, &folders.data, &folders.common})

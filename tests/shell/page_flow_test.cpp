@@ -10,6 +10,8 @@ using platform::RegRoot;
 using testing::WizardTest;
 
 constexpr const char* kGstarDir = "C:\\Program Files\\Gstarsoft\\GstarCAD 2024\\";
+// The same folder as it travels (see PlainFolder).
+constexpr const char* kGstarPlain = "C:\\Program Files\\Gstarsoft\\GstarCAD 2024";
 
 struct VersionCase {
   const char* title;
@@ -97,7 +99,7 @@ TEST_F(WizardTest, GstarCAD2024FromEnvironmentToReadyPage) {
   main_.Click("BtnNext");
   EXPECT_EQ(main_.page(), kPageOwner);
   EXPECT_EQ(C("gbFolder").caption, " Folder programu GstarCAD ");
-  EXPECT_EQ(st().sCadDir, kGstarDir);
+  EXPECT_EQ(st().sCadDir, kGstarPlain);
   EXPECT_EQ(C("LabelFolder").caption, kGstarDir);
   EXPECT_EQ(C("LabelFolderLast").caption, std::string(kGstarDir) + "TervoK V17");
   EXPECT_EQ(C("Label12").caption,
@@ -183,10 +185,36 @@ TEST_F(WizardTest, BrowseCancelledChangesNothing) {
   ASSERT_TRUE(NextShown());
   ui_.folderAnswers = {std::nullopt};
   main_.Click("BtnPrzegl");
-  EXPECT_EQ(st().sCadDir, kGstarDir);
+  EXPECT_EQ(st().sCadDir, kGstarPlain);
   EXPECT_EQ(C("LabelFolder").caption, kGstarDir);
   EXPECT_TRUE(NextShown());
   EXPECT_TRUE(ui_.folderAnswers.empty());
+}
+
+// However the dialog gives the folder, the page shows it with one trailing
+// backslash and the product folder inside it; a drive root keeps its own.
+TEST_F(WizardTest, BrowsedFolderFormsShowTheSameFolder) {
+  struct Case {
+    const char* chosen;
+    const char* plain;
+    const char* shown;
+    const char* product;
+  };
+  const Case cases[] = {
+      {"C:\\Inny", "C:\\Inny", "C:\\Inny\\", "C:\\Inny\\TervoK V17"},
+      {"C:\\Inny\\", "C:\\Inny", "C:\\Inny\\", "C:\\Inny\\TervoK V17"},
+      {"Z:\\", "Z:\\", "Z:\\", "Z:\\TervoK V17"},
+      {"Z:", "Z:", "Z:\\", "Z:\\TervoK V17"},
+  };
+  ToOwnerPage();
+  for (const Case& c : cases) {
+    ui_.folderAnswers = {std::string(c.chosen)};
+    main_.Click("BtnPrzegl");
+    EXPECT_EQ(st().sCadDir, c.plain) << c.chosen;
+    EXPECT_EQ(C("LabelFolder").caption, c.shown) << c.chosen;
+    EXPECT_EQ(C("LabelFolderLast").caption, c.product) << c.chosen;
+    EXPECT_EQ(st().plan.targetFolder, c.product) << c.chosen;
+  }
 }
 
 TEST_F(WizardTest, BrowseToAFolderWithoutTheProgramTurnsTheNoteRed) {
@@ -195,7 +223,7 @@ TEST_F(WizardTest, BrowseToAFolderWithoutTheProgramTurnsTheNoteRed) {
   ASSERT_TRUE(NextShown());
   ui_.folderAnswers = {std::string("C:\\Inny")};
   main_.Click("BtnPrzegl");
-  EXPECT_EQ(st().sCadDir, "C:\\Inny\\");
+  EXPECT_EQ(st().sCadDir, "C:\\Inny");
   EXPECT_EQ(C("LabelFolder").caption, "C:\\Inny\\");
   EXPECT_EQ(C("LabelFolderLast").caption, "C:\\Inny\\TervoK V17");
   EXPECT_EQ(C("Label12").caption,
@@ -216,7 +244,7 @@ TEST_F(WizardTest, BrowseToAFolderWithTheProgramShowsNextEvenWithoutOwner) {
   m_.CadProgram("C:\\Gstar Kopia", "gcad.exe");
   ui_.folderAnswers = {std::string("C:\\Gstar Kopia")};
   main_.Click("BtnPrzegl");
-  EXPECT_EQ(st().sCadDir, "C:\\Gstar Kopia\\");
+  EXPECT_EQ(st().sCadDir, "C:\\Gstar Kopia");
   EXPECT_EQ(C("Label12").fontStyle, 0);
   EXPECT_TRUE(NextShown());
 }
@@ -227,7 +255,7 @@ TEST_F(WizardTest, BackToReleasesAndNextAgainReplacesTheBrowsedFolder) {
   main_.Click("BtnPrzegl");
   main_.Click("bPrev");
   main_.Click("bNext");
-  EXPECT_EQ(st().sCadDir, kGstarDir);
+  EXPECT_EQ(st().sCadDir, kGstarPlain);
   EXPECT_EQ(C("LabelFolder").caption, kGstarDir);
 }
 

@@ -33,7 +33,7 @@ TEST_F(WizardTest, CreationSetsTheInitialState) {
   EXPECT_EQ(st().LtAddOn, -1);
   EXPECT_EQ(st().Srodowisko, 0);
   EXPECT_EQ(st().SysDir, "C:\\windows\\system32");
-  EXPECT_EQ(st().sSourceDir, m_.MediumDir());
+  EXPECT_EQ(st().sSourceDir, platform::WindowsPath(m_.MediumHost()).value());
   EXPECT_EQ(st().sCadDir, "");
   EXPECT_EQ(C("eFirma").caption, "Pracownia Żółw");
   EXPECT_EQ(C("LabelAppTile").caption, " Tervo_K V17 Instalator (x64) - wydanie: 17.25.04.2");

@@ -44,7 +44,7 @@ TEST_F(WizardPlayerTest, FolderWithoutTheCadProgramStopsOnTheOwnerPage) {
   WizardPlayer player(main, ui, log_);
   EXPECT_EQ(player.PlayToReady(input_), kExitNotReady);
   EXPECT_EQ(main.page(), kPageOwner);
-  EXPECT_EQ(main.st().sCadDir, "C:\\windows\\");
+  EXPECT_EQ(main.st().sCadDir, "C:\\windows");
   EXPECT_FALSE(main.form()["bNext"].visible);
 }
 

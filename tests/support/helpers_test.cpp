@@ -120,9 +120,9 @@ TEST_F(RegistryHelpersTest, ShellFolderPathAndResolveFolder) {
 }
 
 TEST_F(RegistryHelpersTest, SpecialFolderPaths) {
-  EXPECT_EQ(CommonAppDataFolder(), "C:\\ProgramData\\");
-  EXPECT_EQ(CommonProgramFilesFolder(), "C:\\Program Files\\Common Files\\");
-  EXPECT_EQ(SpecialFolderPath(platform::kCsidlSystem), "C:\\windows\\system32\\");
+  EXPECT_EQ(CommonAppDataFolder(), "C:\\ProgramData");
+  EXPECT_EQ(CommonProgramFilesFolder(), "C:\\Program Files\\Common Files");
+  EXPECT_EQ(SpecialFolderPath(platform::kCsidlSystem), "C:\\windows\\system32");
   EXPECT_EQ(SpecialFolderPath(0x7777), "");
   // A path that does not fit the shell's 260-character buffer fails.
   Key(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion")
@@ -130,7 +130,7 @@ TEST_F(RegistryHelpersTest, SpecialFolderPaths) {
   EXPECT_EQ(CommonProgramFilesFolder(), "");
   Key(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion")
       .WriteString("CommonFilesDir", "C:\\" + std::string(256, 'x'));
-  EXPECT_EQ(CommonProgramFilesFolder(), "C:\\" + std::string(256, 'x') + "\\");
+  EXPECT_EQ(CommonProgramFilesFolder(), "C:\\" + std::string(256, 'x'));
 }
 
 TEST(PathHelpersTest, JoinPath) {
@@ -142,6 +142,35 @@ TEST(PathHelpersTest, JoinPath) {
       {"C:\\Folder\\", "", "C:\\Folder\\"},
   }};
   for (const auto& [folder, tail, want] : cases) EXPECT_EQ(JoinPath(folder, tail), want) << folder << "+" << tail;
+}
+
+// A folder travels plain and is stored with its backslash; both forms join
+// a name exactly as the text they were made from.
+TEST(PathHelpersTest, PlainAndStoredFolders) {
+  struct Case {
+    const char* text;
+    const char* plain;
+    const char* stored;
+  };
+  const Case cases[] = {
+      {"C:\\Folder", "C:\\Folder", "C:\\Folder\\"},
+      {"C:\\Folder\\", "C:\\Folder", "C:\\Folder\\"},
+      {"C:\\Folder\\\\", "C:\\Folder\\\\", "C:\\Folder\\\\"},
+      {"Z:\\", "Z:\\", "Z:\\"},
+      {"C:", "C:", "C:\\"},
+      {"\\", "\\", "\\"},
+      {"", "\\", "\\"},
+      {"Folder\\", "Folder", "Folder\\"},
+  };
+  for (const Case& c : cases) {
+    const std::string plain = PlainFolder(c.text);
+    EXPECT_EQ(plain, c.plain) << c.text;
+    EXPECT_EQ(StoredFolder(plain), c.stored) << c.text;
+    EXPECT_EQ(StoredFolder(plain), JoinPath(c.text, "")) << c.text;
+    EXPECT_EQ(JoinPath(plain, "plik.txt"), JoinPath(c.text, "plik.txt")) << c.text;
+  }
+  // No folder (none found or chosen) has no stored form either.
+  EXPECT_EQ(StoredFolder(""), "");
 }
 
 TEST(TextHelpersTest, ParseIntOrZero) {
