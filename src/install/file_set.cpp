@@ -240,9 +240,13 @@ int ReadVersionInf(std::string_view folder) {
 }
 
 void RemoveOldLspFiles(Installation& run) {
+  // The product folder is resolved once for all the names; each name is
+  // then looked up in it alone.
+  const platform::StepFacts facts;
+  const platform::ResolvedFolder product(run.folders.product);
   for (std::string_view name : OldLspNames) {
-    const std::string file = JoinPath(run.folders.product, std::string(name) + ".lsp");
-    if (platform::FileExists(file)) platform::DeleteFile(file);
+    const std::string file = std::string(name) + ".lsp";
+    if (platform::FileExists(product, file)) platform::DeleteFile(product.PathOf(file));
   }
 }
 

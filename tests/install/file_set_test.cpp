@@ -240,12 +240,16 @@ TEST_F(InstallTest, RemovesOnlyObsoleteLispFilesOfTheProductFolderItself) {
   const std::string p = kProductDir;
   for (const char* name : {"xPodst.lsp", "#EGiB.lsp", "xD19.lsp", "xPodst.fas", "current.lsp", "sub\\xPodst.lsp"})
     prefix.WriteFile(p + name, name);
+  // Found without regard to case; a folder of such a name is no file.
+  prefix.WriteFile(p + "XKART.LSP", "x");
+  fs::create_directories(prefix.Host(p + "xDodatki.lsp"));
   RemoveOldLspFiles(run);
   std::vector<std::string> left;
   for (const auto& e : fs::recursive_directory_iterator(prefix.Host(p)))
     if (e.is_regular_file()) left.push_back(fs::relative(e.path(), prefix.Host(p)).generic_string());
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"current.lsp", "sub/xPodst.lsp", "xPodst.fas"}));
+  EXPECT_TRUE(fs::is_directory(prefix.Host(p + "xDodatki.lsp")));
 }
 
 }  // namespace

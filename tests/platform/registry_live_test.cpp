@@ -88,6 +88,30 @@ TEST_F(RegistryLive, AFileWhoseStampIsUnchangedIsNotReadAgain) {
   EXPECT_EQ(Temp(), "%USERPROFILE%\\Tomp");
 }
 
+// Under read holds a hive's file is checked once: an outside change is seen
+// when the last hold has ended, and a write made meanwhile reads the file
+// as it is and keeps that change.
+TEST_F(RegistryLive, UnderAReadHoldTheFileIsCheckedOnce) {
+  const std::string changed =
+      kHeader + "\n[Environment] 1700000000\n#time=1da1747c66d0000\n\"TEMP\"=str(2):\"D:\\\\Tmp\"\n";
+  {
+    const Registry::ReadHold hold(reg_);
+    EXPECT_EQ(Temp(), "%USERPROFILE%\\Temp");
+    ReplaceByRename(changed + kForeign);
+    {
+      const Registry::ReadHold inner(reg_);
+      EXPECT_EQ(Temp(), "%USERPROFILE%\\Temp");
+    }
+    EXPECT_EQ(Temp(), "%USERPROFILE%\\Temp");
+    reg_.OpenOrCreate(RegRoot::CurrentUser, "Environment").key->WriteString("Nowa", "tak");
+    EXPECT_EQ(Temp(), "D:\\Tmp");
+    EXPECT_NE(dir_.Read("user.reg").find(kForeign), std::string::npos);
+    ReplaceByRename(kUser);
+    EXPECT_EQ(Temp(), "D:\\Tmp");
+  }
+  EXPECT_EQ(Temp(), "%USERPROFILE%\\Temp");
+}
+
 TEST_F(RegistryLive, AWriteKeepsWhatAnotherProgramWroteByteForByte) {
   RegKey env = *reg_.OpenOrCreate(RegRoot::CurrentUser, "Environment").key;
   ReplaceByRename(kUser + kForeign);

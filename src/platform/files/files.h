@@ -215,6 +215,8 @@ class ResolvedFolder {
 
 // As GetFileAttributes(folder.PathOf(name)).
 std::uint32_t GetFileAttributes(const ResolvedFolder& folder, std::string_view name);
+// As FileExists(folder.PathOf(name)).
+bool FileExists(const ResolvedFolder& folder, std::string_view name);
 
 // LinkLeavesFolder for the many entries of one folder: the boundary and the
 // folder's own real path are resolved once, so an entry that is not itself

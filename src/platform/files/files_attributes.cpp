@@ -167,6 +167,12 @@ bool FileExists(std::string_view path) {
   return f && !S_ISDIR(f->st.st_mode);
 }
 
+bool FileExists(const ResolvedFolder& folder, std::string_view name) {
+  std::uint32_t error = 0;
+  const std::optional<Found> f = StatResolved(folder.Find(name, error), error);
+  return f && !S_ISDIR(f->st.st_mode);
+}
+
 bool DirectoryExists(std::string_view path) {
   const std::optional<Found> f = StatWindows(path);
   return f && S_ISDIR(f->st.st_mode);

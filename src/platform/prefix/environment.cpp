@@ -126,6 +126,8 @@ void AddProfile(Block& block, const std::optional<RegKey>& profiles) {
 }
 
 Block BuildBlock() {
+  // The block's many reads see one state of each hive.
+  const Registry::ReadHold hold(Machine::Current().registry());
   Block block;
   block.Set("SystemDrive", "C:");
   block.Set("SystemRoot", "C:\\windows");

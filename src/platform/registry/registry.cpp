@@ -28,9 +28,11 @@ std::string Registry::Impl::HivePath(RegRoot root) const {
   return prefixDir + (root == RegRoot::LocalMachine ? "/system.reg" : "/user.reg");
 }
 
-hive::Hive& Registry::Impl::Load(RegRoot root) {
+hive::Hive& Registry::Impl::Load(RegRoot root, bool fresh) {
   Slot& slot = hives[Index(root)];
+  if (slot.hive && slot.heldCurrent && readHolds > 0 && !fresh) return *slot.hive;
   const std::string path = HivePath(root);
+  slot.heldCurrent = readHolds > 0;
   if (slot.hive && hive::StampOf(path) == slot.stamp) return *slot.hive;
   slot.hive.reset();
   hive::FileStamp stamp;
@@ -82,7 +84,7 @@ void Registry::Impl::Modify(RegRoot root, const std::function<bool(hive::Hive&)>
   WineserverStartGuard guard(prefixDir);
   if (guard.serverRunning()) throw RegistryError(std::string(text::kWineProgramRunning) + prefixDir);
   Slot& slot = hives[Index(root)];
-  if (!change(Load(root))) return;
+  if (!change(Load(root, true))) return;
   try {
     const hive::Hive& changed = *slot.hive;
     slot.stamp = hive::ReplaceHiveFile(
@@ -204,6 +206,14 @@ std::string Registry::HivePath(RegRoot root) const { return impl_->HivePath(root
 
 void Registry::Invalidate() {
   for (Impl::Slot& slot : impl_->hives) slot.hive.reset();
+}
+
+Registry::ReadHold::ReadHold(Registry& registry) : impl_(*registry.impl_) { ++impl_.readHolds; }
+
+Registry::ReadHold::~ReadHold() {
+  if (--impl_.readHolds == 0) {
+    for (Impl::Slot& slot : impl_.hives) slot.heldCurrent = false;
+  }
 }
 
 void Registry::Flush(RegRoot root) { impl_->Flush(root); }

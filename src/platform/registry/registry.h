@@ -154,13 +154,31 @@ class Registry {
   // Reads both hives again at next use, even when their files look
   // unchanged (after an outside change that kept size and time).
   void Invalidate();
+
+  struct Impl;
+  // While one lives (they may nest; one thread), a hive's file is checked
+  // for an outside change once, at the hive's first read, instead of at
+  // every read: reads that belong together (the environment block, many
+  // keys and values) see one state of each hive for one system call. A
+  // change still reads the file as it is now, and the registry's own saves
+  // keep the hive current; an outside change is seen once the last hold
+  // has ended.
+  class ReadHold {
+   public:
+    explicit ReadHold(Registry& registry);
+    ~ReadHold();
+    ReadHold(const ReadHold&) = delete;
+    ReadHold& operator=(const ReadHold&) = delete;
+
+   private:
+    Impl& impl_;
+  };
   // fsync of the hive (of both) when it was saved since its last flush;
   // RegistryError when that fails. A caller that ends a step of its work
   // flushes, so that a crash of the machine cannot lose the step's values.
   void Flush(RegRoot root);
   void Flush();
 
-  struct Impl;
  private:
   friend class RegKey;
   std::unique_ptr<Impl> impl_;

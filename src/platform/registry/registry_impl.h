@@ -34,6 +34,7 @@ struct Registry::Impl {
     std::optional<hive::Hive> hive;
     hive::FileStamp stamp;   // of the file the hive was read from or saved as
     bool unflushed = false;  // saved (renamed into place) but not yet fsynced
+    bool heldCurrent = false;  // checked against its file under the present read holds
   };
 
   std::string prefixDir;
@@ -41,6 +42,7 @@ struct Registry::Impl {
   std::vector<std::shared_ptr<RegistryWrites>> wrappers;  // keeps every wrapper put in place
   std::shared_ptr<ChangeJournal> journal;
   Slot hives[2];
+  int readHolds = 0;  // Registry::ReadHold objects alive
   // The piece of hive text being saved; its memory serves every save.
   std::string saveBuffer;
 
@@ -50,8 +52,10 @@ struct Registry::Impl {
   // The hive as its file is now: read again when the file changed since it
   // was read or saved (another inode, size or modification time), else the
   // copy in memory after one stat. RegistryError when it cannot be read or
-  // does not parse; such a hive stays unloaded and is never written.
-  hive::Hive& Load(RegRoot root);
+  // does not parse; such a hive stays unloaded and is never written. Under a
+  // read hold the file is checked once, at the hive's first use, unless
+  // `fresh` asks for the file as it is now (a change reads it so).
+  hive::Hive& Load(RegRoot root, bool fresh = false);
   // The key at a canonical path, or nullptr.
   hive::Key* Find(RegRoot root, const std::string& canonical);
   bool HiveWritable(RegRoot root);
