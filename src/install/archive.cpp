@@ -41,7 +41,7 @@ bool ExtractArchive(Installation& run, std::string_view archive, std::string_vie
   if (!ok) reason = FormatText(text::kLogCannotCreate, {temp, platform::SystemErrorMessage(platform::LastError())});
   ok = ok && Unpack(run, archive, temp, reason);
   if (ok) {
-    ok = CopyFolderFiles(run, temp, target, kind);
+    ok = MoveFolderFiles(run, temp, target, kind);
     if (ok) DeleteFolderTree(temp);
   }
   if (!ok) {

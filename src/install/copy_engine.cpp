@@ -66,12 +66,13 @@ std::string LinkBoundary(const Installation& run, const std::string& source) {
 // the run is abandoned.
 bool CopyOneFile(Installation& run, const platform::ResolvedFolder& source, const platform::LinkFence& fence,
                  const platform::ResolvedFolder& target, const std::string& name, std::int32_t kind,
-                 std::string& reason) {
+                 bool move, std::string& reason) {
   run.ctx.progress().CopyingFile(name);
   run.ctx.progress().CopyingInto(target.path());
   // A new file is never read-only: the copy gets its owner's write
   // permission whatever the umask.
-  const platform::EntryCopy copy = platform::CopyFolderEntry(source, fence, target, name);
+  const platform::EntryCopy copy = move ? platform::MoveFolderEntry(source, fence, target, name)
+                                        : platform::CopyFolderEntry(source, fence, target, name);
   switch (copy.outcome) {
     case platform::EntryCopy::LinkLeaves:
       reason = std::string(text::kLinkLeavesMedium);
@@ -112,8 +113,11 @@ void AdvanceProgress(Installation& run) {
   run.ctx.progress().FilesCopied(run.filesCopied);
 }
 
-bool CopyFolderFiles(Installation& run, std::string_view sourceFolder, std::string_view targetFolder,
-                     std::int32_t kind) {
+namespace {
+
+// CopyFolderFiles; `move`: MoveFolderFiles.
+bool PutFolderFiles(Installation& run, std::string_view sourceFolder, std::string_view targetFolder,
+                    std::int32_t kind, bool move) {
   if (run.ctx.ShouldStop()) return false;
   const std::string source = PlainFolder(sourceFolder);
   const std::string target = PlainFolder(targetFolder);
@@ -146,7 +150,7 @@ bool CopyFolderFiles(Installation& run, std::string_view sourceFolder, std::stri
       if (!result) {
         reason = std::string(text::kNotPlainName);
       } else {
-        result = CopyOneFile(run, from, fence, to, name, kind, reason);
+        result = CopyOneFile(run, from, fence, to, name, kind, move, reason);
       }
       if (!result) {
         failed = name;
@@ -164,6 +168,18 @@ bool CopyFolderFiles(Installation& run, std::string_view sourceFolder, std::stri
     run.ctx.Message(MsgType::Plain, message);
   }
   return result;
+}
+
+}  // namespace
+
+bool CopyFolderFiles(Installation& run, std::string_view sourceFolder, std::string_view targetFolder,
+                     std::int32_t kind) {
+  return PutFolderFiles(run, sourceFolder, targetFolder, kind, false);
+}
+
+bool MoveFolderFiles(Installation& run, std::string_view sourceFolder, std::string_view targetFolder,
+                     std::int32_t kind) {
+  return PutFolderFiles(run, sourceFolder, targetFolder, kind, true);
 }
 
 bool CopySingleFile(Installation& run, std::string_view source, std::string_view target,

@@ -20,6 +20,12 @@ namespace tvk {
 // the copy.
 bool CopyFolderFiles(Installation& run, std::string_view source, std::string_view target,
                      std::int32_t kind);
+// As CopyFolderFiles, from a folder of the installer's own whose files are
+// not needed afterwards (an archive extracted there): a file whose name is
+// new in `target` is moved there instead of copied (see
+// platform::MoveFolderEntry) and so has the time of its extraction.
+bool MoveFolderFiles(Installation& run, std::string_view source, std::string_view target,
+                     std::int32_t kind);
 
 // Copies one file keeping its times; a relative source is taken relative to
 // the process's working directory. Shows no message; ignores the abort

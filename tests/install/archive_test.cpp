@@ -125,6 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailedCase{"truncated", {{"a.txt", std::string(5000, 'a')}}, true, kDamaged + "to nie jest plik ZIP"}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// The files not yet installed stay in the temporary folder; those installed
+// were moved out of it.
 TEST_F(ArchiveTest, AnAbortedCopyKeepsTheTemporaryFolderUntilTheNextExtraction) {
   WriteZip(ArchiveHost(), {{"a.txt", "a"}, {"b.txt", "b"}});
   ui.onProcessMessages = [&](int) {
@@ -132,7 +134,7 @@ TEST_F(ArchiveTest, AnAbortedCopyKeepsTheTemporaryFolderUntilTheNextExtraction) 
   };
   EXPECT_FALSE(ExtractArchive(run, kArchive, kTarget, 10));
   EXPECT_EQ(ui.texts(), std::vector<std::string>{ErrorBox()});
-  EXPECT_EQ(Entries(TempHost() / "VelmarkTmp"), (std::vector<std::string>{"a.txt", "b.txt"}));
+  EXPECT_EQ(Entries(TempHost() / "VelmarkTmp"), (std::vector<std::string>{"b.txt"}));
   EXPECT_EQ(Entries(prefix.Host(kTarget)), std::vector<std::string>{"a.txt"});
 }
 

@@ -286,6 +286,9 @@ TEST_F(ResolvedFolderTest, FolderEntriesComeInListingOrderWithTheirKind) {
   EXPECT_EQ(LastError(), kErrorPathNotFound);
 }
 
+// Each row is copied, and moved as from a folder of the caller's own: only
+// a regular file under a name new in the target is moved (its source is
+// gone); everything else is what the copy makes of it, the source kept.
 TEST_F(ResolvedFolderTest, EntryCopiesTakeTheirFactsFromTheOpenFiles) {
   struct Row {
     const char* label;
@@ -330,7 +333,9 @@ TEST_F(ResolvedFolderTest, EntryCopiesTakeTheirFactsFromTheOpenFiles) {
   };
   const fs::path src = prefix_.Host("C:\\Zrodlo");
   const fs::path dst = prefix_.Host("C:\\Cel");
+  for (const bool move : {false, true})
   for (const Row& row : rows) {
+    SCOPED_TRACE(move ? "moved" : "copied");
     fs::remove_all(src);
     fs::remove_all(dst);
     Write("C:\\Zrodlo\\inny.txt", "inny");
@@ -339,8 +344,11 @@ TEST_F(ResolvedFolderTest, EntryCopiesTakeTheirFactsFromTheOpenFiles) {
     const ResolvedFolder from("C:\\Zrodlo");
     const ResolvedFolder to("C:\\Cel");
     const LinkFence fence(from, "C:\\Zrodlo\\");
-    const EntryCopy copy = CopyFolderEntry(from, fence, to, row.name);
+    const EntryCopy copy =
+        move ? MoveFolderEntry(from, fence, to, row.name) : CopyFolderEntry(from, fence, to, row.name);
     EXPECT_EQ(copy.outcome, row.outcome) << row.label;
+    const bool sourceGone = move && std::string_view(row.label) == "new file";
+    EXPECT_EQ(fs::exists(fs::symlink_status(src / row.name)), !sourceGone) << row.label;
     EXPECT_EQ(copy.error, kErrorSuccess) << row.label;
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dst)) names.push_back(e.path().filename().string());
@@ -416,12 +424,23 @@ TEST_F(ResolvedFolderTest, NewFilesKeepTheirOwnersWritePermission) {
     File::CreateAlways(to, "nowy.txt").Write("n");
     const EntryCopy shared = CopyFolderEntry(from, fence, to, "wspolny.txt");
     const EntryCopy secret = CopyFolderEntry(from, fence, to, "tajny.txt");
+    // Moved files made under the same umask get the modes of the copies,
+    // whether they are renamed or (where the mode would differ) copied.
+    Write("C:\\Zrodlo\\w2.txt", "w");
+    Write("C:\\Zrodlo\\t2.txt", "t");
+    ASSERT_EQ(chmod(prefix_.Host("C:\\Zrodlo\\w2.txt").c_str(), 0666 & ~row.umask), 0);
+    ASSERT_EQ(chmod(prefix_.Host("C:\\Zrodlo\\t2.txt").c_str(), 0600), 0);
+    const EntryCopy movedShared = MoveFolderEntry(from, fence, to, "w2.txt");
+    const EntryCopy movedSecret = MoveFolderEntry(from, fence, to, "t2.txt");
     umask(mask);
+    EXPECT_EQ(movedShared.outcome, EntryCopy::Copied) << row.label;
+    EXPECT_EQ(movedSecret.outcome, EntryCopy::Copied) << row.label;
     EXPECT_EQ(keeps, row.keeps) << row.label;
     EXPECT_EQ(shared.outcome, EntryCopy::Copied) << row.label;
     EXPECT_EQ(secret.outcome, EntryCopy::Copied) << row.label;
     for (const auto& [name, mode] : {std::pair{"nowy.txt", row.created}, std::pair{"wspolny.txt", row.shared},
-                                     std::pair{"tajny.txt", row.secret}}) {
+                                     std::pair{"tajny.txt", row.secret}, std::pair{"w2.txt", row.shared},
+                                     std::pair{"t2.txt", row.secret}}) {
       struct stat st;
       ASSERT_EQ(stat((dst / name).c_str(), &st), 0) << row.label << " " << name;
       EXPECT_EQ(st.st_mode & 07777, mode) << row.label << " " << name;

@@ -205,12 +205,16 @@ class ResolvedFolder {
   // that bit and the folder has no default ACL (which would replace the
   // umask). Both are read when first asked, once per folder.
   bool NewFilesKeepOwnerWrite() const;
+  // The umask that narrows the mode of a file made here, when
+  // NewFilesKeepOwnerWrite() (else 0).
+  mode_t NewFilesUmask() const { return NewFilesKeepOwnerWrite() ? umask_ : 0; }
 
  private:
   std::string path_;
   std::unique_ptr<detail::Resolved> folder_;  // null when the folder's path does not resolve
   Fd dir_;
   mutable std::optional<bool> ownerWrite_;  // NewFilesKeepOwnerWrite, once asked
+  mutable mode_t umask_ = 0;                // read with ownerWrite_
 };
 
 // As GetFileAttributes(folder.PathOf(name)).
@@ -308,6 +312,16 @@ struct EntryCopy {
   std::string message;                  // Failed: IoError's text
 };
 EntryCopy CopyFolderEntry(const ResolvedFolder& source, const LinkFence& fence, const ResolvedFolder& target,
+                          std::string_view name);
+// As CopyFolderEntry, for a source folder of the caller's own making whose
+// files nobody else needs (an archive extracted there): a regular file
+// whose name is new in `target` is renamed into it instead of copied, when
+// it has the mode a copy would get there (a target folder with a default
+// ACL always takes the copy). The rename never replaces a name: one made
+// meanwhile, a target already there, another file system, or a source that
+// may not be changed takes the copy, which leaves the source in place.
+// A file is never under its final name before all of it is there.
+EntryCopy MoveFolderEntry(const ResolvedFolder& source, const LinkFence& fence, const ResolvedFolder& target,
                           std::string_view name);
 
 // Whole-file helpers. ReadFileBytes: nullopt when it cannot be read.

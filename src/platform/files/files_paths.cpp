@@ -275,6 +275,7 @@ bool ResolvedFolder::NewFilesKeepOwnerWrite() const {
     if (keeps && getxattr(folder_->host.c_str(), "system.posix_acl_default", nullptr, 0) >= 0) keeps = false;
     if (keeps && errno != ENODATA && errno != ENOTSUP) keeps = false;
     ownerWrite_ = keeps;
+    if (keeps) umask_ = *mask;
   }
   return *ownerWrite_;
 }

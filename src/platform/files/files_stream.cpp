@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -329,6 +330,45 @@ EntryCopy CopyFolderEntry(const ResolvedFolder& source, const LinkFence& fence, 
   if (code != kErrorSuccess) return Failure(kWriteWhat, path, code);
   if (const int err = out.Close(); err != 0 && err != EINTR) {
     return Failure(kWriteWhat, path, detail::Win32FromErrno(err, {}));
+  }
+  return {EntryCopy::Copied, kErrorSuccess, {}};
+}
+
+EntryCopy MoveFolderEntry(const ResolvedFolder& source, const LinkFence& fence, const ResolvedFolder& target,
+                          std::string_view name) {
+  // A new name only, into a held folder whose new files get their mode from
+  // the umask alone, and a regular file with the mode a copy would get
+  // there: the file moved is then what a copy would have made, and it
+  // never replaces anything.
+  if (source.descriptor() < 0 || !SurelyNew(target, name) || !target.NewFilesKeepOwnerWrite()) {
+    return CopyFolderEntry(source, fence, target, name);
+  }
+  const std::string leaf(name);
+  struct stat st;
+  if (fstatat(source.descriptor(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+    return CopyFolderEntry(source, fence, target, name);
+  }
+  const mode_t lacking = ~st.st_mode & (S_IRWXG | S_IRWXO);
+  if ((st.st_mode & 07777) != (0666 & ~lacking & ~target.NewFilesUmask())) {
+    return CopyFolderEntry(source, fence, target, name);
+  }
+  const detail::Resolved from = detail::EntryOf(*source.resolved(), name);
+  const detail::Resolved to = detail::EntryOf(*target.resolved(), name);
+  if (!CurrentFileSite().writes().MayChange(from.windows)) return CopyFolderEntry(source, fence, target, name);
+  if (detail::ChangeForbidden(to)) Raise(kCreateWhat, target.PathOf(name), kErrorAccessDenied);
+  CurrentFileSite().writes().Opening(to.windows);
+  // Made meanwhile by someone else, another file system, or no such rename
+  // there: the copy takes it, as it takes any name that is not new.
+  if (renameat2(source.descriptor(), leaf.c_str(), target.descriptor(), leaf.c_str(), RENAME_NOREPLACE) != 0) {
+    return CopyFolderEntry(source, fence, target, name);
+  }
+  // The source folder's index sees the change by the folder's new stamp.
+  detail::NoteCreatedAt(target.descriptor(), leaf);
+  // Noted as what it is from outside: the source gone, the target a new
+  // file written.
+  if (FileSite& site = CurrentFileSite(); site.RecordingChanges()) {
+    site.FileChanged(FileChange::Removed, from.host);
+    site.FileChanged(FileChange::Written, to.host);
   }
   return {EntryCopy::Copied, kErrorSuccess, {}};
 }
