@@ -68,6 +68,13 @@ std::optional<std::uint32_t> RegKey::ReadDword(std::string_view name) const {
   return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
 }
 
+std::optional<RegValueData> RegKey::ReadValue(std::string_view name) const {
+  const hive::Key* key = reg_->impl_->Find(root_, path_);
+  const hive::StoredValue* v = key ? key->FindValue(hive::Utf8To16(name)) : nullptr;
+  if (!v) return std::nullopt;
+  return RegValueData{static_cast<RegType>(v->type), std::string(v->data)};
+}
+
 namespace {
 
 // Whether a write may go to the key; RegistryError when it may not.
@@ -122,6 +129,10 @@ void RegKey::WriteDword(std::string_view name, std::uint32_t value) {
   std::string data(4, '\0');
   for (int i = 0; i < 4; ++i) data[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
   PutValue(*reg_->impl_, root_, path_, writable_, MakeValue(name, RegType::Dword, std::move(data)));
+}
+
+void RegKey::WriteValue(std::string_view name, const RegValueData& value) {
+  PutValue(*reg_->impl_, root_, path_, writable_, MakeValue(name, value.type, value.data));
 }
 
 void RegKey::DeleteValue(std::string_view name) {
