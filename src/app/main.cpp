@@ -63,6 +63,10 @@ int main(int argc, char** argv) {
     std::cout << tvk::text::kUsage;
     return tvk::kExitInstalled;
   }
+  if (line.uninstall) {
+    tvk::UnattendedRun run{line, args, ProgramFolder(argv[0]), &std::cout, &std::cerr};
+    return tvk::app::RunUninstallFrontEnd(run, argc, argv);
+  }
   if (line.Unattended()) {
     tvk::UnattendedRun run{line, args, ProgramFolder(argv[0]), &std::cout, &std::cerr};
     return tvk::app::RunWithoutWizardPages(run, argc, argv);

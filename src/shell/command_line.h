@@ -33,11 +33,16 @@ struct CommandLine {
   std::optional<std::string> log;      // /LOG=FILE
   std::optional<std::string> medium;   // /MEDIUM=DIR
   std::optional<std::string> report;   // /REPORT=FILE
+  bool uninstall = false;                    // /UNINSTALL or /UNINSTALL=NAME
+  std::optional<std::string> uninstallName;  // NAME of /UNINSTALL=NAME
   // Arguments that are neither a switch the program knows nor ENV (an
   // unknown switch, a further argument), as given. The wizard ignores them;
   // an unattended run refuses them.
   std::vector<std::string> ignored;
 
+  // A run without the wizard's pages that refuses what it does not know:
+  // /SILENT, /VERYSILENT, /UNINSTALL.
+  bool RefusesUnknown() const { return Unattended() || uninstall; }
   // A run without pages (/SILENT or /VERYSILENT).
   bool Unattended() const { return silent || verySilent; }
   // Message boxes are not shown.
@@ -64,5 +69,8 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args);
 // may choose whose release name it is, with or without the program's
 // prefix ("V24", "24"); empty without a program or such a row.
 std::string ReleaseButtonName(const CadProgram* program, std::string_view release);
+// The release that /RELEASE names for a program, as ReleaseButtonName
+// finds it; nullopt without a program or such a row.
+std::optional<Release> ReleaseNamed(const CadProgram* program, std::string_view release);
 
 }  // namespace tvk

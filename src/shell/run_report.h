@@ -27,6 +27,12 @@ struct LeftAsIs {
   std::string reason;  // "abortRequested"
 };
 
+// Something an uninstall took back.
+struct Undone {
+  std::string what;  // "file", "value", "folder", "key", "shortcut", ...
+  std::string item;  // its Windows path or registry path
+};
+
 struct RunReport {
   std::string mode = "install";
   int environment = -1;  // -1: none that exists
@@ -40,11 +46,16 @@ struct RunReport {
   std::chrono::milliseconds duration{0};
   std::optional<RunRecord> record;  // what the run wrote, once it ran
   std::vector<LeftAsIs> leftAsIs;
+  // The installation an uninstall acts on (its uninstall entry's name),
+  // and what it took back; null in the document for an installation.
+  std::optional<std::string> installation;
+  std::vector<Undone> undone;
   std::optional<std::string> log;  // the /LOG file as given
 };
 
-// The result word of an exit code ("installed", "failed", ...).
-std::string_view ResultOf(int exitCode);
+// The result word of an exit code ("installed", "failed", ...); an
+// uninstall's 0 is "uninstalled".
+std::string_view ResultOf(int exitCode, std::string_view mode = "install");
 
 // The document, UTF-8 JSON, indented, ending with a line break. Texts that
 // are not valid UTF-8 carry U+FFFD where their bytes were not.

@@ -79,6 +79,7 @@ TEST(RunReportDocument, IsExactlyTheDocumentedLayout) {
             "    \"filesWritten\": [\n"
             "        \"C:\\\\GstarCAD\\\\TervoK V17\\\\gcad.lsp\"\n"
             "    ],\n"
+            "    \"installation\": null,\n"
             "    \"leftAsIs\": [\n"
             "        {\n"
             "            \"item\": \"\\\\_sym do C:\\\\GstarCAD\\\\TervoK V17\\\\sym\",\n"
@@ -128,7 +129,8 @@ TEST(RunReportDocument, IsExactlyTheDocumentedLayout) {
             "    \"schemaVersion\": 1,\n"
             "    \"shortcut\": \"C:\\\\users\\\\u\\\\Desktop\\\\T.lnk\",\n"
             "    \"startedAt\": \"T\",\n"
-            "    \"targetFolder\": \"C:\\\\GstarCAD\\\\TervoK V17\\\\\"\n"
+            "    \"targetFolder\": \"C:\\\\GstarCAD\\\\TervoK V17\\\\\",\n"
+            "    \"undone\": null\n"
             "}\n");
 }
 
