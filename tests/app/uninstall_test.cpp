@@ -1,0 +1,156 @@
+// /UNINSTALL as a separate process on the sample machine: which
+// installation it chooses, the lock it holds, and an installation made
+// before installations left a record, taken back from its Uninstall.dat.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <string>
+#include <vector>
+
+#include "machine_snapshot.h"
+#include "platform/prefix/install_lock.h"
+#include "setup_fixture.h"
+#include "testkit/case_names.h"
+
+namespace tvk::testing {
+namespace {
+
+using platform::RegRoot;
+
+constexpr std::string_view kEntries = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+const std::string kGstar = "Tervo_K V17 GstarCAD 2024 x64";
+const std::string kAcad = "Tervo_K V17 AutoCAD 2024";
+
+class UninstallTest : public SetupTest {
+ protected:
+  // The members of the /REPORT document of the last run.
+  QJsonObject Report() {
+    return QJsonDocument::fromJson(QByteArray::fromStdString(ReadHostFile(root_.path() / "report.json"))).object();
+  }
+  std::string ReportSwitch() { return "/REPORT=" + (root_.path() / "report.json").string(); }
+  // The lines of the log after its header, without times.
+  static std::vector<std::string> LinesWith(const std::string& log, std::string_view part) {
+    std::vector<std::string> lines;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+      if (line.find(part) != std::string::npos) lines.push_back(line);
+    }
+    return lines;
+  }
+  bool EntryExists(const std::string& name) {
+    return machine().registry().KeyExists(RegRoot::LocalMachine, std::string(kEntries) + name);
+  }
+};
+
+struct ChoiceCase {
+  std::string name;
+  std::vector<std::string> installs;  // ENV of each installation made first (release 2024)
+  std::vector<std::string> args;      // after /UNINSTALL... /VERYSILENT
+  int exitCode;
+  std::string message;                // the outcome's reason on standard error
+  std::string removed;                // the entry removed; empty: none
+};
+
+class UninstallChoiceTest : public UninstallTest, public ::testing::WithParamInterface<ChoiceCase> {};
+
+TEST_P(UninstallChoiceTest, ChoosesTheInstallationTheCommandLineNames) {
+  const ChoiceCase& c = GetParam();
+  for (const std::string& environment : c.installs) {
+    ASSERT_EQ(Run({environment, "/VERYSILENT", "/RELEASE=2024"}).exitCode, 0);
+  }
+  std::vector<std::string> args = c.args;
+  args.push_back("/VERYSILENT");
+  const SetupResult r = Run(args);
+  EXPECT_EQ(r.exitCode, c.exitCode) << r.err << r.log;
+  if (c.exitCode != 0) {
+    EXPECT_EQ(r.err, "tervok-setup: " + c.message + "\n");
+  }
+  for (const std::string& entry : {kGstar, kAcad}) {
+    const bool installed = (entry == kGstar && std::count(c.installs.begin(), c.installs.end(), "3")) ||
+                           (entry == kAcad && std::count(c.installs.begin(), c.installs.end(), "0"));
+    EXPECT_EQ(EntryExists(entry), installed && entry != c.removed) << entry;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UninstallChoiceTest,
+    ::testing::Values(
+        ChoiceCase{"none at all", {}, {"/UNINSTALL"}, 7, "Na tej maszynie nie ma instalacji programu Tervo_K V17", ""},
+        ChoiceCase{"the only one", {"3"}, {"/UNINSTALL"}, 0, "", kGstar},
+        ChoiceCase{"by name in another case", {"3", "0"}, {"/UNINSTALL=tervo_k v17 autocad 2024"}, 0, "", kAcad},
+        ChoiceCase{"by environment and release", {"3", "0"}, {"3", "/UNINSTALL", "/RELEASE=2024"}, 0, "", kGstar},
+        ChoiceCase{"several without a name", {"3", "0"}, {"/UNINSTALL"}, 1,
+                   "Na tej maszynie jest kilka instalacji programu Tervo_K V17; wskaż jedną przełącznikiem "
+                   "/UNINSTALL=NAZWA:\nTervo_K V17 AutoCAD 2024\nTervo_K V17 GstarCAD 2024 x64",
+                   ""},
+        ChoiceCase{"a name not installed", {"3"}, {"/UNINSTALL=Tervo_K V17 Bricscad V24"}, 7,
+                   "Nie znaleziono instalacji programu Tervo_K V17: Tervo_K V17 Bricscad V24", ""},
+        ChoiceCase{"an empty name", {"3"}, {"/UNINSTALL="}, 1, "Przełącznik /UNINSTALL= wymaga nazwy instalacji", ""},
+        ChoiceCase{"an unknown switch", {"3"}, {"/UNINSTALL", "/KEEP"}, 1, "Nieznany przełącznik: /KEEP", ""}),
+    ByCaseName());
+
+// Another installation or uninstall holds the prefix's lock: nothing is
+// touched and the holder is named.
+TEST_F(UninstallTest, WaitsForNoOneWhileTheLockIsHeld) {
+  ASSERT_EQ(Run({"3", "/VERYSILENT", "/RELEASE=2024"}).exitCode, 0);
+  const MachineSnapshot before = TakeSnapshot(prefixDir_, machine().registry());
+  platform::InstallLock lock;
+  std::string holder;
+  ASSERT_EQ(lock.TryTake(prefixDir_, "4242: GstarCAD C:\\CAD", holder), platform::InstallLock::Outcome::Taken);
+  const SetupResult r = Run({"/UNINSTALL", "/VERYSILENT"});
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_EQ(r.err, "tervok-setup: Na tym prefiksie trwa inna instalacja lub odinstalowanie:\n4242: GstarCAD "
+                   "C:\\CAD\nOdinstalowanie nie zostało rozpoczęte; nic nie zmieniono.\n");
+  const MachineSnapshot after = TakeSnapshot(prefixDir_, machine().registry());
+  EXPECT_EQ(Differences(before.files, after.files), std::vector<std::string>{});
+  EXPECT_EQ(Differences(before.keys, after.keys), std::vector<std::string>{});
+}
+
+// An installation without a record: what Uninstall.dat lists, the settings
+// files and the registration go, folders left empty go; the CAD profile's
+// values and the loader lines are named as not undone.
+TEST_F(UninstallTest, InstallationWithoutRecordIsUndoneFromItsLog) {
+  const MachineSnapshot before = TakeSnapshot(prefixDir_, machine().registry());
+  ASSERT_EQ(Run({"3", "/VERYSILENT", "/RELEASE=2024"}).exitCode, 0);
+  std::error_code ec;
+  fs::remove_all(prefixDir_ / "tervok-records", ec);
+  const SetupResult r = Run({"/UNINSTALL", "/VERYSILENT", ReportSwitch()});
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.log;
+  const MachineSnapshot after = TakeSnapshot(prefixDir_, machine().registry());
+  EXPECT_EQ(Differences(before.files, after.files), std::vector<std::string>{});
+  // Only the CAD profile's keys differ.
+  for (const std::string& key : Differences(before.keys, after.keys)) {
+    EXPECT_TRUE(key.starts_with("~ HKEY_CURRENT_USER\\Software\\Gstarsoft\\GstarCAD\\R24\\") ||
+                key.starts_with("+ HKEY_CURRENT_USER\\Software\\Gstarsoft\\GstarCAD\\R24\\"))
+        << key;
+  }
+  const std::vector<std::string> left = {
+      "Pozostawiono bez zmian: HKEY_CURRENT_USER\\Software\\Gstarsoft\\GstarCAD\\R24 (nieznane: instalacja nie "
+      "zostawiła zapisu zmian)",
+      "Pozostawiono bez zmian: gcad.lsp (nieznane: instalacja nie zostawiła zapisu zmian)"};
+  EXPECT_EQ(LinesWith(r.log, "Pozostawiono bez zmian"), left) << r.log;
+  EXPECT_EQ(LinesWith(r.log, "Instalacja nie zostawiła zapisu"),
+            std::vector<std::string>{"Instalacja nie zostawiła zapisu zmian: cofane jest to, co wymienia plik "
+                                     "Uninstall.dat i wpis dezinstalacji"});
+  EXPECT_TRUE(r.log.ends_with("Wynik: odinstalowanie zakończone pomyślnie (kod wyjścia 0)\n")) << r.log;
+  const QJsonObject report = Report();
+  EXPECT_EQ(report["mode"].toString(), "uninstall");
+  EXPECT_EQ(report["installation"].toString().toStdString(), kGstar);
+  EXPECT_EQ(report["outcome"].toObject()["result"].toString(), "uninstalled");
+  EXPECT_EQ(report["leftAsIs"].toArray(),
+            (QJsonArray{QJsonObject{{"what", "cadProfile"},
+                                    {"item", "HKEY_CURRENT_USER\\Software\\Gstarsoft\\GstarCAD\\R24"},
+                                    {"reason", "notRecorded"}},
+                        QJsonObject{{"what", "loaderLines"}, {"item", "gcad.lsp"}, {"reason", "notRecorded"}}}));
+  const QJsonArray undone = report["undone"].toArray();
+  ASSERT_FALSE(undone.isEmpty());
+  EXPECT_EQ(undone.last().toObject(),
+            (QJsonObject{{"what", "key"}, {"item", "HKEY_LOCAL_MACHINE\\Software\\Velmark"}}));
+  EXPECT_EQ(SchemaCheck(root_.path() / "report.json"), 0);
+}
+
+}  // namespace
+}  // namespace tvk::testing
