@@ -212,6 +212,7 @@ std::string Machine::WindowsFolder() { return SpecialFolder(kCsidlWindows).value
 void Machine::FileChanged(FileChange change, const fs::path& host) {
   switch (change) {
     case FileChange::Written: return journal_->NoteFile(ChangeKind::FileWritten, host);
+    case FileChange::Created: return journal_->NoteFile(ChangeKind::FileWritten, host, true);
     case FileChange::FolderCreated: return journal_->NoteFile(ChangeKind::FolderCreated, host);
     case FileChange::Removed: return journal_->NoteFile(ChangeKind::Removed, host);
   }

@@ -107,15 +107,36 @@ Change WrittenValue(Registry::Impl& impl, RegRoot root, const std::string& path,
   return change;
 }
 
+// What a value held before a change, for a recording that keeps
+// before-images.
+void TakeBefore(Change& change, const hive::StoredValue* previous) {
+  if (!previous) {
+    change.before = Before::Absent;
+    return;
+  }
+  change.before = Before::Present;
+  change.beforeType = static_cast<RegType>(previous->type);
+  change.beforeData = std::string(previous->data);
+}
+
 void PutValue(Registry::Impl& impl, RegRoot root, const std::string& path, bool opened, const hive::Value& value) {
   CheckWritable(impl, root, path, opened);
+  const bool keepBefore = impl.journal->keepsBefore();
+  Change before;
   impl.Modify(root, [&](hive::Hive&) {
     hive::Key& key = KeyToChange(impl, root, path);
+    if (keepBefore) TakeBefore(before, key.FindValue(value.name));
     key.SetValue(value);
     key.modified = hive::FileTimeNow();
     return true;
   });
-  if (impl.journal->recording()) impl.journal->Note(WrittenValue(impl, root, path, value));
+  if (impl.journal->recording()) {
+    Change change = WrittenValue(impl, root, path, value);
+    change.before = before.before;
+    change.beforeType = before.beforeType;
+    change.beforeData = std::move(before.beforeData);
+    impl.journal->Note(change);
+  }
 }
 
 }  // namespace
@@ -148,8 +169,14 @@ void RegKey::DeleteValue(std::string_view name) {
   });
   ChangeJournal& journal = *reg_->impl_->journal;
   if (removed && journal.recording()) {
-    journal.Note(KeyChange(ChangeKind::ValueDeleted, root_, reg_->impl_->StoredPath(root_, path_),
-                           hive::Utf16To8(removed->name)));
+    Change change = KeyChange(ChangeKind::ValueDeleted, root_, reg_->impl_->StoredPath(root_, path_),
+                              hive::Utf16To8(removed->name));
+    if (journal.keepsBefore()) {
+      change.before = Before::Present;
+      change.beforeType = static_cast<RegType>(removed->type);
+      change.beforeData = removed->data;
+    }
+    journal.Note(change);
   }
 }
 
