@@ -46,6 +46,7 @@ inline constexpr std::string_view kReasonInUseText = "używane przez inną insta
 inline constexpr std::string_view kErrUndoFile = "Nie można usunąć ani przywrócić pliku %s: %s";
 inline constexpr std::string_view kErrUndoFolder = "Nie można usunąć folderu %s: %s";
 inline constexpr std::string_view kErrUndoValue = "Nie można przywrócić wartości rejestru %s";
+inline constexpr std::string_view kErrRemoveRecord = "Nie można usunąć zapisu instalacji %s: %s";
 inline constexpr std::string_view kErrUndoKey = "Nie można usunąć klucza rejestru %s";
 
 // How it ended.

@@ -17,7 +17,8 @@
 #include "shell/unattended_ui.h"
 #include "support/helpers.h"
 #include "support/text_format.h"
-#include "uninstall/installations.h"
+#include "lifecycle/record.h"
+#include "uninstall/from_record.h"
 #include "uninstall/legacy.h"
 #include "uninstall/undo.h"
 
@@ -42,6 +43,11 @@ class Uninstall {
   int Finish(int code, const std::string& reason);
   std::optional<int> Choose();
   std::optional<int> TakeLock();
+  struct UndoPlan {
+    std::vector<UndoItem> items;
+    std::vector<LeftEntry> unknown;
+  };
+  UndoPlan Plan();
   int Undo();
 
   const UnattendedRun& run_;
@@ -51,7 +57,7 @@ class Uninstall {
   RunReport report_;
   std::shared_ptr<platform::Machine> machine_;
   std::string name_;
-  std::vector<std::string> installed_;
+  bool legacy_ = false;
   platform::InstallLock lock_;
 };
 
@@ -74,18 +80,18 @@ std::optional<int> Uninstall::Choose() {
       if (line.release) release = ReleaseNamed(program, *line.release);
     }
   }
-  installed_ = InstalledEntryNames();
-  const InstallationChoice choice = ChooseInstallation(installed_, line.uninstallName, release);
-  if (!choice.candidates.empty()) {
-    return Finish(kExitBadCommandLine, FormatText(text::kErrSeveralInstallations, {Lines(choice.candidates)}));
+  const std::optional<std::string> planned = release ? std::optional(release->ShortcutName()) : std::nullopt;
+  const lifecycle::Selection chosen = lifecycle::SelectInstallation(*machine_, line.uninstallName, planned);
+  if (chosen.status == lifecycle::Selection::Status::Several) {
+    return Finish(kExitBadCommandLine, FormatText(text::kErrSeveralInstallations, {Lines(chosen.candidates)}));
   }
-  if (choice.name.empty()) {
-    const std::optional<std::string> wanted =
-        line.uninstallName ? line.uninstallName : release ? std::optional(release->ShortcutName()) : std::nullopt;
+  if (chosen.status == lifecycle::Selection::Status::NotFound) {
+    const std::optional<std::string> wanted = line.uninstallName ? line.uninstallName : planned;
     return Finish(kExitNoInstallation, wanted ? FormatText(text::kErrNoInstallation, {EscapeControls(*wanted)})
                                               : std::string(text::kErrNoInstallationAtAll));
   }
-  name_ = choice.name;
+  name_ = chosen.name;
+  legacy_ = chosen.legacy;
   report_.installation = name_;
   log_.Line(FormatText(text::kLogUninstallOf, {EscapeControls(name_)}));
   return std::nullopt;
@@ -111,6 +117,31 @@ std::optional<int> Uninstall::TakeLock() {
   return std::nullopt;
 }
 
+// What to undo: the record's changes, or for an installation without a
+// record what its Uninstall.dat and the registration name.
+Uninstall::UndoPlan Uninstall::Plan() {
+  UndoPlan plan;
+  std::string folder;
+  if (legacy_) {
+    LegacyUndo legacy = PlanLegacyUndo(name_, lifecycle::Installations(*machine_));
+    folder = legacy.productFolder;
+    plan.items = std::move(legacy.items);
+    plan.unknown = std::move(legacy.unknown);
+  } else {
+    const std::optional<lifecycle::InstallationRecord> record = lifecycle::ReadRecord(*machine_, name_);
+    folder = record ? record->plan.targetFolder : std::string();
+    if (record) {
+      RecordUndo undo = PlanRecordUndo(*record);
+      plan.items = std::move(undo.items);
+      plan.unknown = std::move(undo.unknown);
+    }
+  }
+  report_.target = folder;
+  log_.Line(FormatText(text::kLogUninstallFolder, {EscapeControls(folder)}));
+  if (legacy_) log_.Line(std::string(text::kLogFromLegacy));
+  return plan;
+}
+
 int Uninstall::Undo() {
   const CommandLine& line = run_.line;
   UnattendedView* view = run_.view;
@@ -127,19 +158,19 @@ int Uninstall::Undo() {
     return Finish(kExitCancelled, std::string(text::kReasonUninstallCancelled));
   }
   RunContext ctx(ui, progress, main.stop());
-  const LegacyUndo legacy = PlanLegacyUndo(name_, installed_);
-  report_.target = legacy.productFolder;
-  log_.Line(FormatText(text::kLogUninstallFolder, {EscapeControls(legacy.productFolder)}));
-  log_.Line(std::string(text::kLogFromLegacy));
+  const UndoPlan plan = Plan();
   progress.PhaseChanged(RunPhase::Installing);
   progress.ActionChanged(text::kUninstallAction);
-  UndoOutcome outcome = UndoItems(legacy.items, ctx);
-  progress.PhaseChanged(RunPhase::StepsDone);
+  UndoOutcome outcome = UndoItems(plan.items, ctx);
   RegFlushAll();
-  for (const LeftEntry& left : legacy.unknown) {
+  for (const LeftEntry& left : plan.unknown) {
     log_.Line(LeftLogLine(left));
     outcome.leftAsIs.push_back(left);
   }
+  // The record goes last, once nothing of it is left to undo: a run that
+  // stopped keeps it, so that the next run finds what is left.
+  if (outcome.result == UndoResult::Undone && !legacy_) RemoveRecord(*machine_, name_);
+  progress.PhaseChanged(RunPhase::StepsDone);
   for (const UndoneEntry& undone : outcome.undone) report_.undone.push_back({undone.what, undone.item});
   for (const LeftEntry& left : outcome.leftAsIs) report_.leftAsIs.push_back({left.what, left.item, left.reason});
   if (run_.out != nullptr) {

@@ -1,6 +1,7 @@
 #include "uninstall/legacy.h"
 
 
+#include "lifecycle/record.h"
 #include "platform/files/files.h"
 #include "platform/formats/ini.h"
 #include "platform/text/codepage.h"
@@ -12,8 +13,6 @@ namespace tvk {
 namespace {
 
 constexpr std::string_view kProductRecordKey = "Software\\Velmark\\tvk17";
-constexpr std::string_view kVendorKey = "Software\\Velmark";
-constexpr std::string_view kUninstallProgram = "Uninstall.exe";
 
 UndoItem FileItem(std::string what, std::string path) {
   UndoItem item;
@@ -52,18 +51,6 @@ std::string ParentFolder(std::string_view path) {
   return std::string(path.substr(0, cut));
 }
 
-// The folder the entry's uninstall program lies in, with its trailing
-// separator; "" when the entry names none.
-std::string ProductFolderOf(std::string_view name) {
-  const std::string key = std::string(kUninstallEntriesKey) + "\\" + std::string(name);
-  std::string program = RegReadString(HKEY_LOCAL_MACHINE, key, "UninstallString");
-  if (program.size() <= kUninstallProgram.size()) return {};
-  const std::string_view file = std::string_view(program).substr(program.size() - kUninstallProgram.size());
-  if (!platform::SameTextNoCase(file, kUninstallProgram)) return {};
-  program.resize(program.size() - kUninstallProgram.size());
-  return program;
-}
-
 // The folders below `top` as they are now, each after the folders it
 // holds, then `top`: removed when empty, so that the folders the
 // installation made and left empty go, and a folder holding anything else
@@ -87,7 +74,8 @@ std::string SharedFolder(const std::string& folder) { return JoinPath(JoinPath(f
 
 LegacyUndo PlanLegacyUndo(std::string_view name, const std::vector<std::string>& installed) {
   LegacyUndo plan;
-  plan.productFolder = ProductFolderOf(name);
+  plan.productFolder =
+      lifecycle::LegacyProductFolder(platform::Machine::Current(), name).value_or(std::string());
   const bool lastInstallation = installed.size() <= 1;
   std::vector<UndoItem>& items = plan.items;
   const std::optional<Release> release = ReleaseOfEntry(name);

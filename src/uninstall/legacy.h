@@ -20,8 +20,8 @@ struct LegacyUndo {
   std::vector<LeftEntry> unknown;  // what cannot be undone: not recorded
 };
 
-// The plan for the entry `name` (as InstalledEntryNames gives it), among
-// the product's `installed` entries (the others share the settings).
+// The plan for the entry `name`, among the product's `installed`
+// installations (the others share the settings and the product record).
 LegacyUndo PlanLegacyUndo(std::string_view name, const std::vector<std::string>& installed);
 
 }  // namespace tvk

@@ -1,9 +1,7 @@
 #include "uninstall/undo.h"
 
-#include <QCryptographicHash>
-#include <QByteArray>
-
 #include "platform/files/files.h"
+#include "platform/files/sha256.h"
 #include "platform/prefix/machine.h"
 #include "resources/strings/uninstall.h"
 #include "support/text_format.h"
@@ -31,6 +29,12 @@ void Raise(std::string_view text, std::string_view item) {
 ItemResult UndoFile(const UndoItem& item) {
   const std::optional<std::string> now =
       platform::FileExists(item.path) ? platform::ReadFileBytes(item.path) : std::nullopt;
+  if (item.writtenAbsent) {
+    if (now && now == item.beforeBytes) return {};
+    if (now || platform::PathExists(item.path)) return Left(std::string(kReasonChangedSince));
+    if (!platform::WriteFileAtomic(item.path, *item.beforeBytes)) Raise(text::kErrUndoFile, item.path);
+    return {Step::Undone, {}};
+  }
   if (!now) {
     // Gone already (or never made): as it was when the file did not exist.
     // A created file gone already is undone; a replaced one that is gone
@@ -39,7 +43,7 @@ ItemResult UndoFile(const UndoItem& item) {
     return Left(std::string(kReasonChangedSince));
   }
   if (item.beforeBytes && *now == *item.beforeBytes) return {};
-  if (item.writtenHash && Sha256Hex(*now) != *item.writtenHash) return Left(std::string(kReasonChangedSince));
+  if (item.writtenHash && platform::Sha256Hex(*now) != *item.writtenHash) return Left(std::string(kReasonChangedSince));
   if (item.beforeBytes) {
     if (!platform::WriteFileAtomic(item.path, *item.beforeBytes)) Raise(text::kErrUndoFile, item.path);
   } else if (!platform::DeleteFile(item.path)) {
@@ -157,12 +161,6 @@ UndoOutcome UndoItems(const std::vector<UndoItem>& items, RunContext& ctx) {
     progress.FilesCopied(++done);
   }
   return outcome;
-}
-
-std::string Sha256Hex(std::string_view bytes) {
-  const QByteArray digest = QCryptographicHash::hash(
-      QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())), QCryptographicHash::Sha256);
-  return digest.toHex().toStdString();
 }
 
 }  // namespace tvk

@@ -37,6 +37,9 @@ struct UndoItem {
   std::optional<std::string> writtenHash;
   // A value: what the installation left (nullopt: it removed the value).
   std::optional<platform::RegValueData> writtenValue;
+  // A file the installation removed: it comes back with `beforeBytes`
+  // while nothing has taken its place.
+  bool writtenAbsent = false;
   // What was there before: a file's bytes or a value (nullopt: absent).
   std::optional<std::string> beforeBytes;
   std::optional<platform::RegValueData> beforeValue;
@@ -88,8 +91,5 @@ struct UndoOutcome {
 // its log. Reads the stop token before each item. An error of the file
 // layer or the registry stops it with UndoResult::Failed.
 UndoOutcome UndoItems(const std::vector<UndoItem>& items, RunContext& ctx);
-
-// The SHA-256 of `bytes` in lower-case hexadecimal.
-std::string Sha256Hex(std::string_view bytes);
 
 }  // namespace tvk

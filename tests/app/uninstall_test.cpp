@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "machine_snapshot.h"
+#include "testkit/machine_snapshot.h"
 #include "platform/prefix/install_lock.h"
 #include "setup_fixture.h"
 #include "testkit/case_names.h"
@@ -151,6 +151,116 @@ TEST_F(UninstallTest, InstallationWithoutRecordIsUndoneFromItsLog) {
             (QJsonObject{{"what", "key"}, {"item", "HKEY_LOCAL_MACHINE\\Software\\Velmark"}}));
   EXPECT_EQ(SchemaCheck(root_.path() / "report.json"), 0);
 }
+
+struct ProgramCase {
+  std::string name;
+  std::vector<std::string> install;
+};
+
+class UninstallProgramTest : public UninstallTest, public ::testing::WithParamInterface<ProgramCase> {};
+
+// Install, then /UNINSTALL: every file of drive_c as before (or absent as
+// before), the hives equal key by key and value by value, the record gone.
+TEST_P(UninstallProgramTest, LeavesThePrefixAsItWasBefore) {
+  const MachineSnapshot before = TakeSnapshot(prefixDir_, machine().registry());
+  ASSERT_EQ(Run(GetParam().install).exitCode, 0);
+  const SetupResult r = Run({"/UNINSTALL", "/VERYSILENT", ReportSwitch()});
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.log;
+  const MachineSnapshot after = TakeSnapshot(prefixDir_, machine().registry());
+  EXPECT_EQ(Differences(before.files, after.files), std::vector<std::string>{});
+  EXPECT_EQ(Differences(before.keys, after.keys), std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(prefixDir_ / "tervok-records"));
+  const QJsonObject report = Report();
+  EXPECT_EQ(report["leftAsIs"].toArray(), QJsonArray{});
+  EXPECT_GT(report["undone"].toArray().size(), 50);
+  EXPECT_EQ(SchemaCheck(root_.path() / "report.json"), 0);
+  EXPECT_EQ(LinesWith(r.log, "Pozostawiono"), std::vector<std::string>{}) << r.log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UninstallProgramTest,
+    ::testing::Values(ProgramCase{"GstarCAD 2024", {"3", "/VERYSILENT", "/RELEASE=2024"}},
+                      ProgramCase{"AutoCAD 2024", {"0", "/VERYSILENT", "/RELEASE=2024"}},
+                      ProgramCase{"Bricscad V24", {"2", "/VERYSILENT", "/RELEASE=V24"}},
+                      ProgramCase{"AutoCAD LT 2015",
+                                  {"1", "/VERYSILENT", "/RELEASE=2015", "/DIR=" + std::string(kSampleLtFolder) + "\\"}}),
+    ByCaseName());
+
+// What the user changed since (a profile value, an installed file) stays
+// and is listed; everything else is as before.
+TEST_F(UninstallTest, KeepsAndListsWhatWasChangedSince) {
+  const MachineSnapshot before = TakeSnapshot(prefixDir_, machine().registry());
+  ASSERT_EQ(Run({"3", "/VERYSILENT", "/RELEASE=2024"}).exitCode, 0);
+  const std::string general = "Software\\Gstarsoft\\GstarCAD\\R24\\pl-PL\\Profiles\\Default\\General";
+  const std::string product = std::string(kSampleGstarFolder) + "\\TervoK V17";
+  machine().registry().OpenOrCreate(RegRoot::CurrentUser, general).key->WriteString("GCAD", "C:\\Moje");
+  fs::path edited = Host(product + "\\exe_001.dat");
+  std::ofstream(edited, std::ios::app) << "zmiana";
+  const std::string editedBytes = ReadHostFile(edited);
+  const SetupResult r = Run({"/UNINSTALL", "/VERYSILENT", ReportSwitch()});
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.log;
+  EXPECT_EQ(LinesWith(r.log, "Pozostawiono"),
+            (std::vector<std::string>{
+                "Pozostawiono bez zmian: HKEY_CURRENT_USER\\" + general + "\\GCAD (zmienione po instalacji)",
+                "Pozostawiono bez zmian: " + product + "\\exe_001.dat (zmienione po instalacji)",
+                "Pozostawiono bez zmian: " + product + " (zawiera coś, czego instalacja nie utworzyła)"}))
+      << r.log;
+  EXPECT_EQ(Report()["leftAsIs"].toArray(),
+            (QJsonArray{QJsonObject{{"what", "value"},
+                                    {"item", QString::fromStdString("HKEY_CURRENT_USER\\" + general + "\\GCAD")},
+                                    {"reason", "changedSince"}},
+                        QJsonObject{{"what", "file"},
+                                    {"item", QString::fromStdString(product + "\\exe_001.dat")},
+                                    {"reason", "changedSince"}},
+                        QJsonObject{{"what", "folder"}, {"item", QString::fromStdString(product)}, {"reason", "notEmpty"}}}));
+  const MachineSnapshot after = TakeSnapshot(prefixDir_, machine().registry());
+  const std::string productBelowC = "Program Files/Gstarsoft/GstarCAD 2024/TervoK V17";
+  EXPECT_EQ(Differences(before.files, after.files),
+            (std::vector<std::string>{"+ " + productBelowC + "/", "+ " + productBelowC + "/exe_001.dat"}));
+  EXPECT_EQ(after.files.at(productBelowC + "/exe_001.dat"), editedBytes);
+  EXPECT_EQ(Differences(before.keys, after.keys),
+            std::vector<std::string>{"~ HKEY_CURRENT_USER\\" + general});
+  EXPECT_EQ(Reg(RegRoot::CurrentUser, general, "GCAD"), "C:\\Moje");
+  EXPECT_FALSE(fs::exists(prefixDir_ / "tervok-records"));
+}
+
+struct KillCase {
+  std::string name;
+  std::string stopAt;  // TVK_TEST_STOP_AT_WRITE of the uninstall killed there
+};
+
+class UninstallKilledTest : public UninstallTest, public ::testing::WithParamInterface<KillCase> {};
+
+// An uninstall killed (SIGKILL) at a write leaves its record; running it
+// again finishes, and the prefix is as it was before the installation.
+TEST_P(UninstallKilledTest, RunningItAgainFinishes) {
+  const MachineSnapshot before = TakeSnapshot(prefixDir_, machine().registry());
+  ASSERT_EQ(Run({"3", "/VERYSILENT", "/RELEASE=2024"}).exitCode, 0);
+  environment_["TVK_TEST_STOP_AT_WRITE"] = GetParam().stopAt;
+  bool killed = false;
+  const SetupResult first = Run({"/UNINSTALL", "/VERYSILENT"}, [&](pid_t pid) {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WSTOPPED | WEXITED | WNOWAIT) != 0) return;
+    if (info.si_code == CLD_STOPPED) killed = kill(pid, SIGKILL) == 0;
+  });
+  ASSERT_TRUE(killed) << first.log;
+  EXPECT_EQ(first.exitCode, 128 + SIGKILL);
+  EXPECT_TRUE(fs::exists(prefixDir_ / "tervok-records" / (kGstar + ".json")));
+  environment_.erase("TVK_TEST_STOP_AT_WRITE");
+  const SetupResult second = Run({"/UNINSTALL", "/VERYSILENT"});
+  ASSERT_EQ(second.exitCode, 0) << second.err << second.log;
+  const MachineSnapshot after = TakeSnapshot(prefixDir_, machine().registry());
+  EXPECT_EQ(Differences(before.files, after.files), std::vector<std::string>{});
+  EXPECT_EQ(Differences(before.keys, after.keys), std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(prefixDir_ / "tervok-records"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UninstallKilledTest,
+                         ::testing::Values(KillCase{"first item", "TervoK V17\\tvk.ini"},
+                                           KillCase{"shortcut", ".lnk"},
+                                           KillCase{"installed file", "exe_002.dat"},
+                                           KillCase{"user settings", "Roaming\\Velmark\\TervoK\\tvk.ini"}),
+                         ByCaseName());
 
 }  // namespace
 }  // namespace tvk::testing

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/files/files.h"
+#include "platform/files/sha256.h"
 #include "platform/prefix/machine.h"
 #include "support/run_context.h"
 #include "testkit/case_names.h"
@@ -69,7 +70,7 @@ class UndoTest : public ::testing::Test {
     item.what = "file";
     item.path = std::string(kFile);
     item.beforeBytes = std::move(before);
-    if (written) item.writtenHash = Sha256Hex(*written);
+    if (written) item.writtenHash = platform::Sha256Hex(*written);
     return item;
   }
 
