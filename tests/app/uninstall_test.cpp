@@ -262,5 +262,75 @@ INSTANTIATE_TEST_SUITE_P(Cases, UninstallKilledTest,
                                            KillCase{"user settings", "Roaming\\Velmark\\TervoK\\tvk.ini"}),
                          ByCaseName());
 
+struct EndedCase {
+  std::string name;
+  int installExit;  // how the installation ended
+};
+
+class UninstallEndedTest : public UninstallTest, public ::testing::WithParamInterface<EndedCase> {};
+
+// An installation that failed (a damaged archive) or was aborted (SIGTERM
+// during the required files) leaves a record without an uninstall entry:
+// /UNINSTALL finds it and takes back what it wrote.
+TEST_P(UninstallEndedTest, TakesBackWhatTheInstallationWrote) {
+  const EndedCase& c = GetParam();
+  const MachineSnapshot before = TakeSnapshot(prefixDir_, machine().registry());
+  std::function<void(pid_t)> whileRunning;
+  if (c.installExit == 4) {
+    std::ofstream(CopyMedium() / "_ark" / "_ark.zxt", std::ios::binary | std::ios::trunc) << "uszkodzone";
+  } else {
+    environment_["TVK_TEST_STOP_AT_WRITE"] = "\\" + MediumFileName("_exe", 2);
+    whileRunning = [](pid_t pid) {
+      siginfo_t info{};
+      if (waitid(P_PID, static_cast<id_t>(pid), &info, WSTOPPED | WEXITED | WNOWAIT) != 0) return;
+      if (info.si_code != CLD_STOPPED) return;
+      kill(pid, SIGTERM);
+      kill(pid, SIGCONT);
+    };
+  }
+  const SetupResult install = Run({"3", "/VERYSILENT", "/RELEASE=2024"}, whileRunning);
+  ASSERT_EQ(install.exitCode, c.installExit) << install.log;
+  environment_.erase("TVK_TEST_STOP_AT_WRITE");
+  EXPECT_FALSE(EntryExists(kGstar));
+  ASSERT_TRUE(fs::exists(Host(std::string(kSampleGstarFolder) + "\\TervoK V17\\Uninstall.dat")));
+  const SetupResult r = Run({"/UNINSTALL", "/VERYSILENT"});
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.log;
+  EXPECT_NE(r.log.find("Odinstalowywana instalacja: " + kGstar + "\n"), std::string::npos) << r.log;
+  const MachineSnapshot after = TakeSnapshot(prefixDir_, machine().registry());
+  EXPECT_EQ(Differences(before.files, after.files), std::vector<std::string>{});
+  EXPECT_EQ(Differences(before.keys, after.keys), std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(prefixDir_ / "tervok-records"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UninstallEndedTest,
+                         ::testing::Values(EndedCase{"failed", 4}, EndedCase{"aborted", 5}), ByCaseName());
+
+// SIGTERM stops the uninstall between two items (exit code 5, the record
+// kept); running it again finishes.
+TEST_F(UninstallTest, SignalStopsItAndRunningItAgainFinishes) {
+  const MachineSnapshot before = TakeSnapshot(prefixDir_, machine().registry());
+  ASSERT_EQ(Run({"3", "/VERYSILENT", "/RELEASE=2024"}).exitCode, 0);
+  environment_["TVK_TEST_STOP_AT_WRITE"] = "exe_002.dat";
+  const SetupResult first = Run({"/UNINSTALL", "/VERYSILENT", ReportSwitch()}, [](pid_t pid) {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WSTOPPED | WEXITED | WNOWAIT) != 0) return;
+    if (info.si_code != CLD_STOPPED) return;
+    kill(pid, SIGTERM);
+    kill(pid, SIGCONT);
+  });
+  EXPECT_EQ(first.exitCode, 5) << first.log;
+  EXPECT_TRUE(first.log.ends_with("Wynik: Odinstalowanie zostało przerwane. Ponowne uruchomienie /UNINSTALL je "
+                                  "dokończy. (kod wyjścia 5)\n"))
+      << first.log;
+  EXPECT_EQ(Report()["outcome"].toObject()["result"].toString(), "aborted");
+  EXPECT_TRUE(Exists(std::string(kSampleGstarFolder) + "\\TervoK V17\\exe_001.dat"));
+  EXPECT_TRUE(fs::exists(prefixDir_ / "tervok-records" / (kGstar + ".json")));
+  environment_.erase("TVK_TEST_STOP_AT_WRITE");
+  ASSERT_EQ(Run({"/UNINSTALL", "/VERYSILENT"}).exitCode, 0);
+  const MachineSnapshot after = TakeSnapshot(prefixDir_, machine().registry());
+  EXPECT_EQ(Differences(before.files, after.files), std::vector<std::string>{});
+  EXPECT_EQ(Differences(before.keys, after.keys), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace tvk::testing
