@@ -27,8 +27,8 @@ void Raise(std::string_view text, std::string_view item) {
 }
 
 ItemResult UndoFile(const UndoItem& item) {
-  const std::optional<std::string> now =
-      platform::FileExists(item.path) ? platform::ReadFileBytes(item.path) : std::nullopt;
+  // One read: nullopt for a file that is gone (or a folder in its place).
+  const std::optional<std::string> now = platform::ReadFileBytes(item.path);
   if (item.writtenAbsent) {
     if (now && now == item.beforeBytes) return {};
     if (now || platform::PathExists(item.path)) return Left(std::string(kReasonChangedSince));
