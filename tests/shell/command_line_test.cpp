@@ -76,11 +76,43 @@ TEST(CommandLineTest, BadCommandLinesNameTheFault) {
       {{"/SILENT", "3"}, "Nadmiarowy argument: 3"},
       // A malformed switch the program knows is refused in the wizard too.
       {{"3", "4", "/BACKUP=maybe"}, "Nieprawidłowa wartość /BACKUP: maybe (dozwolone: YES, NO, CANCEL)"},
+      // An uninstall refuses what it does not know, with or without a window.
+      {{"/UNINSTALL", "/KEEP"}, "Nieznany przełącznik: /KEEP"},
+      {{"/UNINSTALL=x", "y"}, "Nadmiarowy argument: y"},
+      {{"--uninstall="}, "Przełącznik /UNINSTALL= wymaga nazwy instalacji"},
   };
   for (const BadLine& c : cases) {
     const CommandLineResult r = ParseCommandLine(c.args);
     EXPECT_EQ(r.error, c.error) << c.args.front();
   }
+}
+
+struct UninstallCase {
+  std::vector<std::string> args;
+  std::optional<std::string> name;
+  std::optional<std::string> environment;
+  std::optional<std::string> release;
+};
+
+// /UNINSTALL takes its name when given one, quoted or not, in either
+// spelling; ENV and /RELEASE are kept for choosing the installation.
+TEST(CommandLineTest, UninstallWithAndWithoutAName) {
+  const UninstallCase cases[] = {
+      {{"/UNINSTALL"}, std::nullopt, std::nullopt, std::nullopt},
+      {{"/uninstall=Tervo_K V17 GstarCAD 2024 x64"}, "Tervo_K V17 GstarCAD 2024 x64", std::nullopt, std::nullopt},
+      {{"--Uninstall=\"Tervo_K V17 AutoCAD 2024\"", "/VERYSILENT"}, "Tervo_K V17 AutoCAD 2024", std::nullopt,
+       std::nullopt},
+      {{"3", "/UNINSTALL", "/RELEASE=2024"}, std::nullopt, "3", "2024"},
+  };
+  for (const UninstallCase& c : cases) {
+    const CommandLineResult r = ParseCommandLine(c.args);
+    ASSERT_TRUE(r.ok()) << c.args.front() << ": " << r.error;
+    EXPECT_TRUE(r.line.uninstall) << c.args.front();
+    EXPECT_EQ(r.line.uninstallName, c.name) << c.args.front();
+    EXPECT_EQ(r.line.environment, c.environment) << c.args.front();
+    EXPECT_EQ(r.line.release, c.release) << c.args.front();
+  }
+  EXPECT_FALSE(ParseCommandLine({"3", "/VERYSILENT", "/RELEASE=2024"}).line.uninstall);
 }
 
 struct IgnoredCase {
