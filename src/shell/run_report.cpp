@@ -83,7 +83,17 @@ std::string Why(int error, const fs::path& path) {
 
 }  // namespace
 
-std::string_view ResultOf(int exitCode) {
+std::string_view ResultOf(int exitCode, std::string_view mode) {
+  if (mode == "verify") {
+    switch (exitCode) {
+      case kExitInstalled: return "whole";
+      case kExitBadCommandLine: return "refused";
+      case kExitNotReady: return "notReady";
+      case kExitDiffers: return "differs";
+      case kExitNoInstallation: return "notFound";
+      default: return "failed";
+    }
+  }
   switch (exitCode) {
     case kExitInstalled: return "installed";
     case kExitBadCommandLine: return "refused";
@@ -110,7 +120,7 @@ std::string ReportDocument(const RunReport& report) {
     root.insert("release", QJsonValue());
   }
   root.insert("targetFolder", TextOrNull(report.target));
-  root.insert("outcome", QJsonObject{{"result", Utf8(ResultOf(report.exitCode))},
+  root.insert("outcome", QJsonObject{{"result", Utf8(ResultOf(report.exitCode, report.mode))},
                                      {"exitCode", report.exitCode},
                                      {"message", Utf8(report.message)}});
   root.insert("startedAt", Utf8(LogTimestamp(report.started)));
@@ -144,6 +154,16 @@ std::string ReportDocument(const RunReport& report) {
   }
   root.insert("leftAsIs", left);
   root.insert("log", report.log ? QJsonValue(Utf8(*report.log)) : QJsonValue());
+  root.insert("installation", report.installation ? QJsonValue(Utf8(*report.installation)) : QJsonValue());
+  QJsonValue differences;
+  if (report.differences) {
+    QJsonArray list;
+    for (const lifecycle::Difference& d : *report.differences) {
+      list.append(QJsonObject{{"what", Utf8(d.what)}, {"item", Utf8(d.item)}, {"reason", Utf8(d.reason)}});
+    }
+    differences = list;
+  }
+  root.insert("differences", differences);
   const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Indented);
   return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lifecycle/verify.h"
 #include "shell/unattended_report.h"
 
 namespace tvk {
@@ -41,10 +42,15 @@ struct RunReport {
   std::optional<RunRecord> record;  // what the run wrote, once it ran
   std::vector<LeftAsIs> leftAsIs;
   std::optional<std::string> log;  // the /LOG file as given
+  // /VERIFY: the installation checked (its uninstall entry name) and what
+  // differs from its record; null in the document where they do not apply.
+  std::optional<std::string> installation;
+  std::optional<std::vector<lifecycle::Difference>> differences;
 };
 
-// The result word of an exit code ("installed", "failed", ...).
-std::string_view ResultOf(int exitCode);
+// The result word of an exit code ("installed", "failed", ...); /VERIFY's
+// words for its own codes ("whole", "differs", "notFound").
+std::string_view ResultOf(int exitCode, std::string_view mode = "install");
 
 // The document, UTF-8 JSON, indented, ending with a line break. Texts that
 // are not valid UTF-8 carry U+FFFD where their bytes were not.

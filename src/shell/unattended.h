@@ -24,6 +24,8 @@ enum ExitCode : int {
   kExitNotReady = 3,        // the wizard could not get ready to install
   kExitFailed = 4,          // the installation failed
   kExitAborted = 5,         // the installation was aborted (SIGINT, SIGTERM)
+  kExitDiffers = 6,         // /VERIFY: the installation differs from its record
+  kExitNoInstallation = 7,  // /VERIFY: no such installation, or none at all
 };
 
 struct UnattendedRun {
