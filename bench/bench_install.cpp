@@ -106,14 +106,16 @@ int RunEngine(const fs::path& prefixDir, const fs::path& medium) {
   const tvk::platform::ChangeRecording recording(machine->journal());
   const tvk::RunOutcome outcome = tvk::RunInstallation(plan, ctx);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  // The installation's record, and the bytes it installed.
+  const long peakKb = PeakResidentKb();
+  // The installation's record, and the bytes it installed (read after the
+  // peak memory is taken: the run does not read it).
   std::error_code ec;
   const auto recordBytes = fs::file_size(tvk::lifecycle::RecordPath(*machine, plan.release.ShortcutName()), ec);
   std::uint64_t installedBytes = 0;
   if (const auto record = tvk::lifecycle::ReadRecord(*machine, plan.release.ShortcutName())) {
     for (const auto& change : record->changes) installedBytes += change.size;
   }
-  std::printf("%.6f %d %ld %zu %ju %ju\n", seconds, outcome.filesCopied, PeakResidentKb(), recording.size(),
+  std::printf("%.6f %d %ld %zu %ju %ju\n", seconds, outcome.filesCopied, peakKb, recording.size(),
               static_cast<std::uintmax_t>(ec ? 0 : recordBytes), static_cast<std::uintmax_t>(installedBytes));
   return outcome.result == tvk::RunResult::Installed ? 0 : 1;
 }
