@@ -8,6 +8,7 @@ namespace tvk::text {
 
 // The command line.
 inline constexpr std::string_view kErrUninstallEmptyName = "Przełącznik /UNINSTALL= wymaga nazwy instalacji";
+inline constexpr std::string_view kErrVerifyAndUninstall = "Przełączników /VERIFY i /UNINSTALL nie można użyć razem";
 
 // Choosing the installation.
 inline constexpr std::string_view kErrNoInstallation = "Nie znaleziono instalacji programu Tervo_K V17: %s";

@@ -131,7 +131,8 @@ void MergeEarlier(InstallationRecord& record, const InstallationRecord& earlier)
 // Builds the changes of a record from a recording that kept before-images:
 // log records are left out; a file or value changed several times is one
 // entry (where it was first changed, with the first before-image and
-// what was written last).
+// what was written last); a file or folder the run made and removed again
+// leaves no entry, nor does anything it held.
 std::vector<RecordedChange> ChangesOf(const platform::ChangeRecording& recording);
 
 // Which installation a /VERIFY or /UNINSTALL means.

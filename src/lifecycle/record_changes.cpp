@@ -79,6 +79,27 @@ std::string ItemOf(const RecordedChange& c) {
   }
 }
 
+// A file or folder that the run made and removed again (the temporary
+// folder of the archives) changed nothing: its entries, and those of all it
+// held, are dropped. True when `removed` was such an entry.
+bool DropMadeAndRemoved(std::vector<RecordedChange>& out, std::unordered_map<std::string, std::size_t>& written,
+                        const std::string& removed) {
+  const auto made = std::find_if(out.begin(), out.end(), [&](const RecordedChange& c) {
+    return c.hostPath == removed && (c.what == What::FolderCreated || (c.what == What::FileWritten && c.before == Before::Absent));
+  });
+  if (made == out.end()) return false;
+  const std::string inside = removed + "/";
+  const auto within = [&](const RecordedChange& c) {
+    return !c.hostPath.empty() && (c.hostPath == removed || c.hostPath.starts_with(inside));
+  };
+  out.erase(std::remove_if(made, out.end(), within), out.end());
+  written.clear();
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (out[i].what == What::FileWritten || out[i].what == What::ValueWritten) written.emplace(ItemOf(out[i]), i);
+  }
+  return true;
+}
+
 }  // namespace
 
 std::vector<RecordedChange> ChangesOf(const platform::ChangeRecording& recording) {
@@ -114,6 +135,7 @@ std::vector<RecordedChange> ChangesOf(const platform::ChangeRecording& recording
     c.before = change.before;
     c.beforeType = change.beforeType;
     c.beforeData = change.beforeData;
+    if (c.what == What::Removed && DropMadeAndRemoved(out, written, c.hostPath)) continue;
     if (c.what == What::FileWritten || c.what == What::ValueWritten) {
       const auto [it, first] = written.try_emplace(ItemOf(c), out.size());
       if (!first) {

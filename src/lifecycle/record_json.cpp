@@ -25,10 +25,6 @@ using What = RecordedChange::What;
 QString Utf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 std::string Std(const QString& text) { return text.toStdString(); }
 
-QString Base64(std::string_view bytes) {
-  return QString::fromLatin1(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())).toBase64());
-}
-
 constexpr std::pair<What, const char*> kOps[] = {
     {What::ValueWritten, "value"}, {What::ValueDeleted, "valueDeleted"}, {What::KeyCreated, "key"},
     {What::FileWritten, "file"},   {What::FolderCreated, "folder"},      {What::Removed, "removed"},
@@ -45,55 +41,133 @@ std::pair<std::string, std::string> Split(const std::string& path, char separato
   return {path.substr(0, cut), path.substr(cut + 1)};
 }
 
+// The document is written as text, piece by piece: a record of thousands
+// of files is never held as a tree of JSON objects.
+class Writer {
+ public:
+  std::string out;
+
+  void Text(std::string_view text) {
+    // Through QString, so that bytes that are not UTF-8 become U+FFFD and
+    // the document stays valid JSON.
+    const QByteArray utf8 = Utf8(text).toUtf8();
+    out += '"';
+    for (const char ch : utf8) {
+      const auto c = static_cast<unsigned char>(ch);
+      if (c == '"' || c == '\\') {
+        out += '\\';
+        out += ch;
+      } else if (c < 0x20) {
+        static constexpr char kHex[] = "0123456789abcdef";
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 0xF];
+      } else {
+        out += ch;
+      }
+    }
+    out += '"';
+  }
+  // `"name":` after a comma unless it is the first member.
+  void Key(std::string_view name) {
+    if (!first_) out += ',';
+    first_ = false;
+    out += '"';
+    out += name;
+    out += "\":";
+  }
+  void Member(std::string_view name, std::string_view text) {
+    Key(name);
+    Text(text);
+  }
+  void Member(std::string_view name, std::int64_t number) {
+    Key(name);
+    out += std::to_string(number);
+  }
+  void Member(std::string_view name, std::uint64_t number) {
+    Key(name);
+    out += std::to_string(number);
+  }
+  void Member(std::string_view name, bool flag) {
+    Key(name);
+    out += flag ? "true" : "false";
+  }
+  void Open(char bracket) {
+    out += bracket;
+    first_ = true;
+  }
+  void Close(char bracket) {
+    out += bracket;
+    first_ = false;
+  }
+  // The start of an element of an array (an object follows).
+  void Element() {
+    if (!first_) out += ",\n";
+  }
+  // A text as an element of an array.
+  void Item(std::string_view text) {
+    if (!first_) out += ',';
+    Text(text);
+    first_ = false;
+  }
+
+ private:
+  bool first_ = true;
+};
+
 // The folders of the files named, each once, and their numbers.
 class FolderTable {
  public:
   int Number(const std::string& host, const std::string& windows) {
     const auto [it, added] = numbers_.try_emplace({host, windows}, static_cast<int>(list_.size()));
-    if (added) list_.append(QJsonObject{{"host", Utf8(host)}, {"windows", Utf8(windows)}});
+    if (added) list_.emplace_back(host, windows);
     return it->second;
   }
-  const QJsonArray& list() const { return list_; }
+  const std::vector<std::pair<std::string, std::string>>& list() const { return list_; }
 
  private:
   std::map<std::pair<std::string, std::string>, int> numbers_;
-  QJsonArray list_;
+  std::vector<std::pair<std::string, std::string>> list_;
 };
 
-QJsonObject ChangeObject(const RecordedChange& c, FolderTable& folders) {
-  QJsonObject o;
+void WriteChange(Writer& w, const RecordedChange& c, FolderTable& folders) {
+  w.Open('{');
   for (const auto& [what, op] : kOps) {
-    if (what == c.what) o.insert("op", op);
+    if (what == c.what) w.Member("op", std::string_view(op));
   }
   if (IsRegistry(c.what)) {
-    o.insert("root", c.root == RegRoot::LocalMachine ? "HKLM" : "HKCU");
-    o.insert("key", Utf8(c.key));
-    if (c.what != What::KeyCreated) o.insert("name", Utf8(c.name));
+    w.Member("root", std::string_view(c.root == RegRoot::LocalMachine ? "HKLM" : "HKCU"));
+    w.Member("key", c.key);
+    if (c.what != What::KeyCreated) w.Member("name", c.name);
     if (c.what == What::ValueWritten) {
-      o.insert("type", static_cast<int>(c.type));
+      w.Member("type", static_cast<std::int64_t>(c.type));
       if (c.type == RegType::Dword) {
-        o.insert("number", static_cast<double>(c.number));
+        w.Member("number", c.number);
       } else {
-        o.insert("text", Utf8(c.text));
+        w.Member("text", c.text);
       }
     }
   } else {
     const auto [hostFolder, leaf] = Split(c.hostPath, '/');
     const auto [windowsFolder, windowsLeaf] = Split(c.windowsPath, '\\');
     const bool sameLeaf = !c.windowsPath.empty() && windowsLeaf == leaf;
-    o.insert("folder", folders.Number(hostFolder, sameLeaf ? windowsFolder : std::string()));
-    o.insert("file", Utf8(leaf));
-    if (!sameLeaf && !c.windowsPath.empty()) o.insert("windows", Utf8(c.windowsPath));
-    if (c.what == What::Moved) o.insert("target", Utf8(c.target));
+    w.Member("folder", static_cast<std::int64_t>(folders.Number(hostFolder, sameLeaf ? windowsFolder : std::string())));
+    w.Member("file", leaf);
+    if (!sameLeaf && !c.windowsPath.empty()) w.Member("windows", c.windowsPath);
+    if (c.what == What::Moved) w.Member("target", c.target);
     if (c.what == What::FileWritten && !c.sha256.empty()) {
-      o.insert("sha256", Utf8(c.sha256));
-      o.insert("size", static_cast<double>(c.size));
+      w.Member("sha256", c.sha256);
+      w.Member("size", c.size);
     }
   }
-  if (c.before != Before::NotTaken) o.insert("before", c.before == Before::Absent ? "absent" : "present");
-  if (c.beforeType != RegType::None) o.insert("beforeType", static_cast<int>(c.beforeType));
-  if (!c.beforeData.empty()) o.insert("beforeData", Base64(c.beforeData));
-  return o;
+  if (c.before != Before::NotTaken) w.Member("before", std::string_view(c.before == Before::Absent ? "absent" : "present"));
+  if (c.beforeType != RegType::None) w.Member("beforeType", static_cast<std::int64_t>(c.beforeType));
+  if (!c.beforeData.empty()) {
+    const QByteArray base64 =
+        QByteArray::fromRawData(c.beforeData.data(), static_cast<qsizetype>(c.beforeData.size())).toBase64();
+    w.Member("beforeData", std::string_view(base64.constData(), static_cast<std::size_t>(base64.size())));
+  }
+  w.Close('}');
 }
 
 // Reading: each member checked; the first that is wrong is named.
@@ -196,38 +270,70 @@ std::u16string FoldedName(std::string_view name) {
 bool SameName(std::string_view a, std::string_view b) { return FoldedName(a) == FoldedName(b); }
 
 std::string RecordDocument(const InstallationRecord& record) {
-  QJsonObject root;
-  root.insert("format", record.format);
-  root.insert("program", QJsonObject{{"name", "tervok-setup"}, {"version", Utf8(record.programVersion)}});
-  root.insert("name", Utf8(record.name));
+  Writer w;
+  w.Open('{');
+  w.Member("format", static_cast<std::int64_t>(record.format));
+  w.Key("program");
+  w.Open('{');
+  w.Member("name", std::string_view("tervok-setup"));
+  w.Member("version", record.programVersion);
+  w.Close('}');
+  w.Member("name", record.name);
   const RecordedPlan& p = record.plan;
-  root.insert("plan", QJsonObject{{"environment", p.environment},
-                                  {"environmentName", Utf8(p.environmentName)},
-                                  {"release", Utf8(p.release)},
-                                  {"cadFolder", Utf8(p.cadFolder)},
-                                  {"targetFolder", Utf8(p.targetFolder)},
-                                  {"owner", Utf8(p.owner)},
-                                  {"reinstallAll", p.reinstallAll},
-                                  {"toolkit", p.toolkit},
-                                  {"extender", p.extender},
-                                  {"vozeRureru", p.vozeRureru},
-                                  {"rad2Evo", p.rad2Evo},
-                                  {"dudodiz", p.dudodiz}});
-  QJsonArray cut;
-  for (const std::string& c : record.cutShort) cut.append(Utf8(c));
-  root.insert("outcome",
-              QJsonObject{{"result", Utf8(record.result)}, {"message", Utf8(record.message)}, {"cutShort", cut}});
-  root.insert("writtenAt", Utf8(record.writtenAt));
+  w.Key("plan");
+  w.Open('{');
+  w.Member("environment", static_cast<std::int64_t>(p.environment));
+  w.Member("environmentName", p.environmentName);
+  w.Member("release", p.release);
+  w.Member("cadFolder", p.cadFolder);
+  w.Member("targetFolder", p.targetFolder);
+  w.Member("owner", p.owner);
+  w.Member("reinstallAll", p.reinstallAll);
+  w.Member("toolkit", p.toolkit);
+  w.Member("extender", p.extender);
+  w.Member("vozeRureru", p.vozeRureru);
+  w.Member("rad2Evo", p.rad2Evo);
+  w.Member("dudodiz", p.dudodiz);
+  w.Close('}');
+  w.Key("outcome");
+  w.Open('{');
+  w.Member("result", record.result);
+  w.Member("message", record.message);
+  w.Key("cutShort");
+  w.Open('[');
+  for (const std::string& c : record.cutShort) w.Item(c);
+  w.Close(']');
+  w.Close('}');
+  w.Member("writtenAt", record.writtenAt);
+  // The changes first, so that the folders they name are known; the
+  // folders are written before them.
   FolderTable folders;
-  QJsonArray changes;
-  for (const RecordedChange& c : record.changes) changes.append(ChangeObject(c, folders));
-  root.insert("folders", folders.list());
-  root.insert("changes", changes);
-  // One change a line: compact, and still readable with a text viewer.
-  QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Compact);
-  bytes.replace("},{\"", "},\n{\"");
-  bytes.append('\n');
-  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  Writer changes;
+  changes.Open('[');
+  changes.out += '\n';
+  for (const RecordedChange& c : record.changes) {
+    changes.Element();
+    WriteChange(changes, c, folders);
+  }
+  changes.out += '\n';
+  changes.Close(']');
+  w.Key("folders");
+  w.Open('[');
+  w.out += '\n';
+  for (const auto& [host, windows] : folders.list()) {
+    w.Element();
+    w.Open('{');
+    w.Member("host", host);
+    w.Member("windows", windows);
+    w.Close('}');
+  }
+  w.out += '\n';
+  w.Close(']');
+  w.Key("changes");
+  w.out += changes.out;
+  w.Close('}');
+  w.out += '\n';
+  return std::move(w.out);
 }
 
 std::optional<InstallationRecord> ParseRecord(std::string_view bytes, std::string* why) {

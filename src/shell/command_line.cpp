@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "resources/strings/uninstall.h"
+#include "resources/strings/lifecycle.h"
 #include "resources/strings/unattended.h"
 #include "support/text_format.h"
 #include "support/state.h"
@@ -57,6 +58,7 @@ constexpr SwitchSpec kSwitches[] = {
     {"RELEASE", Kind::Value}, {"OWNER", Kind::Value},  {"DIR", Kind::Value},
     {"LOG", Kind::Value},     {"MEDIUM", Kind::Value}, {"REPORT", Kind::Value},
     {"UNINSTALL", Kind::OptionalValue},
+    {"VERIFY", Kind::OptionalValue},
 };
 
 const SwitchSpec* FindSwitch(std::string_view upperName) {
@@ -67,8 +69,8 @@ const SwitchSpec* FindSwitch(std::string_view upperName) {
 }
 
 // Stores one recognised switch; returns an error text or "".
-// `given`: the switch came with "=value".
-std::string Apply(CommandLine& line, const std::string& name, const std::string& value, bool given) {
+// `hasValue`: the switch came with "=value".
+std::string Apply(CommandLine& line, const std::string& name, const std::string& value, bool hasValue) {
   if (name == "?" || name == "HELP") line.help = true;
   else if (name == "SILENT") line.silent = true;
   else if (name == "VERYSILENT") line.verySilent = true;
@@ -81,9 +83,13 @@ std::string Apply(CommandLine& line, const std::string& name, const std::string&
   else if (name == "LOG") line.log = value;
   else if (name == "MEDIUM") line.medium = value;
   else if (name == "REPORT") line.report = value;
-  else if (name == "UNINSTALL") {
+  else if (name == "VERIFY") {
+    if (hasValue && value.empty()) return std::string(text::kVerifyEmptyName);
+    line.verify = true;
+    if (hasValue) line.verifyName = value;
+  } else if (name == "UNINSTALL") {
     line.uninstall = true;
-    if (given) {
+    if (hasValue) {
       if (value.empty()) return std::string(text::kErrUninstallEmptyName);
       line.uninstallName = value;
     }
@@ -137,13 +143,9 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
       result.error = Apply(result.line, name, value, eq != std::string_view::npos);
     }
   }
-  if (result.ok() && result.line.RefusesUnknown()) result.error = firstUnknown;
+  if (result.ok() && result.line.verify && result.line.uninstall) result.error = std::string(text::kErrVerifyAndUninstall);
+  if (result.ok() && (result.line.RefusesUnknown() || result.line.verify)) result.error = firstUnknown;
   return result;
-}
-
-std::string ReleaseButtonName(const CadProgram* program, std::string_view release) {
-  const std::optional<Release> chosen = ReleaseNamed(program, release);
-  return chosen ? chosen->ButtonName() : "";
 }
 
 std::optional<Release> ReleaseNamed(const CadProgram* program, std::string_view release) {
@@ -155,6 +157,11 @@ std::optional<Release> ReleaseNamed(const CadProgram* program, std::string_view 
   const std::optional<int> number = WholeNumber(digits);
   if (!number || (digits.size() > 1 && digits.front() == '0')) return std::nullopt;
   return ReleaseNumbered(*program, *number);
+}
+
+std::string ReleaseButtonName(const CadProgram* program, std::string_view release) {
+  const std::optional<Release> chosen = ReleaseNamed(program, release);
+  return chosen ? chosen->ButtonName() : "";
 }
 
 }  // namespace tvk

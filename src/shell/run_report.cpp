@@ -84,9 +84,19 @@ std::string Why(int error, const fs::path& path) {
 }  // namespace
 
 std::string_view ResultOf(int exitCode, std::string_view mode) {
+  if (mode == "verify") {
+    switch (exitCode) {
+      case kExitInstalled: return "whole";
+      case kExitBadCommandLine: return "refused";
+      case kExitNotReady: return "notReady";
+      case kExitDiffers: return "differs";
+      case kExitNoInstallation: return "notFound";
+      default: return "failed";
+    }
+  }
   switch (exitCode) {
     case kExitInstalled: return mode == "uninstall" ? "uninstalled" : "installed";
-    case kExitNoInstallation: return "noInstallation";
+    case kExitNoInstallation: return "notFound";
     case kExitBadCommandLine: return "refused";
     case kExitCancelled: return "cancelled";
     case kExitNotReady: return "notReady";
@@ -144,7 +154,6 @@ std::string ReportDocument(const RunReport& report) {
     left.append(QJsonObject{{"what", Utf8(l.what)}, {"item", Utf8(l.item)}, {"reason", Utf8(l.reason)}});
   }
   root.insert("leftAsIs", left);
-  root.insert("installation", report.installation ? QJsonValue(Utf8(*report.installation)) : QJsonValue());
   if (report.mode == "uninstall") {
     QJsonArray undone;
     for (const Undone& u : report.undone) undone.append(QJsonObject{{"what", Utf8(u.what)}, {"item", Utf8(u.item)}});
@@ -153,6 +162,16 @@ std::string ReportDocument(const RunReport& report) {
     root.insert("undone", QJsonValue());
   }
   root.insert("log", report.log ? QJsonValue(Utf8(*report.log)) : QJsonValue());
+  root.insert("installation", report.installation ? QJsonValue(Utf8(*report.installation)) : QJsonValue());
+  QJsonValue differences;
+  if (report.differences) {
+    QJsonArray list;
+    for (const lifecycle::Difference& d : *report.differences) {
+      list.append(QJsonObject{{"what", Utf8(d.what)}, {"item", Utf8(d.item)}, {"reason", Utf8(d.reason)}});
+    }
+    differences = list;
+  }
+  root.insert("differences", differences);
   const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Indented);
   return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lifecycle/verify.h"
 #include "shell/unattended_report.h"
 
 namespace tvk {
@@ -46,15 +47,19 @@ struct RunReport {
   std::chrono::milliseconds duration{0};
   std::optional<RunRecord> record;  // what the run wrote, once it ran
   std::vector<LeftAsIs> leftAsIs;
-  // The installation an uninstall acts on (its uninstall entry's name),
-  // and what it took back; null in the document for an installation.
-  std::optional<std::string> installation;
+  // What an uninstall took back; null in the document for other modes.
   std::vector<Undone> undone;
   std::optional<std::string> log;  // the /LOG file as given
+  // /VERIFY, /UNINSTALL: the installation (its uninstall entry name);
+  // /VERIFY: what differs from its record. Null in the document where they
+  // do not apply.
+  std::optional<std::string> installation;
+  std::optional<std::vector<lifecycle::Difference>> differences;
 };
 
 // The result word of an exit code ("installed", "failed", ...); an
-// uninstall's 0 is "uninstalled".
+// uninstall's 0 is "uninstalled"; /VERIFY's words for its own codes
+// ("whole", "differs", "notFound").
 std::string_view ResultOf(int exitCode, std::string_view mode = "install");
 
 // The document, UTF-8 JSON, indented, ending with a line break. Texts that

@@ -27,7 +27,8 @@ enum ExitCode : int {
   kExitNotReady = 3,        // the wizard could not get ready to install
   kExitFailed = 4,          // the installation failed
   kExitAborted = 5,         // the installation was aborted (SIGINT, SIGTERM)
-  kExitNoInstallation = 7,  // /UNINSTALL: no such installation, or none at all
+  kExitDiffers = 6,         // /VERIFY: the installation differs from its record
+  kExitNoInstallation = 7,  // /VERIFY, /UNINSTALL: no such installation, or none at all
 };
 
 struct UnattendedRun {

@@ -56,6 +56,14 @@ TEST(CommandLineTest, ModesAndHelp) {
   EXPECT_EQ(ParseCommandLine({"/OWNER=\"Firma"}).line.owner, "\"Firma");
   // An empty first argument reaches the wizard (which counts it as 0).
   EXPECT_EQ(ParseCommandLine({"", "/SILENT"}).line.environment, "");
+  // /VERIFY with or without the installation's name (quoted or not).
+  const CommandLine verify = ParseCommandLine({"/verify"}).line;
+  EXPECT_TRUE(verify.verify);
+  EXPECT_EQ(verify.verifyName, std::nullopt);
+  EXPECT_FALSE(verify.Unattended());
+  const CommandLine named = ParseCommandLine({"--VERIFY=\"Tervo_K V17 AutoCAD 2024\""}).line;
+  EXPECT_TRUE(named.verify);
+  EXPECT_EQ(named.verifyName, "Tervo_K V17 AutoCAD 2024");
 }
 
 struct BadLine {
@@ -74,12 +82,16 @@ TEST(CommandLineTest, BadCommandLinesNameTheFault) {
       {{"/BACKUP=maybe"}, "Nieprawidłowa wartość /BACKUP: maybe (dozwolone: YES, NO, CANCEL)"},
       {{"3", "4", "/SILENT"}, "Nadmiarowy argument: 4"},
       {{"/SILENT", "3"}, "Nadmiarowy argument: 3"},
+      // /VERIFY runs without the wizard: what it does not know is refused.
+      {{"/VERIFY", "/X"}, "Nieznany przełącznik: /X"},
+      {{"/VERIFY=\"\""}, "Przełącznik /VERIFY= wymaga nazwy instalacji"},
       // A malformed switch the program knows is refused in the wizard too.
       {{"3", "4", "/BACKUP=maybe"}, "Nieprawidłowa wartość /BACKUP: maybe (dozwolone: YES, NO, CANCEL)"},
       // An uninstall refuses what it does not know, with or without a window.
       {{"/UNINSTALL", "/KEEP"}, "Nieznany przełącznik: /KEEP"},
       {{"/UNINSTALL=x", "y"}, "Nadmiarowy argument: y"},
       {{"--uninstall="}, "Przełącznik /UNINSTALL= wymaga nazwy instalacji"},
+      {{"/VERIFY", "/UNINSTALL"}, "Przełączników /VERIFY i /UNINSTALL nie można użyć razem"},
   };
   for (const BadLine& c : cases) {
     const CommandLineResult r = ParseCommandLine(c.args);

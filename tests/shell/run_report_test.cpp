@@ -65,6 +65,7 @@ TEST(RunReportDocument, IsExactlyTheDocumentedLayout) {
             "{\n"
             "    \"backups\": [\n"
             "    ],\n"
+            "    \"differences\": null,\n"
             "    \"durationMs\": 1234,\n"
             "    \"environment\": {\n"
             "        \"name\": \"GstarCAD\",\n"
@@ -156,7 +157,7 @@ TEST(RunReportResult, EachExitCodeHasItsWord) {
   for (const auto& [code, word] : rows) EXPECT_EQ(ResultOf(code), word) << code;
   const std::vector<std::pair<int, std::string_view>> uninstall = {
       {0, "uninstalled"}, {1, "refused"}, {2, "cancelled"}, {3, "notReady"},
-      {4, "failed"},      {5, "aborted"}, {7, "noInstallation"}};
+      {4, "failed"},      {5, "aborted"}, {7, "notFound"}};
   for (const auto& [code, word] : uninstall) EXPECT_EQ(ResultOf(code, "uninstall"), word) << code;
 }
 
