@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "install/install.h"
+#include "lifecycle/record.h"
 #include "platform/files/files.h"
 #include "platform/prefix/machine.h"
 #include "support/launcher.h"
@@ -105,7 +106,17 @@ int RunEngine(const fs::path& prefixDir, const fs::path& medium) {
   const tvk::platform::ChangeRecording recording(machine->journal());
   const tvk::RunOutcome outcome = tvk::RunInstallation(plan, ctx);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  std::printf("%.6f %d %ld %zu\n", seconds, outcome.filesCopied, PeakResidentKb(), recording.size());
+  const long peakKb = PeakResidentKb();
+  // The installation's record, and the bytes it installed (read after the
+  // peak memory is taken: the run does not read it).
+  std::error_code ec;
+  const auto recordBytes = fs::file_size(tvk::lifecycle::RecordPath(*machine, plan.release.ShortcutName()), ec);
+  std::uint64_t installedBytes = 0;
+  if (const auto record = tvk::lifecycle::ReadRecord(*machine, plan.release.ShortcutName())) {
+    for (const auto& change : record->changes) installedBytes += change.size;
+  }
+  std::printf("%.6f %d %ld %zu %ju %ju\n", seconds, outcome.filesCopied, peakKb, recording.size(),
+              static_cast<std::uintmax_t>(ec ? 0 : recordBytes), static_cast<std::uintmax_t>(installedBytes));
   return outcome.result == tvk::RunResult::Installed ? 0 : 1;
 }
 
@@ -293,6 +304,8 @@ int main(int argc, char** argv) {
   std::vector<Run> results;
   int installed = 0;
   std::size_t journalEntries = 0;
+  std::uintmax_t recordBytes = 0;
+  std::uintmax_t installedBytes = 0;
   long peakKb = -1;
   bool ok = true;
   for (int round = 0; round < runs; ++round) {
@@ -306,7 +319,8 @@ int main(int argc, char** argv) {
       if ((turn == 0) == engineFirst) {
         const ChildResult engine = Spawn({self, "--engine-child", (dir / "prefix").string(), medium.string()});
         long kb = -1;
-        std::sscanf(engine.output.c_str(), "%lf %d %ld %zu", &r.engineWall, &installed, &kb, &journalEntries);
+        std::sscanf(engine.output.c_str(), "%lf %d %ld %zu %ju %ju", &r.engineWall, &installed, &kb, &journalEntries,
+                    &recordBytes, &installedBytes);
         peakKb = std::max(peakKb, kb);
         r.engineCpu = engine.cpuSeconds;
         ok = ok && engine.status == 0;
@@ -339,6 +353,11 @@ int main(int argc, char** argv) {
               engineCpu / coreCpu);
   std::printf("peak memory of the engine: %.1f MiB (goal: that of the sample medium within 2 MiB); %zu changes in its journal\n",
               static_cast<double>(peakKb) / 1024, journalEntries);
+  const double recordShare = installedBytes == 0 ? 0 : 100.0 * static_cast<double>(recordBytes) /
+                                                           static_cast<double>(installedBytes);
+  std::printf("installation record: %ju bytes, %.2f%% of the %ju bytes installed (goal: under 1%%)\n", recordBytes,
+              recordShare, installedBytes);
+  ok = ok && recordBytes > 0 && recordShare < 1.0;
   std::printf("load average after: %s%s\n", LoadAverage().c_str(), ok ? "" : " (a run failed)");
 
   // The sample medium, for the peak memory of a run that installs almost

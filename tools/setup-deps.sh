@@ -6,13 +6,14 @@ set -euo pipefail
 # Each package has a user: the build (Qt's Gui needs the OpenGL headers),
 # the tests (wine with its 64-bit half for the x64 prefix, the outside
 # readers of shortcuts lnkinfo and exiftool), the window's fonts and Polish
-# dialogs, the benchmark's unzip, the fuzz targets (clang), the package, and
-# the schema check of the JSON report (tools/validate-report.py).
+# dialogs, the benchmark's unzip, the fuzz targets (clang), the package,
+# the schema check of the JSON report (tools/validate-report.py), and the
+# SHA-256 of installed files (libssl-dev: libcrypto).
 packages=(
   build-essential cmake pkg-config
   libgtest-dev
   qt6-base-dev qt6-pdf-dev libgl-dev qt6-translations-l10n
-  libzip-dev
+  libzip-dev libssl-dev
   wine wine64 locales liblnk-utils libimage-exiftool-perl
   fonts-dejavu-core fonts-liberation2
   unzip

@@ -39,13 +39,22 @@ inline constexpr std::string_view kUsage =
     "  /LOG=PLIK           dziennik przebiegu instalacji (UTF-8)\n"
     "  /REPORT=PLIK        raport przebiegu dla programów (JSON)\n"
     "  /MEDIUM=FOLDER      nośnik instalacyjny (domyślnie folder programu)\n"
+    "  /VERIFY[=NAZWA]     sprawdza instalację (nazwa wpisu dezinstalacji) z jej zapisem,\n"
+    "                      niczego nie zmieniając; bez nazwy: wskazaną przez ŚRODOWISKO\n"
+    "                      i /RELEASE albo jedyną na komputerze\n"
+    "  /UNINSTALL[=NAZWA]  odinstalowuje instalację o tej nazwie (wpisu dezinstalacji);\n"
+    "                      bez nazwy: instalację ŚRODOWISKA i /RELEASE albo jedyną\n"
     "  /?, /HELP           ten opis\n"
     "\n"
     "Kody wyjścia: 0 zainstalowano; 1 błędny wiersz poleceń lub nieużywalny prefiks\n"
     "maszyny; 2 anulowano przed instalacją (/BACKUP=CANCEL); 3 instalacja nie może\n"
     "się rozpocząć (brak uprawnień, nowsza wersja bez /FORCE, brak wersji środowiska,\n"
     "brak programu CAD w folderze, pusty właściciel); 4 instalacja nie powiodła się;\n"
-    "5 instalacja została przerwana.\n";
+    "5 instalacja została przerwana. /VERIFY: 0 instalacja kompletna; 6 instalacja różni się\n"
+    "od zapisu; 7 brak takiej instalacji; 1 kilka instalacji bez podanej nazwy; 3 trwa\n"
+    "instalacja na tym prefiksie. /UNINSTALL: 0 odinstalowano; 2 odpowiedź \"Nie\";\n"
+    "3 trwa instalacja na tym prefiksie; 4 błąd (ponowne uruchomienie dokończy);\n"
+    "5 przerwano; 7 brak takiej instalacji.\n";
 
 // Command-line errors.
 inline constexpr std::string_view kErrUnknownSwitch = "Nieznany przełącznik: %s";

@@ -1,6 +1,6 @@
 // tervok-setup: reads the command line and starts the front end it asks
 // for: the usage text (/?), an unattended installation (/SILENT with its
-// progress window, /VERYSILENT), a description of the machine prefix
+// progress window, /VERYSILENT), the check of an installation (/VERIFY), a description of the machine prefix
 // (--describe), or the wizard window on the machine prefix (the embedded
 // sandbox unless WINEPREFIX is set).
 #include <filesystem>
@@ -18,6 +18,7 @@
 #include "resources/strings/unattended.h"
 #include "shell/command_line.h"
 #include "shell/unattended.h"
+#include "shell/verify_run.h"
 #include "support/launcher.h"
 
 namespace {
@@ -62,6 +63,14 @@ int main(int argc, char** argv) {
   if (line.help) {
     std::cout << tvk::text::kUsage;
     return tvk::kExitInstalled;
+  }
+  if (line.verify) {
+    tvk::UnattendedRun run{line, args, ProgramFolder(argv[0]), &std::cout, &std::cerr};
+    return tvk::RunVerify(run);
+  }
+  if (line.uninstall) {
+    tvk::UnattendedRun run{line, args, ProgramFolder(argv[0]), &std::cout, &std::cerr};
+    return tvk::app::RunUninstallFrontEnd(run, argc, argv);
   }
   if (line.Unattended()) {
     tvk::UnattendedRun run{line, args, ProgramFolder(argv[0]), &std::cout, &std::cerr};

@@ -2,6 +2,7 @@
 
 #include "app/display.h"
 #include "resources/strings/unattended.h"
+#include "shell/uninstall_run.h"
 #if TVK_WITH_WINDOW
 #include "gui/run_window.h"
 #endif
@@ -19,6 +20,16 @@ int RunWithoutWizardPages(const UnattendedRun& run, int argc, char** argv) {
     *run.err << text::kProgramPrefix << text::kNoteSilentWithoutWindow << "\n";
   }
   return RunUnattended(run);
+}
+
+int RunUninstallFrontEnd(const UnattendedRun& run, int argc, char** argv) {
+#if TVK_WITH_WINDOW
+  if (!run.line.Unattended() && DisplayAvailable()) return gui::RunUninstallWindow(argc, argv, run);
+#else
+  (void)argc;
+  (void)argv;
+#endif
+  return RunUninstall(run);
 }
 
 }  // namespace tvk::app

@@ -12,4 +12,9 @@ namespace tvk::app {
 // window's application object. Returns the exit code.
 int RunWithoutWizardPages(const UnattendedRun& run, int argc, char** argv);
 
+// Runs /UNINSTALL: in a window showing the confirmation box and the
+// progress page when a display is available and neither /SILENT nor
+// /VERYSILENT is given, else without any window. Returns the exit code.
+int RunUninstallFrontEnd(const UnattendedRun& run, int argc, char** argv);
+
 }  // namespace tvk::app

@@ -18,6 +18,7 @@
 #include "resources/strings/gui.h"
 #include "resources/strings/shell.h"
 #include "shell/unattended_signals.h"
+#include "shell/uninstall_run.h"
 
 namespace tvk::gui {
 namespace {
@@ -90,12 +91,16 @@ int RunWizardWindow(int argc, char** argv, WizardStart start) {
   return window.terminating() ? window.exitCode() : loop;
 }
 
-int RunWithProgressWindow(int argc, char** argv, UnattendedRun run) {
+int RunWithProgressWindow(int argc, char** argv, UnattendedRun run, int (*body)(const UnattendedRun&)) {
   QApplication app(argc, argv);
   StartApplication(app);
   ProgressWindow window;
   run.view = &window;
-  return RunUnattended(run);
+  return body(run);
+}
+
+int RunUninstallWindow(int argc, char** argv, UnattendedRun run) {
+  return RunWithProgressWindow(argc, argv, std::move(run), &RunUninstall);
 }
 
 }  // namespace tvk::gui

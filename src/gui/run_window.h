@@ -32,8 +32,14 @@ struct WizardStart {
 // else the wizard's (see WizardExitCode).
 int RunWizardWindow(int argc, char** argv, WizardStart start);
 
-// Runs an unattended /SILENT installation with its progress window on
-// screen. Returns the run's exit code.
-int RunWithProgressWindow(int argc, char** argv, UnattendedRun run);
+// Runs an unattended /SILENT installation (or another `body` that shows the
+// progress page) with its progress window on screen. Returns the run's
+// exit code.
+int RunWithProgressWindow(int argc, char** argv, UnattendedRun run,
+                          int (*body)(const UnattendedRun&) = &RunUnattended);
+
+// Runs /UNINSTALL with its confirmation box and progress page on screen.
+// Returns the exit code.
+int RunUninstallWindow(int argc, char** argv, UnattendedRun run);
 
 }  // namespace tvk::gui

@@ -55,6 +55,9 @@ struct LockOutcome {
 // start, so that only one installation runs on a prefix at a time. While
 // another installation holds it, a box names that installation and waits
 // until it ends. Unless held, nothing has been written.
+// Why a lock file could not be taken, as the refusal box words it.
+std::string_view InstallLockRefusalText(platform::InstallLock::Refusal why);
+
 LockOutcome TakeInstallationLock(const InstallPlan& plan, RunContext& ctx, platform::InstallLock& lock);
 
 }  // namespace tvk

@@ -4,6 +4,8 @@
 #include "install/copy_engine.h"
 #include "install/install.h"
 #include "install/installation.h"
+#include "install/run_record.h"
+#include "platform/prefix/machine.h"
 #include "install/sequences.h"
 #include "platform/files/files.h"
 #include "registration/registration.h"
@@ -62,9 +64,8 @@ RunOutcome EndFailed(Installation& run) {
   return Ended(run.ctx.stopRequested() ? RunResult::Aborted : RunResult::Failed, run);
 }
 
-}  // namespace
-
-RunOutcome RunInstallation(const InstallPlan& plan, RunContext& ctx) {
+// The installation's steps, from the user folders to the settings files.
+RunOutcome RunSteps(const InstallPlan& plan, RunContext& ctx) {
   Installation run(plan, ctx);
   if (!PrepareUserFolders(ctx, plan, run.folders)) return Ended(RunResult::Failed, run);
   ctx.progress().PhaseChanged(RunPhase::Preparing);
@@ -92,6 +93,23 @@ RunOutcome RunInstallation(const InstallPlan& plan, RunContext& ctx) {
   FinishSuccessfully(run);
   RunOutcome outcome = Ended(RunResult::Installed, run);
   outcome.shortcut = std::move(shortcut);
+  return outcome;
+}
+
+}  // namespace
+
+RunOutcome RunInstallation(const InstallPlan& plan, RunContext& ctx) {
+  // Every change of the run is recorded with what was there before it, and
+  // the record is left however the run ends.
+  const platform::ChangeRecording recording(platform::Machine::Current().journal(), platform::KeepBefore::Yes);
+  RunOutcome outcome;
+  try {
+    outcome = RunSteps(plan, ctx);
+  } catch (const std::exception& e) {
+    LeaveRecord(plan, ctx, recording, "failed", e.what(), {});
+    throw;
+  }
+  LeaveRecord(plan, ctx, recording, RecordResult(outcome), outcome.message, outcome.cutShort);
   return outcome;
 }
 

@@ -28,7 +28,9 @@ bool SameInstallation(std::string_view one, std::string_view other) {
   return a != std::string_view::npos && b != std::string_view::npos && one.substr(a) == other.substr(b);
 }
 
-std::string_view RefusalText(platform::InstallLock::Refusal why) {
+}  // namespace
+
+std::string_view InstallLockRefusalText(platform::InstallLock::Refusal why) {
   using Refusal = platform::InstallLock::Refusal;
   switch (why) {
     case Refusal::Folder: return text::kInstallLockIsFolder;
@@ -40,8 +42,6 @@ std::string_view RefusalText(platform::InstallLock::Refusal why) {
   }
   return text::kInstallLockCannotOpen;
 }
-
-}  // namespace
 
 LockOutcome TakeInstallationLock(const InstallPlan& plan, RunContext& ctx, platform::InstallLock& lock) {
   using Outcome = platform::InstallLock::Outcome;
@@ -70,7 +70,7 @@ LockOutcome TakeInstallationLock(const InstallPlan& plan, RunContext& ctx, platf
     return {LockResult::Held, lock.held() && SameInstallation(lock.abandoned(), about)};
   }
   ctx.Message(MsgType::Error, FormatText(text::kInstallLockRefused,
-                                       {platform::InstallLockFile(prefix).string(), RefusalText(lock.refusal())}));
+                                       {platform::InstallLockFile(prefix).string(), InstallLockRefusalText(lock.refusal())}));
   return {LockResult::Refused, false};
 }
 

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <charconv>
 
+#include "resources/strings/uninstall.h"
+#include "resources/strings/lifecycle.h"
 #include "resources/strings/unattended.h"
 #include "support/text_format.h"
 #include "support/state.h"
@@ -40,7 +42,9 @@ std::optional<int> WholeNumber(std::string_view text) {
   return value;
 }
 
-enum class Kind { Flag, Value };
+// A switch without a value, one that needs one, or one whose value may be
+// left out.
+enum class Kind { Flag, Value, OptionalValue };
 
 struct SwitchSpec {
   std::string_view name;
@@ -53,6 +57,8 @@ constexpr SwitchSpec kSwitches[] = {
     {"REINSTALLALL", Kind::Flag}, {"FORCE", Kind::Flag}, {"BACKUP", Kind::Value},
     {"RELEASE", Kind::Value}, {"OWNER", Kind::Value},  {"DIR", Kind::Value},
     {"LOG", Kind::Value},     {"MEDIUM", Kind::Value}, {"REPORT", Kind::Value},
+    {"UNINSTALL", Kind::OptionalValue},
+    {"VERIFY", Kind::OptionalValue},
 };
 
 const SwitchSpec* FindSwitch(std::string_view upperName) {
@@ -63,7 +69,8 @@ const SwitchSpec* FindSwitch(std::string_view upperName) {
 }
 
 // Stores one recognised switch; returns an error text or "".
-std::string Apply(CommandLine& line, const std::string& name, const std::string& value) {
+// `hasValue`: the switch came with "=value".
+std::string Apply(CommandLine& line, const std::string& name, const std::string& value, bool hasValue) {
   if (name == "?" || name == "HELP") line.help = true;
   else if (name == "SILENT") line.silent = true;
   else if (name == "VERYSILENT") line.verySilent = true;
@@ -76,6 +83,17 @@ std::string Apply(CommandLine& line, const std::string& name, const std::string&
   else if (name == "LOG") line.log = value;
   else if (name == "MEDIUM") line.medium = value;
   else if (name == "REPORT") line.report = value;
+  else if (name == "VERIFY") {
+    if (hasValue && value.empty()) return std::string(text::kVerifyEmptyName);
+    line.verify = true;
+    if (hasValue) line.verifyName = value;
+  } else if (name == "UNINSTALL") {
+    line.uninstall = true;
+    if (hasValue) {
+      if (value.empty()) return std::string(text::kErrUninstallEmptyName);
+      line.uninstallName = value;
+    }
+  }
   else if (name == "BACKUP") {
     const std::string answer = Upper(value);
     if (answer == "YES") line.backup = BackupAnswer::Yes;
@@ -122,22 +140,27 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
       result.error = FormatText(text::kErrTakesNoValue, {"/" + name});
     } else {
       const std::string value = eq == std::string_view::npos ? "" : Unquote(body.substr(eq + 1));
-      result.error = Apply(result.line, name, value);
+      result.error = Apply(result.line, name, value, eq != std::string_view::npos);
     }
   }
-  if (result.ok() && result.line.Unattended()) result.error = firstUnknown;
+  if (result.ok() && result.line.verify && result.line.uninstall) result.error = std::string(text::kErrVerifyAndUninstall);
+  if (result.ok() && (result.line.RefusesUnknown() || result.line.verify)) result.error = firstUnknown;
   return result;
 }
 
-std::string ReleaseButtonName(const CadProgram* program, std::string_view release) {
-  if (program == nullptr) return "";
+std::optional<Release> ReleaseNamed(const CadProgram* program, std::string_view release) {
+  if (program == nullptr) return std::nullopt;
   const std::string upper = Upper(release);
   std::string_view digits = upper;
   const std::string_view prefix = program->releasePrefix;
   if (!prefix.empty() && digits.starts_with(prefix)) digits.remove_prefix(prefix.size());
   const std::optional<int> number = WholeNumber(digits);
-  if (!number || (digits.size() > 1 && digits.front() == '0')) return "";
-  const std::optional<Release> chosen = ReleaseNumbered(*program, *number);
+  if (!number || (digits.size() > 1 && digits.front() == '0')) return std::nullopt;
+  return ReleaseNumbered(*program, *number);
+}
+
+std::string ReleaseButtonName(const CadProgram* program, std::string_view release) {
+  const std::optional<Release> chosen = ReleaseNamed(program, release);
   return chosen ? chosen->ButtonName() : "";
 }
 

@@ -33,11 +33,20 @@ struct CommandLine {
   std::optional<std::string> log;      // /LOG=FILE
   std::optional<std::string> medium;   // /MEDIUM=DIR
   std::optional<std::string> report;   // /REPORT=FILE
+  // /VERIFY[=NAME]: the installation is checked against its record instead
+  // of installing; the name of the installation when given.
+  bool verify = false;
+  std::optional<std::string> verifyName;
+  bool uninstall = false;                    // /UNINSTALL or /UNINSTALL=NAME
+  std::optional<std::string> uninstallName;  // NAME of /UNINSTALL=NAME
   // Arguments that are neither a switch the program knows nor ENV (an
   // unknown switch, a further argument), as given. The wizard ignores them;
   // an unattended run refuses them.
   std::vector<std::string> ignored;
 
+  // A run without the wizard's pages that refuses what it does not know:
+  // /SILENT, /VERYSILENT, /UNINSTALL.
+  bool RefusesUnknown() const { return Unattended() || uninstall; }
   // A run without pages (/SILENT or /VERYSILENT).
   bool Unattended() const { return silent || verySilent; }
   // Message boxes are not shown.
@@ -53,8 +62,8 @@ struct CommandLineResult {
 };
 
 // Parses the arguments after the program name. Unknown switches and
-// further arguments make the result an error only for an unattended run
-// (/SILENT or /VERYSILENT anywhere on the line): a typo in a rollout script
+// further arguments make the result an error only for a run without the
+// wizard window (/SILENT, /VERYSILENT or /VERIFY anywhere on the line): a typo in a rollout script
 // must fail loudly, while the wizard, started from a file manager with an
 // odd argument, uses the first argument only.
 CommandLineResult ParseCommandLine(const std::vector<std::string>& args);
@@ -64,5 +73,7 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args);
 // may choose whose release name it is, with or without the program's
 // prefix ("V24", "24"); empty without a program or such a row.
 std::string ReleaseButtonName(const CadProgram* program, std::string_view release);
+// The release of that row; nullopt without a program or such a row.
+std::optional<Release> ReleaseNamed(const CadProgram* program, std::string_view release);
 
 }  // namespace tvk

@@ -83,9 +83,20 @@ std::string Why(int error, const fs::path& path) {
 
 }  // namespace
 
-std::string_view ResultOf(int exitCode) {
+std::string_view ResultOf(int exitCode, std::string_view mode) {
+  if (mode == "verify") {
+    switch (exitCode) {
+      case kExitInstalled: return "whole";
+      case kExitBadCommandLine: return "refused";
+      case kExitNotReady: return "notReady";
+      case kExitDiffers: return "differs";
+      case kExitNoInstallation: return "notFound";
+      default: return "failed";
+    }
+  }
   switch (exitCode) {
-    case kExitInstalled: return "installed";
+    case kExitInstalled: return mode == "uninstall" ? "uninstalled" : "installed";
+    case kExitNoInstallation: return "notFound";
     case kExitBadCommandLine: return "refused";
     case kExitCancelled: return "cancelled";
     case kExitNotReady: return "notReady";
@@ -110,7 +121,7 @@ std::string ReportDocument(const RunReport& report) {
     root.insert("release", QJsonValue());
   }
   root.insert("targetFolder", TextOrNull(report.target));
-  root.insert("outcome", QJsonObject{{"result", Utf8(ResultOf(report.exitCode))},
+  root.insert("outcome", QJsonObject{{"result", Utf8(ResultOf(report.exitCode, report.mode))},
                                      {"exitCode", report.exitCode},
                                      {"message", Utf8(report.message)}});
   root.insert("startedAt", Utf8(LogTimestamp(report.started)));
@@ -143,7 +154,24 @@ std::string ReportDocument(const RunReport& report) {
     left.append(QJsonObject{{"what", Utf8(l.what)}, {"item", Utf8(l.item)}, {"reason", Utf8(l.reason)}});
   }
   root.insert("leftAsIs", left);
+  if (report.mode == "uninstall") {
+    QJsonArray undone;
+    for (const Undone& u : report.undone) undone.append(QJsonObject{{"what", Utf8(u.what)}, {"item", Utf8(u.item)}});
+    root.insert("undone", undone);
+  } else {
+    root.insert("undone", QJsonValue());
+  }
   root.insert("log", report.log ? QJsonValue(Utf8(*report.log)) : QJsonValue());
+  root.insert("installation", report.installation ? QJsonValue(Utf8(*report.installation)) : QJsonValue());
+  QJsonValue differences;
+  if (report.differences) {
+    QJsonArray list;
+    for (const lifecycle::Difference& d : *report.differences) {
+      list.append(QJsonObject{{"what", Utf8(d.what)}, {"item", Utf8(d.item)}, {"reason", Utf8(d.reason)}});
+    }
+    differences = list;
+  }
+  root.insert("differences", differences);
   const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Indented);
   return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lifecycle/verify.h"
 #include "shell/unattended_report.h"
 
 namespace tvk {
@@ -25,6 +26,12 @@ struct LeftAsIs {
   std::string what;    // "folderCopy"
   std::string item;    // what was left, as the log names it
   std::string reason;  // "abortRequested"
+};
+
+// Something an uninstall took back.
+struct Undone {
+  std::string what;  // "file", "value", "folder", "key", "shortcut", ...
+  std::string item;  // its Windows path or registry path
 };
 
 struct RunReport {
@@ -40,11 +47,20 @@ struct RunReport {
   std::chrono::milliseconds duration{0};
   std::optional<RunRecord> record;  // what the run wrote, once it ran
   std::vector<LeftAsIs> leftAsIs;
+  // What an uninstall took back; null in the document for other modes.
+  std::vector<Undone> undone;
   std::optional<std::string> log;  // the /LOG file as given
+  // /VERIFY, /UNINSTALL: the installation (its uninstall entry name);
+  // /VERIFY: what differs from its record. Null in the document where they
+  // do not apply.
+  std::optional<std::string> installation;
+  std::optional<std::vector<lifecycle::Difference>> differences;
 };
 
-// The result word of an exit code ("installed", "failed", ...).
-std::string_view ResultOf(int exitCode);
+// The result word of an exit code ("installed", "failed", ...); an
+// uninstall's 0 is "uninstalled"; /VERIFY's words for its own codes
+// ("whole", "differs", "notFound").
+std::string_view ResultOf(int exitCode, std::string_view mode = "install");
 
 // The document, UTF-8 JSON, indented, ending with a line break. Texts that
 // are not valid UTF-8 carry U+FFFD where their bytes were not.

@@ -46,28 +46,6 @@ std::optional<std::string> WindowsFolder(const std::string& given) {
   return windows;
 }
 
-std::string JoinedArguments(const std::vector<std::string>& args) {
-  std::string out;
-  for (const std::string& arg : args) out += " " + EscapeControls(arg);
-  return out;
-}
-
-// Keeps the view on the wizard for as long as the wizard lives.
-class ViewAttachment {
- public:
-  ViewAttachment(UnattendedView* view, TfMain& main) : view_(view) {
-    if (view_ != nullptr) view_->Attach(main);
-  }
-  ~ViewAttachment() {
-    if (view_ != nullptr) view_->Detach();
-  }
-  ViewAttachment(const ViewAttachment&) = delete;
-  ViewAttachment& operator=(const ViewAttachment&) = delete;
-
- private:
-  UnattendedView* view_;
-};
-
 class Run {
  public:
   explicit Run(const UnattendedRun& run) : run_(run), err_(*run.err) {}
@@ -93,29 +71,14 @@ class Run {
 };
 
 int Run::Finish(int code, const std::string& reason) {
-  const std::string shown = reason.empty() ? std::string(text::kOutcomeInstalled) : reason;
-  log_.Line(FormatText(text::kLogOutcome, {shown, std::to_string(code)}));
-  if (code != kExitInstalled) err_ << text::kProgramPrefix << WithLineBreaks(shown) << "\n";
-  err_.flush();
-  report_.message = shown;
-  return reportFile_.Finish(report_, log_.Close(code, err_), err_);
+  return FinishRun(RunEnd{log_, reportFile_, report_, err_}, code,
+                   reason.empty() ? std::string(text::kOutcomeInstalled) : reason);
 }
 
 std::optional<int> Run::OpenMachine() {
-  try {
-    const fs::path dir = platform::Machine::DefaultPrefixDir();
-    // The sandbox's parent folders may not exist yet on a fresh machine.
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    machine_ = platform::Machine::Open(dir);
-    // Both hives are read now: one that does not parse stops the run
-    // before anything is written.
-    machine_->registry().KeyExists(platform::RegRoot::LocalMachine, "Software");
-    machine_->registry().KeyExists(platform::RegRoot::CurrentUser, "Software");
-  } catch (const std::exception& e) {
-    return Finish(kExitBadCommandLine, FormatText(text::kErrPrefix, {EscapeControls(e.what())}));
-  }
-  platform::Machine::SetCurrent(machine_);
+  std::string problem;
+  machine_ = OpenRunMachine(problem);
+  if (!machine_) return Finish(kExitBadCommandLine, FormatText(text::kErrPrefix, {EscapeControls(problem)}));
   log_.Line(FormatText(text::kLogPrefix, {EscapeControls(machine_->dir().string())}));
   return std::nullopt;
 }
@@ -210,6 +173,46 @@ int Run::Execute() {
 }
 
 }  // namespace
+
+std::string JoinedArguments(const std::vector<std::string>& args) {
+  std::string out;
+  for (const std::string& arg : args) out += " " + EscapeControls(arg);
+  return out;
+}
+
+ViewAttachment::ViewAttachment(UnattendedView* view, TfMain& main) : view_(view) {
+  if (view_ != nullptr) view_->Attach(main);
+}
+
+ViewAttachment::~ViewAttachment() {
+  if (view_ != nullptr) view_->Detach();
+}
+
+int FinishRun(const RunEnd& end, int code, const std::string& shown) {
+  end.log.Line(FormatText(text::kLogOutcome, {shown, std::to_string(code)}));
+  if (code != kExitInstalled) end.err << text::kProgramPrefix << WithLineBreaks(shown) << "\n";
+  end.err.flush();
+  end.report.message = shown;
+  return end.reportFile.Finish(end.report, end.log.Close(code, end.err), end.err);
+}
+
+std::shared_ptr<platform::Machine> OpenRunMachine(std::string& problem) {
+  std::shared_ptr<platform::Machine> machine;
+  try {
+    const fs::path dir = platform::Machine::DefaultPrefixDir();
+    // The sandbox's parent folders may not exist yet on a fresh machine.
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    machine = platform::Machine::Open(dir);
+    machine->registry().KeyExists(platform::RegRoot::LocalMachine, "Software");
+    machine->registry().KeyExists(platform::RegRoot::CurrentUser, "Software");
+  } catch (const std::exception& e) {
+    problem = e.what();
+    return nullptr;
+  }
+  platform::Machine::SetCurrent(machine);
+  return machine;
+}
 
 bool OpenCommandLineLog(const CommandLine& line, UnattendedLog& log, std::ostream& err) {
   if (!line.log) return true;

@@ -5,12 +5,15 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <ostream>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "platform/prefix/machine.h"
 #include "shell/command_line.h"
+#include "shell/run_report.h"
 #include "shell/tfmain.h"
 #include "shell/unattended_log.h"
 #include "shell/unattended_view.h"
@@ -24,6 +27,8 @@ enum ExitCode : int {
   kExitNotReady = 3,        // the wizard could not get ready to install
   kExitFailed = 4,          // the installation failed
   kExitAborted = 5,         // the installation was aborted (SIGINT, SIGTERM)
+  kExitDiffers = 6,         // /VERIFY: the installation differs from its record
+  kExitNoInstallation = 7,  // /VERIFY, /UNINSTALL: no such installation, or none at all
 };
 
 struct UnattendedRun {
@@ -43,6 +48,40 @@ struct UnattendedRun {
 // where the log is opened, for the unattended run and the wizard window
 // alike. False (after telling `err` why) when the file cannot be used.
 bool OpenCommandLineLog(const CommandLine& line, UnattendedLog& log, std::ostream& err);
+
+// The arguments as the log gives them: each after a space, its control
+// characters escaped.
+std::string JoinedArguments(const std::vector<std::string>& args);
+
+// Keeps a view on a wizard for as long as this object lives.
+class ViewAttachment {
+ public:
+  ViewAttachment(UnattendedView* view, TfMain& main);
+  ~ViewAttachment();
+  ViewAttachment(const ViewAttachment&) = delete;
+  ViewAttachment& operator=(const ViewAttachment&) = delete;
+
+ private:
+  UnattendedView* view_;
+};
+
+// Where a run's end goes: its log, its report and standard error.
+struct RunEnd {
+  UnattendedLog& log;
+  const ReportFile& reportFile;
+  RunReport& report;
+  std::ostream& err;
+};
+// Ends a run with `code` and its outcome `shown`: the log's outcome line,
+// standard error unless it is 0, the report's message and file. Returns
+// the exit code (0 becomes 4 when the log or report could not be written).
+int FinishRun(const RunEnd& end, int code, const std::string& shown);
+
+// Opens the current machine prefix (WINEPREFIX or the embedded sandbox,
+// created on first use) for a run and makes it the current machine; both
+// hives are read, so that one that does not parse stops the run before
+// anything is written. nullptr when it cannot be used, `problem` saying why.
+std::shared_ptr<platform::Machine> OpenRunMachine(std::string& problem);
 
 // Runs the installation on the current machine prefix (WINEPREFIX or the
 // embedded sandbox) and returns the exit code.

@@ -57,12 +57,18 @@ class RunContext {
   }
   // The token as it stands, without letting events run.
   bool stopRequested() const { return stop_.requested(); }
+  // Whether the run leaves the record of the installation in the prefix
+  // (lifecycle/record.h) when it ends; a run that only rehearses the
+  // installation leaves none.
+  bool leavesRecord() const { return leavesRecord_; }
+  void LeaveNoRecord() { leavesRecord_ = false; }
 
  private:
   UserInterface& ui_;
   RunProgress& progress_;
   const StopToken& stop_;
   std::string lastMessage_;
+  bool leavesRecord_ = true;
 };
 
 }  // namespace tvk

@@ -106,7 +106,9 @@ class HostileMediumTest : public SetupTest, public ::testing::WithParamInterface
       const fs::path p(path);
       const bool bookkeeping = p.parent_path() == root_.path() || p.parent_path() == prefixDir_;
       if (bookkeeping) continue;  // the run's log and output, the hives
-      EXPECT_TRUE(path.starts_with(driveC)) << "written outside drive C: " << path;
+      // The installation's record lives in the prefix folder, outside drive C.
+      const bool record = p.parent_path() == prefixDir_ / "tervok-records";
+      EXPECT_TRUE(record || path.starts_with(driveC)) << "written outside drive C: " << path;
       EXPECT_FALSE(path.starts_with(windows)) << "written into C:\\windows: " << path;
       EXPECT_EQ(ReadHostFile(p).find(kSecret), std::string::npos) << path;
     }

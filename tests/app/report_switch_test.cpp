@@ -28,14 +28,6 @@ QJsonObject ReadReport(const fs::path& file) {
 
 std::string Text(const QJsonValue& value) { return value.toString().toStdString(); }
 
-// The exit code of the repository's schema check of `report` (0: valid).
-int SchemaCheck(const fs::path& report) {
-  const std::string command = "/usr/bin/python3 '" + std::string(TVK_SOURCE_DIR) + "/tools/validate-report.py' '" +
-                              report.string() + "'";
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // A whole installation: the document is valid, and each of its lists is
 // what the run wrote.
 TEST_F(SetupTest, ReportOfAnInstallationListsWhatTheRunWrote) {

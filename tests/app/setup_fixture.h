@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -69,6 +70,14 @@ inline bool WaitForText(const fs::path& file, const std::string& text, pid_t pid
   }
   close(fd);
   return found;
+}
+
+// The exit code of the repository's schema check of `report` (0: valid).
+inline int SchemaCheck(const fs::path& report) {
+  const std::string command = "/usr/bin/python3 '" + std::string(TVK_SOURCE_DIR) + "/tools/validate-report.py' '" +
+                              report.string() + "'";
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 struct SetupResult {

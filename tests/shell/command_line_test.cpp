@@ -56,6 +56,14 @@ TEST(CommandLineTest, ModesAndHelp) {
   EXPECT_EQ(ParseCommandLine({"/OWNER=\"Firma"}).line.owner, "\"Firma");
   // An empty first argument reaches the wizard (which counts it as 0).
   EXPECT_EQ(ParseCommandLine({"", "/SILENT"}).line.environment, "");
+  // /VERIFY with or without the installation's name (quoted or not).
+  const CommandLine verify = ParseCommandLine({"/verify"}).line;
+  EXPECT_TRUE(verify.verify);
+  EXPECT_EQ(verify.verifyName, std::nullopt);
+  EXPECT_FALSE(verify.Unattended());
+  const CommandLine named = ParseCommandLine({"--VERIFY=\"Tervo_K V17 AutoCAD 2024\""}).line;
+  EXPECT_TRUE(named.verify);
+  EXPECT_EQ(named.verifyName, "Tervo_K V17 AutoCAD 2024");
 }
 
 struct BadLine {
@@ -74,13 +82,49 @@ TEST(CommandLineTest, BadCommandLinesNameTheFault) {
       {{"/BACKUP=maybe"}, "Nieprawidłowa wartość /BACKUP: maybe (dozwolone: YES, NO, CANCEL)"},
       {{"3", "4", "/SILENT"}, "Nadmiarowy argument: 4"},
       {{"/SILENT", "3"}, "Nadmiarowy argument: 3"},
+      // /VERIFY runs without the wizard: what it does not know is refused.
+      {{"/VERIFY", "/X"}, "Nieznany przełącznik: /X"},
+      {{"/VERIFY=\"\""}, "Przełącznik /VERIFY= wymaga nazwy instalacji"},
       // A malformed switch the program knows is refused in the wizard too.
       {{"3", "4", "/BACKUP=maybe"}, "Nieprawidłowa wartość /BACKUP: maybe (dozwolone: YES, NO, CANCEL)"},
+      // An uninstall refuses what it does not know, with or without a window.
+      {{"/UNINSTALL", "/KEEP"}, "Nieznany przełącznik: /KEEP"},
+      {{"/UNINSTALL=x", "y"}, "Nadmiarowy argument: y"},
+      {{"--uninstall="}, "Przełącznik /UNINSTALL= wymaga nazwy instalacji"},
+      {{"/VERIFY", "/UNINSTALL"}, "Przełączników /VERIFY i /UNINSTALL nie można użyć razem"},
   };
   for (const BadLine& c : cases) {
     const CommandLineResult r = ParseCommandLine(c.args);
     EXPECT_EQ(r.error, c.error) << c.args.front();
   }
+}
+
+struct UninstallCase {
+  std::vector<std::string> args;
+  std::optional<std::string> name;
+  std::optional<std::string> environment;
+  std::optional<std::string> release;
+};
+
+// /UNINSTALL takes its name when given one, quoted or not, in either
+// spelling; ENV and /RELEASE are kept for choosing the installation.
+TEST(CommandLineTest, UninstallWithAndWithoutAName) {
+  const UninstallCase cases[] = {
+      {{"/UNINSTALL"}, std::nullopt, std::nullopt, std::nullopt},
+      {{"/uninstall=Tervo_K V17 GstarCAD 2024 x64"}, "Tervo_K V17 GstarCAD 2024 x64", std::nullopt, std::nullopt},
+      {{"--Uninstall=\"Tervo_K V17 AutoCAD 2024\"", "/VERYSILENT"}, "Tervo_K V17 AutoCAD 2024", std::nullopt,
+       std::nullopt},
+      {{"3", "/UNINSTALL", "/RELEASE=2024"}, std::nullopt, "3", "2024"},
+  };
+  for (const UninstallCase& c : cases) {
+    const CommandLineResult r = ParseCommandLine(c.args);
+    ASSERT_TRUE(r.ok()) << c.args.front() << ": " << r.error;
+    EXPECT_TRUE(r.line.uninstall) << c.args.front();
+    EXPECT_EQ(r.line.uninstallName, c.name) << c.args.front();
+    EXPECT_EQ(r.line.environment, c.environment) << c.args.front();
+    EXPECT_EQ(r.line.release, c.release) << c.args.front();
+  }
+  EXPECT_FALSE(ParseCommandLine({"3", "/VERYSILENT", "/RELEASE=2024"}).line.uninstall);
 }
 
 struct IgnoredCase {

@@ -65,6 +65,7 @@ TEST(RunReportDocument, IsExactlyTheDocumentedLayout) {
             "{\n"
             "    \"backups\": [\n"
             "    ],\n"
+            "    \"differences\": null,\n"
             "    \"durationMs\": 1234,\n"
             "    \"environment\": {\n"
             "        \"name\": \"GstarCAD\",\n"
@@ -79,6 +80,7 @@ TEST(RunReportDocument, IsExactlyTheDocumentedLayout) {
             "    \"filesWritten\": [\n"
             "        \"C:\\\\GstarCAD\\\\TervoK V17\\\\gcad.lsp\"\n"
             "    ],\n"
+            "    \"installation\": null,\n"
             "    \"leftAsIs\": [\n"
             "        {\n"
             "            \"item\": \"\\\\_sym do C:\\\\GstarCAD\\\\TervoK V17\\\\sym\",\n"
@@ -128,7 +130,8 @@ TEST(RunReportDocument, IsExactlyTheDocumentedLayout) {
             "    \"schemaVersion\": 1,\n"
             "    \"shortcut\": \"C:\\\\users\\\\u\\\\Desktop\\\\T.lnk\",\n"
             "    \"startedAt\": \"T\",\n"
-            "    \"targetFolder\": \"C:\\\\GstarCAD\\\\TervoK V17\\\\\"\n"
+            "    \"targetFolder\": \"C:\\\\GstarCAD\\\\TervoK V17\\\\\",\n"
+            "    \"undone\": null\n"
             "}\n");
 }
 
@@ -152,6 +155,29 @@ TEST(RunReportResult, EachExitCodeHasItsWord) {
   const std::vector<std::pair<int, std::string_view>> rows = {
       {0, "installed"}, {1, "refused"}, {2, "cancelled"}, {3, "notReady"}, {4, "failed"}, {5, "aborted"}};
   for (const auto& [code, word] : rows) EXPECT_EQ(ResultOf(code), word) << code;
+  const std::vector<std::pair<int, std::string_view>> uninstall = {
+      {0, "uninstalled"}, {1, "refused"}, {2, "cancelled"}, {3, "notReady"},
+      {4, "failed"},      {5, "aborted"}, {7, "notFound"}};
+  for (const auto& [code, word] : uninstall) EXPECT_EQ(ResultOf(code, "uninstall"), word) << code;
+}
+
+// An uninstall's document: its mode, the installation, what it undid and
+// what it left, in the documented layout.
+TEST(RunReportDocument, UninstallListsWhatItUndidAndLeft) {
+  RunReport report;
+  report.mode = "uninstall";
+  report.installation = "Tervo_K V17 GstarCAD 2024 x64";
+  report.undone = {{"file", "C:\\P\\a.dat"}, {"value", "HKEY_CURRENT_USER\\Software\\X\\GCAD"}};
+  report.leftAsIs = {{"folder", "C:\\P", "notEmpty"}};
+  const std::string document = ReportDocument(report);
+  for (const char* expected :
+       {"\"mode\": \"uninstall\"", "\"installation\": \"Tervo_K V17 GstarCAD 2024 x64\"",
+        "\"undone\": [\n        {\n            \"item\": \"C:\\\\P\\\\a.dat\",\n            \"what\": \"file\"\n        },\n"
+        "        {\n            \"item\": \"HKEY_CURRENT_USER\\\\Software\\\\X\\\\GCAD\",\n            \"what\": \"value\"\n"
+        "        }\n    ]",
+        "\"reason\": \"notEmpty\"", "\"result\": \"uninstalled\""}) {
+    EXPECT_NE(document.find(expected), std::string::npos) << expected << "\n" << document;
+  }
 }
 
 class ReportFileTest : public ::testing::Test {

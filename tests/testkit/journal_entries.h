@@ -19,6 +19,11 @@ inline void PrintTo(const Change& c, std::ostream* os) {
   if (c.type != RegType::None) *os << ", type " << static_cast<int>(c.type);
   if (!c.text.empty()) *os << ", text \"" << c.text << "\"";
   if (c.number != 0) *os << ", number " << c.number;
+  if (c.before != Before::NotTaken) {
+    *os << ", before " << (c.before == Before::Absent ? "absent" : "present");
+    if (c.beforeType != RegType::None) *os << " type " << static_cast<int>(c.beforeType);
+    if (!c.beforeData.empty()) *os << " " << c.beforeData.size() << " bytes";
+  }
   *os << "}";
 }
 

@@ -14,13 +14,15 @@
 #include <string_view>
 
 #include "platform/files/file_writes.h"
+#include "platform/files/sha256.h"
 
 namespace tvk::platform {
 
 // A change the file layer made to the host file system, noted after it
 // succeeded.
 enum class FileChange {
-  Written,        // a file created or replaced, or opened to be written
+  Written,        // an existing file replaced, or opened to be written
+  Created,        // a file made where none was (it did not exist before)
   FolderCreated,
   Removed,        // a file, a link, or a folder with all it held
 };
@@ -47,6 +49,21 @@ class FileSite {
   virtual bool RecordingChanges() = 0;
   virtual void FileChanged(FileChange change, const std::filesystem::path& host) = 0;
   virtual void FileMoved(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+
+  // Before-images, while a recording asks for them (and only then, so that
+  // other callers pay nothing):
+  // - KeepsContents: whether the content of each file written is wanted;
+  //   the write point then gives its digest once the file is whole
+  //   (FileContent; a file written in pieces the layer cannot follow gets
+  //   none, and whoever needs it reads the file).
+  // - WantsPrevious: whether the previous bytes of the existing file
+  //   `host`, about to be replaced, edited or removed, are wanted (the
+  //   first time the file is changed while the recording lives); the write
+  //   point then reads them before the change and gives them (Previous).
+  virtual bool KeepsContents() = 0;
+  virtual bool WantsPrevious(const std::filesystem::path& host) = 0;
+  virtual void Previous(const std::filesystem::path& host, std::string bytes) = 0;
+  virtual void FileContent(const std::filesystem::path& host, ContentDigest content) = 0;
 };
 
 using FileSiteSource = FileSite& (*)();

@@ -154,6 +154,7 @@ bool DeleteFile(std::string_view path) {
   // A read-only file cannot be deleted, as on Windows (also for root).
   if (!S_ISLNK(st.st_mode) && detail::ModeReadOnly(st.st_mode)) return detail::Fail(kErrorAccessDenied);
   if (detail::ChangeForbidden(*r)) return false;
+  if (S_ISREG(st.st_mode)) detail::KeepPrevious(r->host, r->host);
   if (unlink(r->host.c_str()) != 0) return detail::Fail(detail::Win32FromErrno(errno, r->host));
   detail::Changed(FileChange::Removed, r->host);
   return true;
@@ -207,6 +208,7 @@ bool DeleteTree(std::string_view path) {
   if (r->isDriveRoot) return detail::Fail(kErrorAccessDenied);
   if (detail::ChangeForbidden(*r)) return false;
   if (!S_ISDIR(st.st_mode)) {  // a file or a link: only the entry itself goes
+    if (S_ISREG(st.st_mode)) detail::KeepPrevious(r->host, r->host);
     if (unlink(r->host.c_str()) != 0) return detail::Fail(detail::Win32FromErrno(errno, r->host));
     detail::Changed(FileChange::Removed, r->host);
     return true;

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/files/fd.h"
+#include "platform/files/sha256.h"
 #include "platform/text/codepage.h"
 
 namespace tvk::platform {
@@ -287,8 +288,17 @@ class File {
 
  private:
   File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  // Follows what is written, from the start, to give the site its digest
+  // on Close (while a recording keeps contents; see FileSite).
+  void FollowContent(std::filesystem::path host);
+  struct Content {
+    std::filesystem::path host;
+    Sha256 digest;
+    std::uint64_t size = 0;
+  };
   int fd_ = -1;
   std::string path_;
+  std::unique_ptr<Content> content_;
 };
 
 // One file of a folder copy: the entry `name` of `source` copied to the

@@ -18,6 +18,7 @@
 #include "platform/files/files_internal.h"
 #include "platform/files/file_site.h"
 #include "platform/files/replace_file.h"
+#include "platform/files/sha256.h"
 
 namespace tvk::platform {
 namespace fs = std::filesystem;
@@ -153,6 +154,16 @@ std::uint32_t CopySteps(int in, int out, std::uint64_t size, const fs::path& hos
 
 }  // namespace
 
+void KeepPrevious(const fs::path& noted, const fs::path& read) {
+  FileSite& site = CurrentFileSite();
+  if (!site.WantsPrevious(noted)) return;
+  Fd fd(open(read.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  struct stat st;
+  if (fd.get() < 0 || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+  if (ReadAllAt(fd.get(), bytes)) site.Previous(noted, std::move(bytes));
+}
+
 std::uint32_t CopyData(int in, int out, std::uint64_t size, const struct stat& before, const fs::path& host,
                        std::string_view windowsPath) {
   const std::uint32_t code = CopySteps(in, out, size, host, windowsPath);
@@ -211,7 +222,8 @@ bool CopyFile(std::string_view from, std::string_view to, bool failIfExists) {
   if (!S_ISREG(srcSt.st_mode)) return detail::Fail(kErrorCantAccessFile);
   fcntl(in.get(), F_SETFL, fcntl(in.get(), F_GETFL) & ~O_NONBLOCK);
   struct stat dstSt;
-  if (stat(dst->host.c_str(), &dstSt) == 0) {
+  const bool existed = stat(dst->host.c_str(), &dstSt) == 0;
+  if (existed) {
     if (srcSt.st_dev == dstSt.st_dev && srcSt.st_ino == dstSt.st_ino) {
       return detail::Fail(kErrorSharingViolation);
     }
@@ -224,6 +236,7 @@ bool CopyFile(std::string_view from, std::string_view to, bool failIfExists) {
   }
   if (detail::ChangeForbidden(*dst)) return false;
   CurrentFileSite().writes().Opening(dst->windows);
+  if (existed) detail::KeepPrevious(dst->host, dst->host);
   TempFile temp(dst->host);
   if (temp.fd() < 0) {
     return detail::Fail(temp.error() == ENOENT ? kErrorPathNotFound
@@ -239,6 +252,13 @@ bool CopyFile(std::string_view from, std::string_view to, bool failIfExists) {
   const std::uint32_t copied = detail::CopyData(in.get(), temp.fd(), static_cast<std::uint64_t>(srcSt.st_size),
                                                 srcSt, dst->host, dst->windows);
   if (copied != kErrorSuccess) return detail::Fail(copied);
+  std::optional<ContentDigest> content;
+  if (CurrentFileSite().KeepsContents()) {
+    Sha256 digest;
+    if (HashRange(in.get(), 0, static_cast<std::uint64_t>(srcSt.st_size), digest)) {
+      content = ContentDigest{digest.HexDigest(), static_cast<std::uint64_t>(srcSt.st_size)};
+    }
+  }
   CopyDosAttrib(in.get(), temp.fd());
   const timespec times[2] = {srcSt.st_atim, srcSt.st_mtim};
   futimens(temp.fd(), times);
@@ -247,7 +267,8 @@ bool CopyFile(std::string_view from, std::string_view to, bool failIfExists) {
     fchmod(temp.fd(), tempSt.st_mode & 07777 & ~(S_IWUSR | S_IWGRP | S_IWOTH));
   }
   if (const int err = temp.Commit(dst->host, Durability::Deferred)) return detail::Fail(detail::Win32FromErrno(err, dst->host));
-  CurrentFileSite().FileChanged(FileChange::Written, dst->host);
+  CurrentFileSite().FileChanged(existed ? FileChange::Written : FileChange::Created, dst->host);
+  if (content) CurrentFileSite().FileContent(dst->host, std::move(*content));
   return true;
 }
 
@@ -313,6 +334,7 @@ bool WriteFileAtomic(std::string_view path, std::string_view bytes) {
   }
   if (detail::ChangeForbidden(*r)) return false;
   CurrentFileSite().writes().Opening(r->windows);
+  if (exists) detail::KeepPrevious(r->host, r->host);
   TempFile temp(r->host);
   if (temp.fd() < 0) {
     return detail::Fail(temp.error() == ENOENT ? kErrorPathNotFound
@@ -332,7 +354,9 @@ bool WriteFileAtomic(std::string_view path, std::string_view bytes) {
     if (n > 0) fsetxattr(temp.fd(), kDosAttrib, text, static_cast<std::size_t>(n), 0);
   }
   if (const int err = temp.Commit(r->host, Durability::Now)) return detail::Fail(detail::Win32FromErrno(err, r->host));
-  CurrentFileSite().FileChanged(FileChange::Written, r->host);
+  FileSite& site = CurrentFileSite();
+  site.FileChanged(exists ? FileChange::Written : FileChange::Created, r->host);
+  if (site.KeepsContents()) site.FileContent(r->host, ContentDigest{Sha256Hex(bytes), bytes.size()});
   return true;
 }
 

@@ -213,7 +213,8 @@ void Changed(FileChange change, const fs::path& host) {
   switch (change) {
     case FileChange::FolderCreated: NoteCreated(host); break;
     case FileChange::Removed: NoteRemoved(host); break;
-    case FileChange::Written: break;
+    case FileChange::Written:
+    case FileChange::Created: break;
   }
   CurrentFileSite().FileChanged(change, host);
 }

@@ -71,6 +71,12 @@ void NoteRenamed(const std::filesystem::path& from, const std::filesystem::path&
 // as the index learnt its name when it was created.
 void Changed(FileChange change, const std::filesystem::path& host);
 void Moved(const std::filesystem::path& from, const std::filesystem::path& to);
+// Before an existing file is replaced, edited or removed: when the site
+// wants its previous bytes (a recording keeps before-images and has none of
+// this file yet), reads them from `read` (links followed) and gives them
+// under the name `noted` its change will be noted by. A file that cannot
+// be read gives none.
+void KeepPrevious(const std::filesystem::path& noted, const std::filesystem::path& read);
 // Drops the index of the folder that `st` describes (before it is removed).
 void ForgetFolder(const struct stat& st);
 

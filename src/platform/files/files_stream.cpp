@@ -55,7 +55,8 @@ constexpr const char* kDosAttrib = "user.DOSATTRIB";
 // it gets the folder's default mode and no attribute of the old one; a link
 // is written through to its target, which loses its hidden and system bits.
 // A new file is never read-only: the umask takes no write bit of its owner.
-int OpenForWriting(const detail::Resolved& r, std::string_view path, int flags) {
+int OpenForWriting(const detail::Resolved& r, std::string_view path, int flags,
+                   std::filesystem::path* noted = nullptr) {
   struct stat st;
   const bool existed = r.found && stat(r.host.c_str(), &st) == 0;
   if (existed && (S_ISDIR(st.st_mode) || detail::ModeReadOnly(st.st_mode))) {
@@ -66,6 +67,16 @@ int OpenForWriting(const detail::Resolved& r, std::string_view path, int flags) 
   CurrentFileSite().writes().Opening(r.windows);
   struct stat link;
   const bool plain = existed && lstat(r.host.c_str(), &link) == 0 && S_ISREG(link.st_mode);
+  FileSite& site = CurrentFileSite();
+  const bool recording = site.RecordingChanges();
+  // Through a link, the file written is the one the link leads to.
+  std::filesystem::path written = r.host;
+  if (recording && existed && !plain) {
+    std::error_code ec;
+    std::filesystem::path target = std::filesystem::canonical(r.host, ec);
+    if (!ec) written = std::move(target);
+  }
+  if (recording && existed) detail::KeepPrevious(written, r.host);
   int fd = -1;
   if (plain && (flags & O_TRUNC) && unlink(r.host.c_str()) == 0) {
     fd = open(r.host.c_str(), (flags & ~O_TRUNC) | O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -76,13 +87,8 @@ int OpenForWriting(const detail::Resolved& r, std::string_view path, int flags) 
   if (existed && (flags & O_TRUNC)) fremovexattr(fd, kDosAttrib);
   if (!existed || (plain && (flags & O_TRUNC))) detail::GiveOwnerWrite(fd);
   if (!existed) detail::NoteCreated(r.host);
-  FileSite& site = CurrentFileSite();
-  if (site.RecordingChanges()) {
-    // Through a link, the file written is the one the link leads to.
-    std::error_code ec;
-    const std::filesystem::path written = existed && !plain ? std::filesystem::canonical(r.host, ec) : r.host;
-    site.FileChanged(FileChange::Written, ec ? r.host : written);
-  }
+  if (recording) site.FileChanged(existed ? FileChange::Written : FileChange::Created, written);
+  if (noted) *noted = std::move(written);
   return fd;
 }
 
@@ -122,7 +128,7 @@ int CheckedForReading(int fd, std::string_view path, struct stat* status) {
 // caller takes the general way. The file is made with `mode` (less the
 // umask); whatever takes its owner's write permission, it gets it back.
 int CreateNew(const ResolvedFolder& folder, std::string_view name, const std::string& path,
-              mode_t mode = 0666) {
+              mode_t mode = 0666, std::filesystem::path* noted = nullptr) {
   const detail::Resolved r = detail::EntryOf(*folder.resolved(), name);
   if (detail::ChangeForbidden(r)) Raise(kCreateWhat, path, kErrorAccessDenied);
   FileSite& site = CurrentFileSite();
@@ -139,7 +145,8 @@ int CreateNew(const ResolvedFolder& folder, std::string_view name, const std::st
   // new file's mode asked.
   if (!folder.NewFilesKeepOwnerWrite()) detail::GiveOwnerWrite(fd);
   detail::NoteCreatedAt(folder.descriptor(), leaf);
-  if (site.RecordingChanges()) site.FileChanged(FileChange::Written, r.host);
+  if (site.RecordingChanges()) site.FileChanged(FileChange::Created, r.host);
+  if (noted) *noted = r.host;
   return fd;
 }
 
@@ -174,26 +181,42 @@ File File::OpenRead(const ResolvedFolder& folder, std::string_view name) {
 }
 
 File File::CreateAlways(std::string_view path) {
-  return File(OpenForWriting(ResolveOrRaise(kCreateWhat, path), path, O_TRUNC), std::string(path));
+  std::filesystem::path noted;
+  const int fd = OpenForWriting(ResolveOrRaise(kCreateWhat, path), path, O_TRUNC, &noted);
+  File file(fd, std::string(path));
+  file.FollowContent(std::move(noted));
+  return file;
 }
 
 File File::CreateAlways(const ResolvedFolder& folder, std::string_view name) {
   std::string path = folder.PathOf(name);
+  std::filesystem::path noted;
   if (SurelyNew(folder, name)) {
-    if (const int fd = CreateNew(folder, name, path); fd >= 0) return File(fd, std::move(path));
+    if (const int fd = CreateNew(folder, name, path, 0666, &noted); fd >= 0) {
+      File file(fd, std::move(path));
+      file.FollowContent(std::move(noted));
+      return file;
+    }
   }
-  const int fd = OpenForWriting(FindOrRaise(kCreateWhat, folder, name, path), path, O_TRUNC);
-  return File(fd, std::move(path));
+  const int fd = OpenForWriting(FindOrRaise(kCreateWhat, folder, name, path), path, O_TRUNC, &noted);
+  File file(fd, std::move(path));
+  file.FollowContent(std::move(noted));
+  return file;
+}
+
+void File::FollowContent(std::filesystem::path host) {
+  if (CurrentFileSite().KeepsContents()) content_ = std::make_unique<Content>(Content{std::move(host), Sha256(), 0});
 }
 
 File::File(File&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)), content_(std::move(other.content_)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) close(fd_);
     fd_ = std::exchange(other.fd_, -1);
     path_ = std::move(other.path_);
+    content_ = std::move(other.content_);
   }
   return *this;
 }
@@ -215,7 +238,12 @@ void File::Write(const void* data, std::size_t size) {
   if (fd_ < 0) Raise(kWriteWhat, path_, kErrorAccessDenied);
   const std::uint64_t granted = CurrentFileSite().writes().Writing(path_, size);
   if (const int err = WriteAll(fd_, std::string_view(static_cast<const char*>(data), static_cast<std::size_t>(granted)))) {
+    content_.reset();
     Raise(kWriteWhat, path_, detail::Win32FromErrno(err, {}));
+  }
+  if (content_) {
+    content_->digest.Update(data, static_cast<std::size_t>(granted));
+    content_->size += granted;
   }
   if (granted < size) Raise(kWriteWhat, path_, kErrorDiskFull);
 }
@@ -236,10 +264,17 @@ void File::CopyFrom(File& source) {
   if (at < 0) Raise(kReadWhat, source.path_, detail::Win32FromErrno(errno, {}));
   detail::KeepSourcePrivacy(fd_, st.st_mode);
   if (st.st_size <= at) return;
-  const std::uint32_t code =
-      detail::CopyData(source.fd_, fd_, static_cast<std::uint64_t>(st.st_size - at), st, {}, path_);
+  const auto size = static_cast<std::uint64_t>(st.st_size - at);
+  const std::uint32_t code = detail::CopyData(source.fd_, fd_, size, st, {}, path_);
+  if (code != kErrorSuccess) content_.reset();
   if (code == kErrorSourceChanged) Raise(kReadWhat, source.path_, code);
   if (code != kErrorSuccess) Raise(kWriteWhat, path_, code);
+  // The kernel copied the bytes: the digest reads them from the source.
+  if (content_ && HashRange(source.fd_, at, size, content_->digest)) {
+    content_->size += size;
+  } else {
+    content_.reset();
+  }
 }
 
 void File::Flush() {
@@ -256,6 +291,8 @@ std::uint64_t File::Tell() const {
 
 void File::TruncateTo(std::uint64_t size) {
   if (fd_ < 0) Raise(kWriteWhat, path_, kErrorAccessDenied);
+  // A digest cannot be taken back: a file cut back is left to be read.
+  if (content_ && content_->size != size) content_.reset();
   if (ftruncate(fd_, static_cast<off_t>(size)) != 0 || lseek(fd_, static_cast<off_t>(size), SEEK_SET) < 0) {
     Raise(kWriteWhat, path_, detail::Win32FromErrno(errno, {}));
   }
@@ -320,16 +357,25 @@ EntryCopy CopyFolderEntry(const ResolvedFolder& source, const LinkFence& fence, 
   // The copy lets no more users read it than its source does: it is made
   // without the group's and others' permissions that the source lacks.
   const mode_t lacking = ~st.st_mode & (S_IRWXG | S_IRWXO);
-  Fd out(CreateNew(target, name, path, 0666 & ~lacking));
+  std::filesystem::path noted;
+  Fd out(CreateNew(target, name, path, 0666 & ~lacking, &noted));
   if (out.get() < 0) {
     in.Reset();
     return CopyEntryInFull(source, fence, target, name);
   }
-  const std::uint32_t code = detail::CopyData(in.get(), out.get(), static_cast<std::uint64_t>(st.st_size), st, {}, path);
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  const std::uint32_t code = detail::CopyData(in.get(), out.get(), size, st, {}, path);
   if (code == kErrorSourceChanged) return Failure(kReadWhat, source.PathOf(name), code);
   if (code != kErrorSuccess) return Failure(kWriteWhat, path, code);
   if (const int err = out.Close(); err != 0 && err != EINTR) {
     return Failure(kWriteWhat, path, detail::Win32FromErrno(err, {}));
+  }
+  // The kernel copied the bytes: the digest reads them from the source
+  // (one read for a small file).
+  FileSite& site = CurrentFileSite();
+  if (site.KeepsContents()) {
+    Sha256 digest;
+    if (HashRange(in.get(), 0, size, digest)) site.FileContent(noted, ContentDigest{digest.HexDigest(), size});
   }
   return {EntryCopy::Copied, kErrorSuccess, {}};
 }
@@ -384,9 +430,11 @@ bool File::IsSameAs(const ResolvedFolder& folder, std::string_view name) const {
 void File::Close() {
   if (fd_ < 0) return;
   const int fd = std::exchange(fd_, -1);
+  std::unique_ptr<Content> content = std::move(content_);
   if (close(fd) != 0 && errno != EINTR) {
     Raise(kWriteWhat, path_, detail::Win32FromErrno(errno, {}));
   }
+  if (content) CurrentFileSite().FileContent(content->host, ContentDigest{content->digest.HexDigest(), content->size});
 }
 
 }  // namespace tvk::platform

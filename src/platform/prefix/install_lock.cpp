@@ -136,4 +136,19 @@ void InstallLock::Release() {
   fd_ = -1;
 }
 
+std::optional<std::string> InstallLockHolder(const std::filesystem::path& prefixDir) {
+  // Read-only, never following a link and never creating the file: the
+  // question changes nothing on the prefix.
+  const std::filesystem::path file = InstallLockFile(prefixDir);
+  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return std::nullopt;
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  std::optional<std::string> holder;
+  if (fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK) holder = ReadDescription(fd);
+  close(fd);
+  return holder;
+}
+
 }  // namespace tvk::platform

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,12 @@ inline constexpr std::string_view kInstallLockFileName = "tervok-install.lock";
 
 // The lock file of a prefix.
 std::filesystem::path InstallLockFile(const std::filesystem::path& prefixDir);
+
+// Whether an installation (or an uninstall) holds the lock of the prefix
+// now: its description (empty when it wrote none), or nullopt when the lock
+// is free or there is no lock file. It only asks: the lock file is opened
+// read-only when it exists, never created or written.
+std::optional<std::string> InstallLockHolder(const std::filesystem::path& prefixDir);
 
 class InstallLock {
  public:

@@ -43,14 +43,18 @@ const char* NonEmptyEnv(const char* name) {
 }
 
 // A hook for tests of a running program: with TVK_TEST_STOP_AT_WRITE set,
-// the process stops itself (SIGSTOP) at the first file write whose Windows
-// path holds that text, so that a test can act at that very step (send a
+// the process stops itself (SIGSTOP) at the first file write (or removal)
+// whose Windows path holds that text, so that a test can act at that very step (send a
 // signal, fill the disk) and then let it go on with SIGCONT. It sits around
 // the machine's file writes only when the variable is set.
 class StopAtWrite final : public FileWrites {
  public:
   StopAtWrite(std::string needle, FileWrites& inner) : needle_(std::move(needle)), inner_(inner) {}
-  bool MayChange(std::string_view windowsPath) override { return inner_.MayChange(windowsPath); }
+  // Asked before every change of an entry, a removal included.
+  bool MayChange(std::string_view windowsPath) override {
+    Arrive(windowsPath);
+    return inner_.MayChange(windowsPath);
+  }
   void Opening(std::string_view windowsPath) override {
     Arrive(windowsPath);
     inner_.Opening(windowsPath);
@@ -208,6 +212,7 @@ std::string Machine::WindowsFolder() { return SpecialFolder(kCsidlWindows).value
 void Machine::FileChanged(FileChange change, const fs::path& host) {
   switch (change) {
     case FileChange::Written: return journal_->NoteFile(ChangeKind::FileWritten, host);
+    case FileChange::Created: return journal_->NoteFile(ChangeKind::FileWritten, host, true);
     case FileChange::FolderCreated: return journal_->NoteFile(ChangeKind::FolderCreated, host);
     case FileChange::Removed: return journal_->NoteFile(ChangeKind::Removed, host);
   }

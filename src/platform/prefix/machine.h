@@ -73,6 +73,14 @@ class Machine : public FileSite {
   void FileMoved(const std::filesystem::path& from, const std::filesystem::path& to) override {
     journal_->NoteMove(from, to);
   }
+  bool KeepsContents() override { return journal_->keepsBefore(); }
+  bool WantsPrevious(const std::filesystem::path& host) override { return journal_->WantsPrevious(host); }
+  void Previous(const std::filesystem::path& host, std::string bytes) override {
+    journal_->Previous(host, std::move(bytes));
+  }
+  void FileContent(const std::filesystem::path& host, ContentDigest content) override {
+    journal_->Content(host, std::move(content));
+  }
 
   explicit Machine(std::filesystem::path dir);
 

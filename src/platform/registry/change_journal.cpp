@@ -57,6 +57,18 @@ std::string ChangeJournal::TakeText(std::size_t& at) const {
   return text;
 }
 
+void ChangeJournal::PutRaw(std::string_view bytes) {
+  PutNumber(bytes_, bytes.size());
+  bytes_.append(bytes);
+}
+
+std::string ChangeJournal::TakeRaw(std::size_t& at) const {
+  const auto size = static_cast<std::size_t>(TakeNumber(bytes_, at));
+  std::string raw = bytes_.substr(at, size);
+  at += size;
+  return raw;
+}
+
 void ChangeJournal::Note(const Change& change) {
   if (recordings_ == 0) return;
   starts_.push_back(bytes_.size());
@@ -68,6 +80,9 @@ void ChangeJournal::Note(const Change& change) {
   PutText(change.target);
   PutText(change.name);
   PutText(change.text);
+  bytes_ += static_cast<char>(change.before);
+  PutNumber(bytes_, static_cast<std::uint64_t>(change.beforeType));
+  PutRaw(change.beforeData);
 }
 
 Change ChangeJournal::At(std::size_t index) const {
@@ -81,15 +96,51 @@ Change ChangeJournal::At(std::size_t index) const {
   change.target = TakeText(at);
   change.name = TakeText(at);
   change.text = TakeText(at);
+  change.before = static_cast<Before>(bytes_[at++]);
+  change.beforeType = static_cast<RegType>(TakeNumber(bytes_, at));
+  change.beforeData = TakeRaw(at);
   return change;
 }
 
-void ChangeJournal::NoteFile(ChangeKind kind, const std::filesystem::path& host) {
+void ChangeJournal::NoteFile(ChangeKind kind, const std::filesystem::path& host, bool created) {
   if (recordings_ == 0) return;
   Change change;
   change.kind = kind;
   change.path = host.string();
+  if (beforeRecordings_ > 0) {
+    if (kind == ChangeKind::FileWritten) contents_.erase(change.path);
+    if (kind == ChangeKind::FolderCreated) {
+      change.before = Before::Absent;
+    } else if (const auto it = pending_.find(change.path); it != pending_.end()) {
+      change.before = Before::Present;
+      change.beforeData = std::move(it->second);
+      pending_.erase(it);
+      imaged_.insert(change.path);
+    } else if (imaged_.insert(change.path).second) {
+      // The first entry of a file that left no bytes: one created, or one
+      // its write point could not read (a folder removed).
+      change.before = created ? Before::Absent : Before::Present;
+    }
+  }
   Note(change);
+}
+
+bool ChangeJournal::WantsPrevious(const std::filesystem::path& host) const {
+  return beforeRecordings_ > 0 && !imaged_.contains(host.string());
+}
+
+void ChangeJournal::Previous(const std::filesystem::path& host, std::string bytes) {
+  if (beforeRecordings_ > 0) pending_.insert_or_assign(host.string(), std::move(bytes));
+}
+
+void ChangeJournal::Content(const std::filesystem::path& host, ContentDigest content) {
+  if (beforeRecordings_ > 0) contents_.insert_or_assign(host.string(), std::move(content));
+}
+
+void ChangeJournal::ForgetBefore() {
+  imaged_ = {};
+  pending_ = {};
+  contents_ = {};
 }
 
 void ChangeJournal::NoteMove(const std::filesystem::path& from, const std::filesystem::path& to) {
@@ -108,13 +159,21 @@ void ChangeJournal::Forget() {
   folderIds_ = {};
 }
 
-ChangeRecording::ChangeRecording(ChangeJournal& journal)
-    : journal_(journal), start_(journal.starts_.size()) {
+ChangeRecording::ChangeRecording(ChangeJournal& journal, KeepBefore keep)
+    : journal_(journal), start_(journal.starts_.size()), keep_(keep) {
   ++journal_.recordings_;
+  if (keep_ == KeepBefore::Yes) ++journal_.beforeRecordings_;
 }
 
 ChangeRecording::~ChangeRecording() {
+  if (keep_ == KeepBefore::Yes && --journal_.beforeRecordings_ == 0) journal_.ForgetBefore();
   if (--journal_.recordings_ == 0) journal_.Forget();
+}
+
+std::optional<ContentDigest> ChangeRecording::content(const std::string& host) const {
+  const auto it = journal_.contents_.find(host);
+  if (it == journal_.contents_.end()) return std::nullopt;
+  return it->second;
 }
 
 std::size_t ChangeRecording::size() const { return journal_.starts_.size() - start_; }

@@ -16,6 +16,13 @@
 //   a link by the file it reached). Registry keys are named by their path
 //   below the root with each name spelled as the hive stores it; value
 //   names likewise.
+// - A recording may keep before-images (KeepBefore::Yes): each entry then
+//   says what was there before its change, taken where the change is made:
+//   a value's previous type and raw data or its absence, a file's previous
+//   bytes (the first time the file is changed while the recording lives;
+//   later entries of that file leave it to the first) or its absence, and
+//   the digest of each file's content as last written. Only replaced and
+//   removed files keep bytes; what the run creates costs no read.
 // - One thread: the program's work runs on the thread of its window or of
 //   the unattended run, and so does every recording.
 #pragma once
@@ -26,9 +33,12 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "platform/files/sha256.h"
 #include "platform/registry/registry.h"
 
 namespace tvk::platform {
@@ -46,6 +56,15 @@ enum class ChangeKind {
                   // kind; `text`: its text as given (UTF-8)
 };
 
+// What an entry says about the state before its change.
+enum class Before : std::uint8_t {
+  NotTaken,  // no recording kept before-images, or an earlier entry of the
+             // same file holds them
+  Absent,    // the value, key or file was not there
+  Present,   // it was: `beforeType` and `beforeData` (a value's type and
+             // raw data; a file's bytes, a folder none)
+};
+
 struct Change {
   ChangeKind kind = ChangeKind::FileWritten;
   std::string path;
@@ -55,6 +74,9 @@ struct Change {
   RegType type = RegType::None;
   std::string text;          // REG_SZ and REG_EXPAND_SZ data
   std::int64_t number = 0;   // REG_DWORD data
+  Before before = Before::NotTaken;
+  RegType beforeType = RegType::None;
+  std::string beforeData;
   bool operator==(const Change&) const = default;
 };
 
@@ -67,9 +89,19 @@ class ChangeJournal {
   // Whether a recording is on; the write points test this before they
   // build an entry.
   bool recording() const { return recordings_ > 0; }
+  // Whether a recording that keeps before-images is on.
+  bool keepsBefore() const { return beforeRecordings_ > 0; }
   // Keeps `change` when a recording is on.
   void Note(const Change& change);
-  void NoteFile(ChangeKind kind, const std::filesystem::path& host);
+  // A file entry; `created` says the file was not there before.
+  void NoteFile(ChangeKind kind, const std::filesystem::path& host, bool created = false);
+
+  // The file side of before-images (see FileSite): whether the previous
+  // bytes of `host` are wanted, the bytes (kept for the next entry of that
+  // file), and the digest of a file's content as written.
+  bool WantsPrevious(const std::filesystem::path& host) const;
+  void Previous(const std::filesystem::path& host, std::string bytes);
+  void Content(const std::filesystem::path& host, ContentDigest content);
   void NoteMove(const std::filesystem::path& from, const std::filesystem::path& to);
 
  private:
@@ -79,8 +111,18 @@ class ChangeJournal {
   std::string TakeText(std::size_t& at) const;
   Change At(std::size_t index) const;
   void Forget();
+  void ForgetBefore();
+  void PutRaw(std::string_view bytes);
+  std::string TakeRaw(std::size_t& at) const;
 
   int recordings_ = 0;
+  int beforeRecordings_ = 0;
+  // Files whose first before-image is taken (or that were created), the
+  // previous bytes given for a change not yet noted, and the content of
+  // each file as last written.
+  std::unordered_set<std::string> imaged_;
+  std::unordered_map<std::string, std::string> pending_;
+  std::unordered_map<std::string, ContentDigest> contents_;
   // Entries since the oldest recording that still lives began, packed one
   // after another into `bytes_` (each text as the number of its folder,
   // the part up to its last separator, and the rest), and where each
@@ -96,9 +138,11 @@ class ChangeJournal {
 // Recordings may nest (a test recording around a run that records its
 // own); each sees the entries made since it began. The journal forgets
 // everything once the last recording ends.
+enum class KeepBefore { No, Yes };
+
 class ChangeRecording {
  public:
-  explicit ChangeRecording(ChangeJournal& journal);
+  explicit ChangeRecording(ChangeJournal& journal, KeepBefore keep = KeepBefore::No);
   ~ChangeRecording();
   ChangeRecording(const ChangeRecording&) = delete;
   ChangeRecording& operator=(const ChangeRecording&) = delete;
@@ -107,10 +151,15 @@ class ChangeRecording {
   std::vector<Change> changes() const;
   // How many there are.
   std::size_t size() const;
+  // The digest of the file at `host` as it was last written while a
+  // recording kept before-images; nullopt when the write point could not
+  // follow it (then the file is to be read).
+  std::optional<ContentDigest> content(const std::string& host) const;
 
  private:
   ChangeJournal& journal_;
   std::size_t start_;
+  KeepBefore keep_;
 };
 
 }  // namespace tvk::platform

@@ -176,7 +176,9 @@ RegOpenResult Registry::OpenOrCreate(RegRoot root, std::string_view key) {
     return !createdKeys.empty();
   });
   for (std::string& created : createdKeys) {
-    impl_->journal->Note(KeyChange(ChangeKind::KeyCreated, root, std::move(created)));
+    Change change = KeyChange(ChangeKind::KeyCreated, root, std::move(created));
+    if (impl_->journal->keepsBefore()) change.before = Before::Absent;
+    impl_->journal->Note(change);
   }
   return {RegOpen::Ok, RegKey(this, root, std::move(path), true)};
 }

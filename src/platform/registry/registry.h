@@ -71,6 +71,14 @@ enum class RegOpen {
 
 class Registry;
 
+// A value's type and its data as the hive stores it (strings UTF-16LE with
+// their NUL, a DWORD as four little-endian bytes).
+struct RegValueData {
+  RegType type = RegType::None;
+  std::string data;
+  bool operator==(const RegValueData&) const = default;
+};
+
 // An open key. Cheap to copy; stays valid while its Registry lives.
 class RegKey {
  public:
@@ -85,12 +93,17 @@ class RegKey {
   std::optional<std::string> ReadString(std::string_view name) const;
   // REG_DWORD; nullopt when missing; RegistryError for another type.
   std::optional<std::uint32_t> ReadDword(std::string_view name) const;
+  // Any value as stored, whatever its type; nullopt when missing.
+  std::optional<RegValueData> ReadValue(std::string_view name) const;
 
   // Writes need a key opened with write access; they replace a value of the
   // same name whatever its type and raise RegistryError when the write
   // fails (hive not writable, disk full).
   void WriteString(std::string_view name, std::string_view value);        // REG_SZ
   void WriteDword(std::string_view name, std::uint32_t value);            // REG_DWORD
+  // A value of any type with its stored bytes, as ReadValue gave them (to
+  // put back what a key held before).
+  void WriteValue(std::string_view name, const RegValueData& value);
   void DeleteValue(std::string_view name);
   // Makes the key's hive durable on the disk now (RegFlushKey); RegistryError
   // when the flush fails.

@@ -68,6 +68,13 @@ std::optional<std::uint32_t> RegKey::ReadDword(std::string_view name) const {
   return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
 }
 
+std::optional<RegValueData> RegKey::ReadValue(std::string_view name) const {
+  const hive::Key* key = reg_->impl_->Find(root_, path_);
+  const hive::StoredValue* v = key ? key->FindValue(hive::Utf8To16(name)) : nullptr;
+  if (!v) return std::nullopt;
+  return RegValueData{static_cast<RegType>(v->type), std::string(v->data)};
+}
+
 namespace {
 
 // Whether a write may go to the key; RegistryError when it may not.
@@ -100,15 +107,36 @@ Change WrittenValue(Registry::Impl& impl, RegRoot root, const std::string& path,
   return change;
 }
 
+// What a value held before a change, for a recording that keeps
+// before-images.
+void TakeBefore(Change& change, const hive::StoredValue* previous) {
+  if (!previous) {
+    change.before = Before::Absent;
+    return;
+  }
+  change.before = Before::Present;
+  change.beforeType = static_cast<RegType>(previous->type);
+  change.beforeData = std::string(previous->data);
+}
+
 void PutValue(Registry::Impl& impl, RegRoot root, const std::string& path, bool opened, const hive::Value& value) {
   CheckWritable(impl, root, path, opened);
+  const bool keepBefore = impl.journal->keepsBefore();
+  Change before;
   impl.Modify(root, [&](hive::Hive&) {
     hive::Key& key = KeyToChange(impl, root, path);
+    if (keepBefore) TakeBefore(before, key.FindValue(value.name));
     key.SetValue(value);
     key.modified = hive::FileTimeNow();
     return true;
   });
-  if (impl.journal->recording()) impl.journal->Note(WrittenValue(impl, root, path, value));
+  if (impl.journal->recording()) {
+    Change change = WrittenValue(impl, root, path, value);
+    change.before = before.before;
+    change.beforeType = before.beforeType;
+    change.beforeData = std::move(before.beforeData);
+    impl.journal->Note(change);
+  }
 }
 
 }  // namespace
@@ -124,6 +152,10 @@ void RegKey::WriteDword(std::string_view name, std::uint32_t value) {
   PutValue(*reg_->impl_, root_, path_, writable_, MakeValue(name, RegType::Dword, std::move(data)));
 }
 
+void RegKey::WriteValue(std::string_view name, const RegValueData& value) {
+  PutValue(*reg_->impl_, root_, path_, writable_, MakeValue(name, value.type, value.data));
+}
+
 void RegKey::DeleteValue(std::string_view name) {
   CheckWritable(*reg_->impl_, root_, path_, writable_);
   const std::u16string wanted = hive::Utf8To16(name);
@@ -137,8 +169,14 @@ void RegKey::DeleteValue(std::string_view name) {
   });
   ChangeJournal& journal = *reg_->impl_->journal;
   if (removed && journal.recording()) {
-    journal.Note(KeyChange(ChangeKind::ValueDeleted, root_, reg_->impl_->StoredPath(root_, path_),
-                           hive::Utf16To8(removed->name)));
+    Change change = KeyChange(ChangeKind::ValueDeleted, root_, reg_->impl_->StoredPath(root_, path_),
+                              hive::Utf16To8(removed->name));
+    if (journal.keepsBefore()) {
+      change.before = Before::Present;
+      change.beforeType = static_cast<RegType>(removed->type);
+      change.beforeData = removed->data;
+    }
+    journal.Note(change);
   }
 }
 

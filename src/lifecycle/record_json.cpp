@@ -1,0 +1,389 @@
+#include "lifecycle/record_json.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+
+#include <map>
+#include <utility>
+
+#include "platform/text/casefold.h"
+#include "resources/strings/lifecycle.h"
+#include "support/text_format.h"
+#include "support/version.h"
+
+namespace tvk::lifecycle {
+namespace {
+
+using platform::Before;
+using platform::RegRoot;
+using platform::RegType;
+using What = RecordedChange::What;
+
+QString Utf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+std::string Std(const QString& text) { return text.toStdString(); }
+
+constexpr std::pair<What, const char*> kOps[] = {
+    {What::ValueWritten, "value"}, {What::ValueDeleted, "valueDeleted"}, {What::KeyCreated, "key"},
+    {What::FileWritten, "file"},   {What::FolderCreated, "folder"},      {What::Removed, "removed"},
+    {What::Moved, "moved"},
+};
+
+bool IsRegistry(What what) {
+  return what == What::ValueWritten || what == What::ValueDeleted || what == What::KeyCreated;
+}
+
+std::pair<std::string, std::string> Split(const std::string& path, char separator) {
+  const std::size_t cut = path.rfind(separator);
+  if (cut == std::string::npos) return {std::string(), path};
+  return {path.substr(0, cut), path.substr(cut + 1)};
+}
+
+// The document is written as text, piece by piece: a record of thousands
+// of files is never held as a tree of JSON objects.
+class Writer {
+ public:
+  std::string out;
+
+  void Text(std::string_view text) {
+    // Through QString, so that bytes that are not UTF-8 become U+FFFD and
+    // the document stays valid JSON.
+    const QByteArray utf8 = Utf8(text).toUtf8();
+    out += '"';
+    for (const char ch : utf8) {
+      const auto c = static_cast<unsigned char>(ch);
+      if (c == '"' || c == '\\') {
+        out += '\\';
+        out += ch;
+      } else if (c < 0x20) {
+        static constexpr char kHex[] = "0123456789abcdef";
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 0xF];
+      } else {
+        out += ch;
+      }
+    }
+    out += '"';
+  }
+  // `"name":` after a comma unless it is the first member.
+  void Key(std::string_view name) {
+    if (!first_) out += ',';
+    first_ = false;
+    out += '"';
+    out += name;
+    out += "\":";
+  }
+  void Member(std::string_view name, std::string_view text) {
+    Key(name);
+    Text(text);
+  }
+  void Member(std::string_view name, std::int64_t number) {
+    Key(name);
+    out += std::to_string(number);
+  }
+  void Member(std::string_view name, std::uint64_t number) {
+    Key(name);
+    out += std::to_string(number);
+  }
+  void Member(std::string_view name, bool flag) {
+    Key(name);
+    out += flag ? "true" : "false";
+  }
+  void Open(char bracket) {
+    out += bracket;
+    first_ = true;
+  }
+  void Close(char bracket) {
+    out += bracket;
+    first_ = false;
+  }
+  // The start of an element of an array (an object follows).
+  void Element() {
+    if (!first_) out += ",\n";
+  }
+  // A text as an element of an array.
+  void Item(std::string_view text) {
+    if (!first_) out += ',';
+    Text(text);
+    first_ = false;
+  }
+
+ private:
+  bool first_ = true;
+};
+
+// The folders of the files named, each once, and their numbers.
+class FolderTable {
+ public:
+  int Number(const std::string& host, const std::string& windows) {
+    const auto [it, added] = numbers_.try_emplace({host, windows}, static_cast<int>(list_.size()));
+    if (added) list_.emplace_back(host, windows);
+    return it->second;
+  }
+  const std::vector<std::pair<std::string, std::string>>& list() const { return list_; }
+
+ private:
+  std::map<std::pair<std::string, std::string>, int> numbers_;
+  std::vector<std::pair<std::string, std::string>> list_;
+};
+
+void WriteChange(Writer& w, const RecordedChange& c, FolderTable& folders) {
+  w.Open('{');
+  for (const auto& [what, op] : kOps) {
+    if (what == c.what) w.Member("op", std::string_view(op));
+  }
+  if (IsRegistry(c.what)) {
+    w.Member("root", std::string_view(c.root == RegRoot::LocalMachine ? "HKLM" : "HKCU"));
+    w.Member("key", c.key);
+    if (c.what != What::KeyCreated) w.Member("name", c.name);
+    if (c.what == What::ValueWritten) {
+      w.Member("type", static_cast<std::int64_t>(c.type));
+      if (c.type == RegType::Dword) {
+        w.Member("number", c.number);
+      } else {
+        w.Member("text", c.text);
+      }
+    }
+  } else {
+    const auto [hostFolder, leaf] = Split(c.hostPath, '/');
+    const auto [windowsFolder, windowsLeaf] = Split(c.windowsPath, '\\');
+    const bool sameLeaf = !c.windowsPath.empty() && windowsLeaf == leaf;
+    w.Member("folder", static_cast<std::int64_t>(folders.Number(hostFolder, sameLeaf ? windowsFolder : std::string())));
+    w.Member("file", leaf);
+    if (!sameLeaf && !c.windowsPath.empty()) w.Member("windows", c.windowsPath);
+    if (c.what == What::Moved) w.Member("target", c.target);
+    if (c.what == What::FileWritten && !c.sha256.empty()) {
+      w.Member("sha256", c.sha256);
+      w.Member("size", c.size);
+    }
+  }
+  if (c.before != Before::NotTaken) w.Member("before", std::string_view(c.before == Before::Absent ? "absent" : "present"));
+  if (c.beforeType != RegType::None) w.Member("beforeType", static_cast<std::int64_t>(c.beforeType));
+  if (!c.beforeData.empty()) {
+    const QByteArray base64 =
+        QByteArray::fromRawData(c.beforeData.data(), static_cast<qsizetype>(c.beforeData.size())).toBase64();
+    w.Member("beforeData", std::string_view(base64.constData(), static_cast<std::size_t>(base64.size())));
+  }
+  w.Close('}');
+}
+
+// Reading: each member checked; the first that is wrong is named.
+class Reader {
+ public:
+  std::string bad;
+
+  QJsonValue Member(const QJsonObject& o, const char* name, QJsonValue::Type type, bool required = true) {
+    const QJsonValue v = o.value(QLatin1String(name));
+    if (v.isUndefined() && !required) return v;
+    if (v.type() != type && bad.empty()) bad = name;
+    return v;
+  }
+  std::string Text(const QJsonObject& o, const char* name, bool required = true) {
+    return Std(Member(o, name, QJsonValue::String, required).toString());
+  }
+  double Number(const QJsonObject& o, const char* name, bool required = true) {
+    return Member(o, name, QJsonValue::Double, required).toDouble();
+  }
+  bool Flag(const QJsonObject& o, const char* name) { return Member(o, name, QJsonValue::Bool).toBool(); }
+  QJsonObject Object(const QJsonObject& o, const char* name) {
+    return Member(o, name, QJsonValue::Object).toObject();
+  }
+  QJsonArray Array(const QJsonObject& o, const char* name) { return Member(o, name, QJsonValue::Array).toArray(); }
+  std::string Binary(const QJsonObject& o, const char* name) {
+    const std::string text = Text(o, name, false);
+    const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(text),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded && bad.empty()) bad = name;
+    return decoded ? std::string(decoded.decoded.constData(), static_cast<std::size_t>(decoded.decoded.size())) : std::string();
+  }
+};
+
+RecordedChange ReadChange(Reader& r, const QJsonObject& o, const QJsonArray& folders) {
+  RecordedChange c;
+  const std::string op = r.Text(o, "op");
+  bool known = false;
+  for (const auto& [what, name] : kOps) {
+    if (op == name) {
+      c.what = what;
+      known = true;
+    }
+  }
+  if (!known && r.bad.empty()) r.bad = "op";
+  if (IsRegistry(c.what)) {
+    const std::string root = r.Text(o, "root");
+    if (root != "HKLM" && root != "HKCU" && r.bad.empty()) r.bad = "root";
+    c.root = root == "HKCU" ? RegRoot::CurrentUser : RegRoot::LocalMachine;
+    c.key = r.Text(o, "key");
+    if (c.what != What::KeyCreated) c.name = r.Text(o, "name");
+    if (c.what == What::ValueWritten) {
+      c.type = static_cast<RegType>(static_cast<int>(r.Number(o, "type")));
+      if (c.type == RegType::Dword) {
+        c.number = static_cast<std::int64_t>(r.Number(o, "number"));
+      } else {
+        c.text = r.Text(o, "text");
+      }
+    }
+  } else {
+    const double index = r.Number(o, "folder");
+    if ((index < 0 || index >= folders.size() || !folders.at(static_cast<qsizetype>(index)).isObject()) &&
+        r.bad.empty()) {
+      r.bad = "folder";
+    }
+    const QJsonObject folder = folders.at(static_cast<qsizetype>(index)).toObject();
+    const std::string leaf = r.Text(o, "file");
+    c.hostPath = r.Text(folder, "host") + "/" + leaf;
+    const std::string windowsFolder = r.Text(folder, "windows");
+    c.windowsPath = r.Text(o, "windows", false);
+    if (c.windowsPath.empty() && !windowsFolder.empty()) c.windowsPath = windowsFolder + "\\" + leaf;
+    if (c.what == What::Moved) c.target = r.Text(o, "target");
+    if (c.what == What::FileWritten && o.contains("sha256")) {
+      c.sha256 = r.Text(o, "sha256");
+      c.size = static_cast<std::uint64_t>(r.Number(o, "size"));
+    }
+  }
+  const std::string before = r.Text(o, "before", false);
+  if (before == "absent") {
+    c.before = Before::Absent;
+  } else if (before == "present") {
+    c.before = Before::Present;
+  } else if (!before.empty() && r.bad.empty()) {
+    r.bad = "before";
+  }
+  c.beforeType = static_cast<RegType>(static_cast<int>(r.Number(o, "beforeType", false)));
+  c.beforeData = r.Binary(o, "beforeData");
+  return c;
+}
+
+}  // namespace
+
+std::u16string FoldedName(std::string_view name) {
+  const QString text = Utf8(name);
+  std::u16string out;
+  out.reserve(static_cast<std::size_t>(text.size()));
+  for (const QChar unit : text) out += platform::LowerUnit(unit.unicode());
+  return out;
+}
+
+bool SameName(std::string_view a, std::string_view b) { return FoldedName(a) == FoldedName(b); }
+
+std::string RecordDocument(const InstallationRecord& record) {
+  Writer w;
+  w.Open('{');
+  w.Member("format", static_cast<std::int64_t>(record.format));
+  w.Key("program");
+  w.Open('{');
+  w.Member("name", std::string_view("tervok-setup"));
+  w.Member("version", record.programVersion);
+  w.Close('}');
+  w.Member("name", record.name);
+  const RecordedPlan& p = record.plan;
+  w.Key("plan");
+  w.Open('{');
+  w.Member("environment", static_cast<std::int64_t>(p.environment));
+  w.Member("environmentName", p.environmentName);
+  w.Member("release", p.release);
+  w.Member("cadFolder", p.cadFolder);
+  w.Member("targetFolder", p.targetFolder);
+  w.Member("owner", p.owner);
+  w.Member("reinstallAll", p.reinstallAll);
+  w.Member("toolkit", p.toolkit);
+  w.Member("extender", p.extender);
+  w.Member("vozeRureru", p.vozeRureru);
+  w.Member("rad2Evo", p.rad2Evo);
+  w.Member("dudodiz", p.dudodiz);
+  w.Close('}');
+  w.Key("outcome");
+  w.Open('{');
+  w.Member("result", record.result);
+  w.Member("message", record.message);
+  w.Key("cutShort");
+  w.Open('[');
+  for (const std::string& c : record.cutShort) w.Item(c);
+  w.Close(']');
+  w.Close('}');
+  w.Member("writtenAt", record.writtenAt);
+  // The changes first, so that the folders they name are known; the
+  // folders are written before them.
+  FolderTable folders;
+  Writer changes;
+  changes.Open('[');
+  changes.out += '\n';
+  for (const RecordedChange& c : record.changes) {
+    changes.Element();
+    WriteChange(changes, c, folders);
+  }
+  changes.out += '\n';
+  changes.Close(']');
+  w.Key("folders");
+  w.Open('[');
+  w.out += '\n';
+  for (const auto& [host, windows] : folders.list()) {
+    w.Element();
+    w.Open('{');
+    w.Member("host", host);
+    w.Member("windows", windows);
+    w.Close('}');
+  }
+  w.out += '\n';
+  w.Close(']');
+  w.Key("changes");
+  w.out += changes.out;
+  w.Close('}');
+  w.out += '\n';
+  return std::move(w.out);
+}
+
+std::optional<InstallationRecord> ParseRecord(std::string_view bytes, std::string* why) {
+  const auto refuse = [&](std::string reason) -> std::optional<InstallationRecord> {
+    if (why) *why = std::move(reason);
+    return std::nullopt;
+  };
+  QJsonParseError error{};
+  const QJsonDocument doc =
+      QJsonDocument::fromJson(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())), &error);
+  if (error.error != QJsonParseError::NoError || !doc.isObject()) return refuse(std::string(text::kRecordNotJson));
+  const QJsonObject root = doc.object();
+  Reader r;
+  InstallationRecord record;
+  record.format = static_cast<int>(r.Number(root, "format"));
+  if (r.bad.empty() && record.format != kRecordFormat) {
+    return refuse(FormatText(text::kRecordWrongFormat, {std::to_string(record.format)}));
+  }
+  record.programVersion = r.Text(r.Object(root, "program"), "version");
+  record.name = r.Text(root, "name");
+  const QJsonObject plan = r.Object(root, "plan");
+  RecordedPlan& p = record.plan;
+  p.environment = static_cast<int>(r.Number(plan, "environment"));
+  p.environmentName = r.Text(plan, "environmentName");
+  p.release = r.Text(plan, "release");
+  p.cadFolder = r.Text(plan, "cadFolder");
+  p.targetFolder = r.Text(plan, "targetFolder");
+  p.owner = r.Text(plan, "owner");
+  p.reinstallAll = r.Flag(plan, "reinstallAll");
+  p.toolkit = r.Flag(plan, "toolkit");
+  p.extender = r.Flag(plan, "extender");
+  p.vozeRureru = r.Flag(plan, "vozeRureru");
+  p.rad2Evo = r.Flag(plan, "rad2Evo");
+  p.dudodiz = r.Flag(plan, "dudodiz");
+  const QJsonObject outcome = r.Object(root, "outcome");
+  record.result = r.Text(outcome, "result");
+  record.message = r.Text(outcome, "message");
+  for (const QJsonValue& c : r.Array(outcome, "cutShort")) record.cutShort.push_back(Std(c.toString()));
+  record.writtenAt = r.Text(root, "writtenAt");
+  const QJsonArray folders = r.Array(root, "folders");
+  for (const QJsonValue& c : r.Array(root, "changes")) {
+    if (!c.isObject()) {
+      if (r.bad.empty()) r.bad = "changes";
+      break;
+    }
+    record.changes.push_back(ReadChange(r, c.toObject(), folders));
+    if (!r.bad.empty()) break;
+  }
+  if (!r.bad.empty()) return refuse(FormatText(text::kRecordBadMember, {r.bad}));
+  return record;
+}
+
+}  // namespace tvk::lifecycle

@@ -1,0 +1,29 @@
+// The record's JSON text (record.h), and the one case rule of names.
+//
+// A record is a JSON object: `format`, `program` {name, version}, `name`,
+// `plan`, `outcome` {result, message, cutShort}, `writtenAt`, `folders`
+// (each folder of the files named once: {host, windows}) and `changes`, in
+// order. A file's change names its folder by number and its own name, so
+// that thousands of installed files cost little more than their names and
+// digests. Binary data (before-images) is base64.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "lifecycle/record.h"
+
+namespace tvk::lifecycle {
+
+std::string RecordDocument(const InstallationRecord& record);
+// nullopt when `bytes` is no record of a known format; `why` then says
+// what is wrong (Polish).
+std::optional<InstallationRecord> ParseRecord(std::string_view bytes, std::string* why = nullptr);
+
+// `name` in the registry's and file system's case rule, for comparing and
+// sorting names without regard to case.
+std::u16string FoldedName(std::string_view name);
+bool SameName(std::string_view a, std::string_view b);
+
+}  // namespace tvk::lifecycle

@@ -1,0 +1,66 @@
+#include "platform/files/sha256.h"
+
+#include <openssl/evp.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+#include <vector>
+
+namespace tvk::platform {
+
+struct Sha256::State {
+  EVP_MD_CTX* ctx = nullptr;
+  ~State() { EVP_MD_CTX_free(ctx); }
+};
+
+Sha256::Sha256() : state_(std::make_unique<State>()) {
+  state_->ctx = EVP_MD_CTX_new();
+  if (state_->ctx == nullptr || EVP_DigestInit_ex(state_->ctx, EVP_sha256(), nullptr) != 1) {
+    throw std::runtime_error("EVP_DigestInit_ex(SHA-256)");
+  }
+}
+
+Sha256::~Sha256() = default;
+Sha256::Sha256(Sha256&&) noexcept = default;
+Sha256& Sha256::operator=(Sha256&&) noexcept = default;
+
+void Sha256::Update(const void* data, std::size_t size) {
+  if (size > 0) EVP_DigestUpdate(state_->ctx, data, size);
+}
+
+std::string Sha256::HexDigest() {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_DigestFinal_ex(state_->ctx, digest, &length);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(2 * length);
+  for (unsigned int i = 0; i < length; ++i) {
+    out += kHex[digest[i] >> 4];
+    out += kHex[digest[i] & 0xF];
+  }
+  return out;
+}
+
+std::string Sha256Hex(std::string_view bytes) {
+  Sha256 digest;
+  digest.Update(bytes.data(), bytes.size());
+  return digest.HexDigest();
+}
+
+bool HashRange(int fd, off_t from, std::uint64_t size, Sha256& digest) {
+  // A small file takes one read; a large one goes in steps of 1 MiB.
+  std::vector<char> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(size, 1u << 20)));
+  while (size > 0) {
+    const ssize_t n = pread(fd, buffer.data(), static_cast<std::size_t>(std::min<std::uint64_t>(size, buffer.size())), from);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    digest.Update(buffer.data(), static_cast<std::size_t>(n));
+    from += n;
+    size -= static_cast<std::uint64_t>(n);
+  }
+  return true;
+}
+
+}  // namespace tvk::platform

@@ -1,0 +1,247 @@
+// The record's file: written whole and read back as written, named by an
+// encoded file name, refused with a Polish message when it does not parse;
+// the names of the installations on a machine and the choice of one.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lifecycle/record.h"
+#include "platform/prefix/machine.h"
+#include "testkit/temp_prefix.h"
+
+namespace tvk::lifecycle {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Before;
+using platform::RegRoot;
+using platform::RegType;
+using What = RecordedChange::What;
+
+constexpr std::string_view kUninstall = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+
+class RecordFileTest : public ::testing::Test {
+ protected:
+  platform::Machine& machine() { return prefix_.machine(); }
+  fs::path Folder() { return machine().dir() / "tervok-records"; }
+  void Entry(std::string_view name, std::string_view uninstallString = "") {
+    auto key = machine().registry().OpenOrCreate(RegRoot::LocalMachine, std::string(kUninstall) + std::string(name));
+    ASSERT_TRUE(key);
+    if (!uninstallString.empty()) key.key->WriteString("UninstallString", uninstallString);
+  }
+  void Put(std::string_view fileName, std::string_view bytes) {
+    fs::create_directories(Folder());
+    std::ofstream(Folder() / std::string(fileName), std::ios::binary) << bytes;
+  }
+  static InstallationRecord Sample(std::string name) {
+    InstallationRecord r;
+    r.programVersion = "17.25.04.2";
+    r.name = std::move(name);
+    r.plan = {3, "GstarCAD", "2024", "C:\\Program Files\\Gstarsoft\\GstarCAD 2024\\",
+              "C:\\Program Files\\Gstarsoft\\GstarCAD 2024\\TervoK V17\\", "Pracownia Łęg", true, false, false,
+              true, false, true};
+    r.result = "aborted";
+    r.message = "Przerwano";
+    r.cutShort = {"C:\\medium\\a do C:\\b"};
+    r.writtenAt = "2026-12-18T04:00:00.000+01:00";
+    RecordedChange value;
+    value.what = What::ValueWritten;
+    value.root = RegRoot::CurrentUser;
+    value.key = "Software\\Velmark\\TervoK";
+    value.name = "Owner";
+    value.type = RegType::Sz;
+    value.text = "Łęg \"x\"";
+    value.before = Before::Present;
+    value.beforeType = RegType::Binary;
+    value.beforeData = std::string("\0\xff\x01", 3);
+    RecordedChange dword = value;
+    dword.name = "";
+    dword.type = RegType::Dword;
+    dword.text.clear();
+    dword.number = 4294967295;
+    dword.before = Before::Absent;
+    dword.beforeType = RegType::None;
+    dword.beforeData.clear();
+    RecordedChange key;
+    key.what = What::KeyCreated;
+    key.key = "Software\\Nowy";
+    key.before = Before::Absent;
+    RecordedChange file;
+    file.what = What::FileWritten;
+    file.hostPath = "/p/drive_c/Program Files/TervoK V17/a.dat";
+    file.windowsPath = "C:\\Program Files\\TervoK V17\\a.dat";
+    file.sha256 = std::string(64, 'a');
+    file.size = 19944;
+    file.before = Before::Absent;
+    RecordedChange replaced = file;
+    replaced.hostPath = "/p/drive_c/Program Files/TervoK V17/b.ini";
+    replaced.windowsPath = "C:\\Program Files\\TervoK V17\\b.ini";
+    replaced.before = Before::Present;
+    replaced.beforeData = "[a]\r\nb=1\r\n";
+    RecordedChange outside = file;
+    outside.hostPath = "/elsewhere/c.txt";
+    outside.windowsPath = "";
+    outside.sha256.clear();
+    outside.size = 0;
+    RecordedChange folder;
+    folder.what = What::FolderCreated;
+    folder.hostPath = "/p/drive_c/Program Files/TervoK V17";
+    folder.windowsPath = "C:\\Program Files\\TervoK V17";
+    RecordedChange moved = folder;
+    moved.what = What::Moved;
+    moved.target = "/p/drive_c/Program Files/TervoK V17_";
+    RecordedChange removed = file;
+    removed.what = What::Removed;
+    removed.sha256.clear();
+    removed.size = 0;
+    removed.before = Before::Present;
+    removed.beforeData = "bytes";
+    RecordedChange deleted = value;
+    deleted.what = What::ValueDeleted;
+    deleted.type = RegType::None;
+    deleted.text.clear();
+    r.changes = {value, dword, key, folder, file, replaced, outside, moved, removed, deleted};
+    return r;
+  }
+
+  tvk::testing::TempPrefix prefix_;
+};
+
+TEST_F(RecordFileTest, ARecordIsReadBackAsWrittenWhateverItsNameHolds) {
+  for (const std::string name : {"Tervo_K V17 GstarCAD 2024 x64", "a/b\\..%c", ".ukryty", "Łęg"}) {
+    SCOPED_TRACE(name);
+    const InstallationRecord written = Sample(name);
+    WriteRecord(machine(), written);
+    const fs::path file = RecordPath(machine(), name);
+    EXPECT_EQ(file.parent_path(), Folder());
+    EXPECT_TRUE(fs::is_regular_file(file));
+    EXPECT_EQ(ReadRecord(machine(), name), written);
+  }
+  EXPECT_EQ(RecordPath(machine(), "a/b\\..%c"), (Folder() / "a%2Fb%5C..%25c.json").string());
+  EXPECT_EQ(RecordPath(machine(), ".ukryty"), (Folder() / "%2Eukryty.json").string());
+  // Names compared without regard to case, each listed as the record holds it.
+  EXPECT_EQ(ReadRecord(machine(), "TERVO_K v17 gstarcad 2024 X64")->name, "Tervo_K V17 GstarCAD 2024 x64");
+  EXPECT_EQ(RecordedInstallations(machine()),
+            (std::vector<std::string>{".ukryty", "a/b\\..%c", "Tervo_K V17 GstarCAD 2024 x64", "Łęg"}));
+  EXPECT_EQ(ReadRecord(machine(), "Tervo_K V17 AutoCAD 2024"), std::nullopt);
+  // Only the records are left in the folder: no temporary file stays.
+  std::size_t files = 0;
+  for (const auto& e : fs::directory_iterator(Folder())) files += e.path().extension() == ".json" ? 1 : 100;
+  EXPECT_EQ(files, 4u);
+}
+
+struct DamagedRow {
+  const char* label;
+  const char* bytes;
+  const char* reason;
+};
+
+TEST_F(RecordFileTest, ARecordThatDoesNotParseIsRefusedWithAPolishMessage) {
+  const std::string path = (Folder() / "Zepsuty.json").string();
+  const std::vector<DamagedRow> rows = {
+      {"not JSON", "{\"format\": 1,", "to nie jest poprawny dokument JSON"},
+      {"empty", "", "to nie jest poprawny dokument JSON"},
+      {"an array", "[1]", "to nie jest poprawny dokument JSON"},
+      {"a later format", "{\"format\": 2}", "nieznana wersja zapisu 2"},
+      {"a member missing", "{\"format\": 1}", "błędny element \"program\""},
+  };
+  for (const DamagedRow& row : rows) {
+    SCOPED_TRACE(row.label);
+    Put("Zepsuty.json", row.bytes);
+    try {
+      ReadRecord(machine(), "zepsuty");
+      ADD_FAILURE() << "read";
+    } catch (const RecordError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "Zapis instalacji \"" + path + "\" jest uszkodzony i nie zostanie użyty: " + row.reason);
+    }
+  }
+  // A record whose change names a folder it does not list.
+  WriteRecord(machine(), Sample("Zepsuty"));
+  std::ifstream in(path, std::ios::binary);
+  std::string document((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t at = document.find("\"folder\":0");
+  ASSERT_NE(at, std::string::npos) << document;
+  document.replace(at, 10, "\"folder\":9");
+  Put("Zepsuty.json", document);
+  try {
+    ReadRecord(machine(), "Zepsuty");
+    ADD_FAILURE() << "read";
+  } catch (const RecordError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Zapis instalacji \"" + path + "\" jest uszkodzony i nie zostanie użyty: błędny element \"folder\"");
+  }
+}
+
+TEST_F(RecordFileTest, SelectionFindsTheOneNamedTheOneThereOrNamesTheCandidates) {
+  using Status = Selection::Status;
+  Selection none = SelectInstallation(machine(), std::nullopt);
+  EXPECT_EQ(none.status, Status::NotFound);
+  EXPECT_EQ(SelectInstallation(machine(), "Tervo_K V17 GstarCAD 2024 x64").status, Status::NotFound);
+
+  WriteRecord(machine(), Sample("Tervo_K V17 GstarCAD 2024 x64"));
+  Selection one = SelectInstallation(machine(), std::nullopt);
+  EXPECT_EQ(one.status, Status::Found);
+  EXPECT_EQ(one.name, "Tervo_K V17 GstarCAD 2024 x64");
+  EXPECT_FALSE(one.legacy);
+
+  // An uninstall entry of the product without a record: a legacy
+  // installation; another program's entry is none of ours.
+  Entry("Tervo_K V17 AutoCAD 2024", "C:\\Program Files\\Autodesk\\AutoCAD 2024\\TervoK V17\\Uninstall.exe");
+  Entry("Tervo_K V17 GstarCAD 2024 x64");
+  Entry("Inny program");
+  Selection several = SelectInstallation(machine(), std::nullopt);
+  EXPECT_EQ(several.status, Status::Several);
+  EXPECT_EQ(several.candidates,
+            (std::vector<std::string>{"Tervo_K V17 AutoCAD 2024", "Tervo_K V17 GstarCAD 2024 x64"}));
+
+  Selection named = SelectInstallation(machine(), "tervo_k v17 autocad 2024");
+  EXPECT_EQ(named.status, Status::Found);
+  EXPECT_EQ(named.name, "Tervo_K V17 AutoCAD 2024");
+  EXPECT_TRUE(named.legacy);
+  EXPECT_EQ(LegacyProductFolder(machine(), named.name), "C:\\Program Files\\Autodesk\\AutoCAD 2024\\TervoK V17\\");
+  EXPECT_EQ(LegacyProductFolder(machine(), "Tervo_K V17 GstarCAD 2024 x64"), std::nullopt);
+
+  Selection planned = SelectInstallation(machine(), std::nullopt, "Tervo_K V17 GstarCAD 2024 x64");
+  EXPECT_EQ(planned.status, Status::Found);
+  EXPECT_FALSE(planned.legacy);
+  Selection missing = SelectInstallation(machine(), "Tervo_K V17 Bricscad V24");
+  EXPECT_EQ(missing.status, Status::NotFound);
+  EXPECT_EQ(missing.name, "Tervo_K V17 Bricscad V24");
+}
+
+TEST_F(RecordFileTest, ALaterInstallationKeepsTheFirstBeforeImageOfEachItem) {
+  InstallationRecord first = Sample("x");
+  InstallationRecord second = Sample("x");
+  // The second run found the first one's value and file, and did not touch
+  // the key or the removed file.
+  second.changes = {first.changes[0], first.changes[5]};
+  second.changes[0].name = "OWNER";
+  second.changes[0].before = Before::Present;
+  second.changes[0].beforeType = RegType::Sz;
+  second.changes[0].beforeData = "first's value";
+  second.changes[1].beforeData = "first's file";
+  second.changes[1].sha256 = std::string(64, 'b');
+  MergeEarlier(second, first);
+  // The earlier items the second run did not touch come first, in order
+  // (the value deleted is the item the second run wrote again).
+  ASSERT_EQ(second.changes.size(), 9u);
+  const std::vector<std::size_t> kept = {1, 2, 3, 4, 6, 7, 8};
+  for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(second.changes[i], first.changes[kept[i]]) << i;
+  const RecordedChange& value = second.changes[7];
+  EXPECT_EQ(value.name, "OWNER");
+  EXPECT_EQ(value.beforeType, RegType::Binary);
+  EXPECT_EQ(value.beforeData, std::string("\0\xff\x01", 3));
+  const RecordedChange& file = second.changes[8];
+  EXPECT_EQ(file.beforeData, "[a]\r\nb=1\r\n");
+  EXPECT_EQ(file.sha256, std::string(64, 'b'));
+}
+
+}  // namespace
+}  // namespace tvk::lifecycle
