@@ -106,7 +106,7 @@ std::vector<RecordedChange> ChangesOf(const platform::ChangeRecording& recording
   std::vector<RecordedChange> out;
   std::unordered_map<std::string, std::size_t> written;  // files and values: their entry
   WindowsNames windows;
-  for (const platform::Change& change : recording.changes()) {
+  recording.ForEach([&](const platform::Change& change) {
     RecordedChange c;
     switch (change.kind) {
       case ChangeKind::FileWritten: c.what = What::FileWritten; break;
@@ -117,7 +117,7 @@ std::vector<RecordedChange> ChangesOf(const platform::ChangeRecording& recording
       case ChangeKind::ValueWritten: c.what = What::ValueWritten; break;
       case ChangeKind::ValueDeleted: c.what = What::ValueDeleted; break;
       case ChangeKind::KeyDeleted:
-      case ChangeKind::LogRecord: continue;  // not written by an installation; the log is a file written
+      case ChangeKind::LogRecord: return;  // not written by an installation; the log is a file written
     }
     const bool registry = c.what == What::KeyCreated || c.what == What::ValueWritten || c.what == What::ValueDeleted;
     if (registry) {
@@ -135,7 +135,7 @@ std::vector<RecordedChange> ChangesOf(const platform::ChangeRecording& recording
     c.before = change.before;
     c.beforeType = change.beforeType;
     c.beforeData = change.beforeData;
-    if (c.what == What::Removed && DropMadeAndRemoved(out, written, c.hostPath)) continue;
+    if (c.what == What::Removed && DropMadeAndRemoved(out, written, c.hostPath)) return;
     if (c.what == What::FileWritten || c.what == What::ValueWritten) {
       const auto [it, first] = written.try_emplace(ItemOf(c), out.size());
       if (!first) {
@@ -145,11 +145,11 @@ std::vector<RecordedChange> ChangesOf(const platform::ChangeRecording& recording
         earlier.type = c.type;
         earlier.text = std::move(c.text);
         earlier.number = c.number;
-        continue;
+        return;
       }
     }
     out.push_back(std::move(c));
-  }
+  });
   for (RecordedChange& c : out) {
     if (c.what != What::FileWritten) continue;
     if (const std::optional<platform::ContentDigest> content = recording.content(c.hostPath)) {

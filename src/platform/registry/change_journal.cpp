@@ -170,6 +170,10 @@ ChangeRecording::~ChangeRecording() {
   if (--journal_.recordings_ == 0) journal_.Forget();
 }
 
+void ChangeRecording::ForEach(const std::function<void(const Change&)>& visit) const {
+  for (std::size_t i = start_; i < journal_.starts_.size(); ++i) visit(journal_.At(i));
+}
+
 std::optional<ContentDigest> ChangeRecording::content(const std::string& host) const {
   const auto it = journal_.contents_.find(host);
   if (it == journal_.contents_.end()) return std::nullopt;

@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <optional>
@@ -149,6 +150,8 @@ class ChangeRecording {
 
   // The changes made since this recording began, in order (a copy).
   std::vector<Change> changes() const;
+  // Each of them in order, one at a time (no copy of them all).
+  void ForEach(const std::function<void(const Change&)>& visit) const;
   // How many there are.
   std::size_t size() const;
   // The digest of the file at `host` as it was last written while a
