@@ -64,6 +64,9 @@ class FileSite {
   virtual bool WantsPrevious(const std::filesystem::path& host) = 0;
   virtual void Previous(const std::filesystem::path& host, std::string bytes) = 0;
   virtual void FileContent(const std::filesystem::path& host, ContentDigest content) = 0;
+  // The file `from`, whose digest may have been given, was renamed by the
+  // layer to the new name `to`: the digest now describes `to`.
+  virtual void ContentMoved(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
 };
 
 using FileSiteSource = FileSite& (*)();

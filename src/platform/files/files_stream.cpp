@@ -411,10 +411,11 @@ EntryCopy MoveFolderEntry(const ResolvedFolder& source, const LinkFence& fence, 
   // The source folder's index sees the change by the folder's new stamp.
   detail::NoteCreatedAt(target.descriptor(), leaf);
   // Noted as what it is from outside: the source gone, the target a new
-  // file written.
+  // file made where none was, with the content the source was written with.
   if (FileSite& site = CurrentFileSite(); site.RecordingChanges()) {
     site.FileChanged(FileChange::Removed, from.host);
-    site.FileChanged(FileChange::Written, to.host);
+    site.FileChanged(FileChange::Created, to.host);
+    if (site.KeepsContents()) site.ContentMoved(from.host, to.host);
   }
   return {EntryCopy::Copied, kErrorSuccess, {}};
 }

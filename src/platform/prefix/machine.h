@@ -81,6 +81,9 @@ class Machine : public FileSite {
   void FileContent(const std::filesystem::path& host, ContentDigest content) override {
     journal_->Content(host, std::move(content));
   }
+  void ContentMoved(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    journal_->MoveContent(from, to);
+  }
 
   explicit Machine(std::filesystem::path dir);
 

@@ -137,6 +137,14 @@ void ChangeJournal::Content(const std::filesystem::path& host, ContentDigest con
   if (beforeRecordings_ > 0) contents_.insert_or_assign(host.string(), std::move(content));
 }
 
+void ChangeJournal::MoveContent(const std::filesystem::path& from, const std::filesystem::path& to) {
+  const auto it = contents_.find(from.string());
+  if (it == contents_.end()) return;
+  ContentDigest content = std::move(it->second);
+  contents_.erase(it);
+  contents_.insert_or_assign(to.string(), std::move(content));
+}
+
 void ChangeJournal::ForgetBefore() {
   imaged_ = {};
   pending_ = {};

@@ -103,6 +103,8 @@ class ChangeJournal {
   bool WantsPrevious(const std::filesystem::path& host) const;
   void Previous(const std::filesystem::path& host, std::string bytes);
   void Content(const std::filesystem::path& host, ContentDigest content);
+  // The digest given for `from` now describes `to` (the file was renamed).
+  void MoveContent(const std::filesystem::path& from, const std::filesystem::path& to);
   void NoteMove(const std::filesystem::path& from, const std::filesystem::path& to);
 
  private:
