@@ -37,7 +37,7 @@ inline constexpr std::string_view kVerifyNone = "Na tym komputerze nie ma żadne
 inline constexpr std::string_view kVerifySeveral =
     "Na tym komputerze jest kilka instalacji programu Tervo_K V17; wskaż jedną przez /VERIFY=NAZWA:";
 inline constexpr std::string_view kVerifyBusy =
-    "Na tym prefiksie trwa instalacja lub dezinstalacja (%s); sprawdzenie nie może się odbyć";
+    "Na tym prefiksie trwa inna instalacja lub odinstalowanie (%s); sprawdzenie nie może się odbyć";
 inline constexpr std::string_view kVerifyEmptyName = "Przełącznik /VERIFY= wymaga nazwy instalacji";
 
 }  // namespace tvk::text

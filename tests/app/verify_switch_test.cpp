@@ -174,7 +174,7 @@ TEST_F(VerifyTest, ALockHeldEndsWithThreeAndAMissingLockFileIsNotMade) {
   const SetupResult r = Verify();
   EXPECT_EQ(r.exitCode, 3);
   EXPECT_EQ(r.err,
-            "tervok-setup: Na tym prefiksie trwa instalacja lub dezinstalacja (proces 1: GstarCAD, folder C:\\x); "
+            "tervok-setup: Na tym prefiksie trwa inna instalacja lub odinstalowanie (proces 1: GstarCAD, folder C:\\x); "
             "sprawdzenie nie może się odbyć\n");
 }
 
