@@ -50,11 +50,11 @@ inline constexpr std::string_view kUsage =
     "maszyny; 2 anulowano przed instalacją (/BACKUP=CANCEL); 3 instalacja nie może\n"
     "się rozpocząć (brak uprawnień, nowsza wersja bez /FORCE, brak wersji środowiska,\n"
     "brak programu CAD w folderze, pusty właściciel); 4 instalacja nie powiodła się;\n"
-    "5 instalacja została przerwana. /VERIFY: 0 instalacja kompletna; 6 instalacja różni się\n"
-    "od zapisu; 7 brak takiej instalacji; 1 kilka instalacji bez podanej nazwy; 3 trwa\n"
-    "instalacja na tym prefiksie. /UNINSTALL: 0 odinstalowano; 2 odpowiedź \"Nie\";\n"
-    "3 trwa instalacja na tym prefiksie; 4 błąd (ponowne uruchomienie dokończy);\n"
-    "5 przerwano; 7 brak takiej instalacji.\n";
+    "5 instalacja została przerwana.\n"
+    "/VERIFY: 0 instalacja kompletna; 6 instalacja różni się od zapisu; 7 brak takiej\n"
+    "instalacji; 1 kilka instalacji bez podanej nazwy; 3 trwa instalacja na tym prefiksie.\n"
+    "/UNINSTALL: 0 odinstalowano; 2 odpowiedź \"Nie\"; 3 trwa instalacja na tym prefiksie;\n"
+    "4 błąd (ponowne uruchomienie dokończy); 5 przerwano; 7 brak takiej instalacji.\n";
 
 // Command-line errors.
 inline constexpr std::string_view kErrUnknownSwitch = "Nieznany przełącznik: %s";

@@ -224,6 +224,26 @@ TEST_F(UninstallTest, KeepsAndListsWhatWasChangedSince) {
   EXPECT_FALSE(fs::exists(prefixDir_ / "tervok-records"));
 }
 
+// Where a display is available the uninstall runs in the window (the
+// progress page); with /SUPPRESSMSGBOXES its confirmation is answered
+// "Tak" and logged.
+TEST_F(UninstallTest, WindowAsksAndShowsTheProgress) {
+  const MachineSnapshot before = TakeSnapshot(prefixDir_, machine().registry());
+  ASSERT_EQ(Run({"3", "/VERYSILENT", "/RELEASE=2024"}).exitCode, 0);
+  WithOffscreenDisplay();
+  windowLimitSeconds_ = 120;
+  const SetupResult r = Run({"/UNINSTALL", "/SUPPRESSMSGBOXES"});
+  ASSERT_EQ(r.exitCode, 0) << r.err << r.log;
+  EXPECT_NE(r.log.find("[Pytanie] Czy na pewno odinstalować program " + kGstar +
+                       " ?\nZostaną usunięte jego pliki, skrót na pulpicie i wpisy w rejestrze; to, co zmieniono po "
+                       "instalacji, pozostanie bez zmian.\nOdpowiedź: Tak\n"),
+            std::string::npos)
+      << r.log;
+  const MachineSnapshot after = TakeSnapshot(prefixDir_, machine().registry());
+  EXPECT_EQ(Differences(before.files, after.files), std::vector<std::string>{});
+  EXPECT_EQ(Differences(before.keys, after.keys), std::vector<std::string>{});
+}
+
 struct KillCase {
   std::string name;
   std::string stopAt;  // TVK_TEST_STOP_AT_WRITE of the uninstall killed there
