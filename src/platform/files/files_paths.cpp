@@ -133,6 +133,26 @@ int StepInto(std::string& host, std::string_view part) {
   return err;
 }
 
+// StepInto under an overlay: `host` is the machine's path; the component
+// is looked for in the upper folder first, then on the machine, where an
+// entry the run removed is missing. `inUpper` says where it was found.
+int StepIntoMerged(const FileOverlay& overlay, std::string& host, std::string_view part, bool& inUpper) {
+  std::string upper = overlay.UpperOf(host);
+  inUpper = StepInto(upper, part) == 0;
+  if (inUpper) {
+    if (host.back() != '/') host += '/';
+    host += upper.substr(upper.rfind('/') + 1);
+    return 0;
+  }
+  const std::size_t folderEnd = host.size();
+  const int err = StepInto(host, part);
+  if (err != 0 || !overlay.Removed(host)) return err;
+  host.resize(folderEnd);
+  if (host.back() != '/') host += '/';
+  host += part;
+  return ENOENT;
+}
+
 // Marks `r` as not found: its lookup failed with `err` at the component
 // that ends `host`. The code is the one a stat of the whole path gives: a
 // missing last component of an existing folder is a missing file, a
@@ -186,18 +206,23 @@ std::optional<Resolved> Resolve(std::string_view windowsPath, std::uint32_t& err
   r.windows = std::string(1, static_cast<char>(parsed->drive - 32)) + ":";
   std::string host = r.driveRoot.string();
   r.found = true;
+  const FileOverlay* overlay = Overlay();
+  bool inUpper = false;
   for (std::size_t i = 0; i < parsed->parts.size(); ++i) {
     const std::string& part = parsed->parts[i];
     r.windows += "\\" + part;
     if (r.found) {
       // Once a component is missing, the rest is kept as written.
-      if (const int err = StepInto(host, part)) NoteMissing(r, err, i + 1 == parsed->parts.size(), host);
+      const int err = overlay != nullptr ? StepIntoMerged(*overlay, host, part, inUpper) : StepInto(host, part);
+      if (err != 0) NoteMissing(r, err, i + 1 == parsed->parts.size(), host);
       continue;
     }
     host += '/';
     host += part;
   }
   if (r.isDriveRoot) r.windows += "\\";
+  // Under an overlay an entry the run made or changed is read where it is.
+  if (overlay != nullptr && r.found && inUpper) host = overlay->UpperOf(host);
   r.host = std::move(host);
   return r;
 }
@@ -206,7 +231,7 @@ std::optional<Resolved> ResolveIn(const Resolved& folder, std::string_view name,
   std::string windows = folder.windows;
   if (!folder.isDriveRoot) windows += '\\';
   windows += name;
-  if (!folder.found || !PlainName(name)) return Resolve(windows, error);
+  if (!folder.found || !PlainName(name) || Overlay() != nullptr) return Resolve(windows, error);
   Resolved r;
   r.driveRoot = folder.driveRoot;
   r.windows = std::move(windows);
@@ -235,7 +260,8 @@ ResolvedFolder::ResolvedFolder(std::string_view windowsFolder) : path_(windowsFo
     folder_ = std::make_unique<detail::Resolved>(std::move(*r));
     // The folder itself, held open: its entries are then found relative to
     // it, without walking its path again.
-    if (folder_->found) dir_.Reset(open(folder_->host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    // Under an overlay every entry is found by its path, on both sides.
+    if (folder_->found && detail::Overlay() == nullptr) dir_.Reset(open(folder_->host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   }
 }
 

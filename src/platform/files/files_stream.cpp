@@ -54,7 +54,7 @@ constexpr const char* kDosAttrib = "user.DOSATTRIB";
 // it gets the folder's default mode and no attribute of the old one; a link
 // is written through to its target, which loses its hidden and system bits.
 // A new file is never read-only: the umask takes no write bit of its owner.
-int OpenForWriting(const detail::Resolved& r, std::string_view path, int flags) {
+int OpenForWriting(detail::Resolved r, std::string_view path, int flags) {
   struct stat st;
   const bool existed = r.found && stat(r.host.c_str(), &st) == 0;
   if (existed && (S_ISDIR(st.st_mode) || detail::ModeReadOnly(st.st_mode))) {
@@ -62,6 +62,7 @@ int OpenForWriting(const detail::Resolved& r, std::string_view path, int flags) 
   }
   if (existed && !S_ISREG(st.st_mode)) Raise(kCreateWhat, path, kErrorCantAccessFile);
   if (detail::ChangeForbidden(r)) Raise(kCreateWhat, path, kErrorAccessDenied);
+  if (!detail::Redirect(r)) Raise(kCreateWhat, path, LastError());
   CurrentFileSite().writes().Opening(r.windows);
   struct stat link;
   const bool plain = existed && lstat(r.host.c_str(), &link) == 0 && S_ISREG(link.st_mode);
