@@ -53,6 +53,7 @@ constexpr SwitchSpec kSwitches[] = {
     {"REINSTALLALL", Kind::Flag}, {"FORCE", Kind::Flag}, {"BACKUP", Kind::Value},
     {"RELEASE", Kind::Value}, {"OWNER", Kind::Value},  {"DIR", Kind::Value},
     {"LOG", Kind::Value},     {"MEDIUM", Kind::Value}, {"REPORT", Kind::Value},
+    {"PLAN", Kind::Flag},
 };
 
 const SwitchSpec* FindSwitch(std::string_view upperName) {
@@ -70,6 +71,7 @@ std::string Apply(CommandLine& line, const std::string& name, const std::string&
   else if (name == "SUPPRESSMSGBOXES") line.suppressMsgBoxes = true;
   else if (name == "REINSTALLALL") line.reinstallAll = true;
   else if (name == "FORCE") line.force = true;
+  else if (name == "PLAN") line.plan = true;
   else if (name == "RELEASE") line.release = value;
   else if (name == "OWNER") line.owner = value;
   else if (name == "DIR") line.dir = value;

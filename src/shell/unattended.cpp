@@ -106,8 +106,10 @@ std::optional<int> Run::OpenMachine() {
     const fs::path dir = platform::Machine::DefaultPrefixDir();
     // The sandbox's parent folders may not exist yet on a fresh machine.
     std::error_code ec;
-    fs::create_directories(dir, ec);
+    if (!run_.line.plan) fs::create_directories(dir, ec);
     machine_ = platform::Machine::Open(dir);
+    // A rehearsal reads the machine as it is and writes into an overlay.
+    if (run_.line.plan) machine_->Rehearse();
     // Both hives are read now: one that does not parse stops the run
     // before anything is written.
     machine_->registry().KeyExists(platform::RegRoot::LocalMachine, "Software");
@@ -117,6 +119,7 @@ std::optional<int> Run::OpenMachine() {
   }
   platform::Machine::SetCurrent(machine_);
   log_.Line(FormatText(text::kLogPrefix, {EscapeControls(machine_->dir().string())}));
+  if (run_.line.plan) log_.Line(std::string(text::kLogPlan));
   return std::nullopt;
 }
 
@@ -162,6 +165,7 @@ int Run::InstallAndReport(TfMain& main, WizardPlayer& player) {
   const std::string outcome =
       player.reason().empty() ? std::string(text::kOutcomeInstalled) : player.reason();
   if (run_.out != nullptr) {
+    if (run_.line.plan) *run_.out << text::kReportPlan << "\n";
     PrintReport(*run_.out, record, code, outcome, run_.line.log.value_or(""));
     run_.out->flush();
   }
@@ -180,6 +184,7 @@ int Run::Execute() {
     if (!refused.empty()) return Finish(kExitBadCommandLine, refused);
   }
   report_.log = line.log;
+  report_.mode = line.plan ? "plan" : "install";
   report_.releaseGiven = line.release;
   std::int32_t environment = -1;
   const CadProgram* program = nullptr;
@@ -194,7 +199,7 @@ int Run::Execute() {
   PlayInput input;
   if (auto code = PrepareInput(input)) return *code;
 
-  const bool silent = line.silent && !line.verySilent;
+  const bool silent = line.silent && !line.NothingShown();
   UnattendedView* view = silent ? run_.view : nullptr;
   UnattendedUi ui({line.backup, !line.NoMessageBoxes()}, log_, err_, view);
   ShellSettings settings = ShellSettings::FromEnvironment();

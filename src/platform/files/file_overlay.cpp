@@ -59,7 +59,8 @@ int CopyUp(const std::string& from, const std::string& to, const struct stat& st
 }  // namespace
 
 // Counts the bytes of the rehearsal against the free space of the machine's
-// file systems: each file takes whole blocks, as on the disk.
+// file systems, which nothing written during the rehearsal takes: each file
+// takes whole blocks, as on the disk.
 class FileOverlay::CountingWrites final : public FileWrites {
  public:
   CountingWrites(FileOverlay& overlay, FileWrites& inner) : overlay_(overlay), inner_(inner) {}
@@ -91,7 +92,10 @@ class FileOverlay::CountingWrites final : public FileWrites {
     const std::string existing = ExistingAncestor(overlay_.MachinePathOf(host).string(), st);
     std::optional<std::uint64_t> free = inner_.FreeSpace(existing);
     const auto known = devices_.find(st.st_dev);
-    if (free && known != devices_.end()) *free -= std::min(*free, known->second.used);
+    if (free && known != devices_.end() && known->second.free) {
+      const Device& device = known->second;
+      *free = std::min(*free, *device.free > device.used ? *device.free - device.used : 0);
+    }
     return free;
   }
 
@@ -118,7 +122,9 @@ class FileOverlay::CountingWrites final : public FileWrites {
       const std::string existing = ExistingAncestor(overlay_.MachinePathOf(r->host).string(), st);
       auto [it, fresh] = devices_.try_emplace(st.st_dev);
       if (fresh) {
-        it->second.free = inner_.FreeSpace(existing);
+        // The host's own room: what the write points below take of their
+        // own (a model of a full disk) they take in Writing.
+        it->second.free = RealFileWrites().FreeSpace(existing);
         if (st.st_blksize > 0) it->second.block = static_cast<std::uint64_t>(st.st_blksize);
       }
       device = &it->second;

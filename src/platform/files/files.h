@@ -84,6 +84,8 @@ class PathError : public std::runtime_error {
 
 // Windows path -> host path (raises PathError for a relative path or a
 // missing drive). Relative paths are not resolved here.
+// During a rehearsal (FileOverlay) the path is the machine's, never the
+// overlay's.
 std::filesystem::path HostPath(std::string_view windowsPath);
 // Host path -> Windows path through the drive that holds it (the most
 // specific one; z: for "/"); nullopt when no drive reaches it.

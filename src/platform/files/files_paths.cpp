@@ -319,6 +319,8 @@ fs::path HostPath(std::string_view windowsPath) {
     }
     throw PathError(std::string(text::kNoDrivePath) + std::string(windowsPath) + std::string(text::kNoDrivePathTail));
   }
+  // Above the file layer a path is the machine's, also during a rehearsal.
+  if (const FileOverlay* overlay = detail::Overlay()) return overlay->MachinePathOf(r->host);
   return r->host;
 }
 
