@@ -3,7 +3,9 @@
 // rehearsal notes are those the real run then makes, entry for entry, with
 // the exit code the real run ends with.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 
 #include <cstdlib>
@@ -81,9 +83,11 @@ class PlanTest : public ::testing::Test {
   };
 
   // One run of the wizard's handlers on a machine opened afresh on the
-  // prefix (rehearsed with `rehearse`), recording its changes.
-  Played Play(const PlanCase& c, bool rehearse, const std::function<void(platform::Machine&)>& prepare = {}) {
-    auto machine = platform::Machine::Open(prefix_.dir());
+  // prefix (rehearsed with `rehearse`), recording its changes; `dir` names
+  // another prefix than the test's.
+  Played Play(const PlanCase& c, bool rehearse, const std::function<void(platform::Machine&)>& prepare = {},
+              const fs::path& dir = {}) {
+    auto machine = platform::Machine::Open(dir.empty() ? prefix_.dir() : dir);
     if (prepare) prepare(*machine);
     if (rehearse) machine->Rehearse();
     platform::ScopedMachine current(machine);
@@ -259,6 +263,46 @@ TEST_F(PlanTest, AnInstallationRunningOnThePrefixEndsTheRehearsal) {
   const auto free = Snapshot(prefix_.dir());
   EXPECT_EQ(Play({"Gstar2024", "3", "2024", "", kExitInstalled}, true).code, kExitInstalled);
   EXPECT_EQ(Snapshot(prefix_.dir()), free);
+}
+
+// Bytes in use on the file system of `dir`.
+std::uint64_t UsedBytes(const fs::path& dir) {
+  struct statvfs vfs {};
+  statvfs(dir.c_str(), &vfs);
+  return static_cast<std::uint64_t>(vfs.f_blocks - vfs.f_bfree) * vfs.f_frsize;
+}
+
+// A real small file system (a tmpfs) that the installation fills up: the
+// rehearsal, which writes nothing there, counts the room the copies would
+// take and fails as the real run then fails.
+TEST_F(PlanTest, ARealFullDiskIsPredicted) {
+  testing::TempDir mountPoint;
+  const std::string point = mountPoint.path().string();
+  if (mount("tervok-plan-test", point.c_str(), "tmpfs", 0, "size=64m") != 0) {
+    GTEST_SKIP() << "no tmpfs can be mounted here (it needs CAP_SYS_ADMIN)";
+  }
+  // How much the sample prefix and its installation take on a tmpfs.
+  const fs::path prefix = mountPoint.path() / "prefix";
+  fs::copy(prefix_.dir(), prefix, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  const std::uint64_t machine = UsedBytes(mountPoint.path());
+  const PlanCase c{"Gstar2024", "3", "2024", "", kExitInstalled};
+  ASSERT_EQ(Play(c, false, {}, prefix).code, kExitInstalled);
+  const std::uint64_t installed = UsedBytes(mountPoint.path()) - machine;
+  // The same machine again, on a file system with room for half of it.
+  umount2(point.c_str(), MNT_DETACH);
+  const std::string size = "size=" + std::to_string(machine + installed / 2);
+  ASSERT_EQ(mount("tervok-plan-test", point.c_str(), "tmpfs", 0, size.c_str()), 0);
+  fs::copy(prefix_.dir(), prefix, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  const auto before = Snapshot(prefix);
+  const Played plan = Play(c, true, {}, prefix);
+  EXPECT_EQ(Snapshot(prefix), before);
+  const Played real = Play(c, false, {}, prefix);
+  umount2(point.c_str(), MNT_DETACH);
+  EXPECT_EQ(plan.code, kExitFailed) << plan.reason;
+  EXPECT_EQ(real.code, kExitFailed) << real.reason;
+  EXPECT_EQ(plan.reason, real.reason);
+  // The room is counted in whole pages per file: the rehearsal fails with
+  // the same error, though not always at the very same file.
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <system_error>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/files/fd.h"
 #include "platform/files/files_internal.h"
@@ -68,7 +69,32 @@ class FileOverlay::CountingWrites final : public FileWrites {
   bool MayChange(std::string_view windowsPath) override { return inner_.MayChange(windowsPath); }
   void Opening(std::string_view windowsPath) override {
     inner_.Opening(windowsPath);
-    written_[std::string(windowsPath)] = 0;
+    // A file written again replaces what it held.
+    Release(windowsPath, false);
+  }
+  // The room of the file at `windowsPath` (with `below`, of everything
+  // below that folder too) is free again: it was removed or replaced.
+  void Release(std::string_view windowsPath, bool below) {
+    const auto release = [&](const std::string& path, std::uint64_t bytes) {
+      Device* device = DeviceOf(path);
+      if (device == nullptr) return;
+      const std::uint64_t taken = (bytes + device->block - 1) / device->block * device->block;
+      device->used -= std::min(device->used, taken);
+    };
+    if (const auto it = written_.find(std::string(windowsPath)); it != written_.end()) {
+      release(it->first, it->second);
+      written_.erase(it);
+    }
+    if (!below) return;
+    const std::string folder = std::string(windowsPath) + "\\";
+    for (auto it = written_.begin(); it != written_.end();) {
+      if (it->first.starts_with(folder)) {
+        release(it->first, it->second);
+        it = written_.erase(it);
+      } else {
+        ++it;
+      }
+    }
   }
   std::uint64_t Writing(std::string_view windowsPath, std::uint64_t bytes) override {
     const std::uint64_t granted = inner_.Writing(windowsPath, bytes);
@@ -152,6 +178,7 @@ FileOverlay::FileOverlay(FileWrites& inner, const fs::path& tempRoot)
     throw std::system_error(errno, std::generic_category(), pattern);
   }
   upper_ = pattern;
+  umask_ = detail::CurrentUmask().value_or(022);
 }
 
 FileOverlay::~FileOverlay() {
@@ -162,12 +189,92 @@ FileOverlay::~FileOverlay() {
 
 FileWrites& FileOverlay::writes() { return *writes_; }
 
+void FileOverlay::NoteFreed(std::string_view windowsPath, bool folder) { writes_->Release(windowsPath, folder); }
+
 std::string FileOverlay::UpperOf(std::string_view host) const {
   std::string out = upper_;
   if (host.empty() || host.front() != '/') out += '/';
   out += host;
   while (out.size() > upper_.size() + 1 && out.back() == '/') out.pop_back();
   return out;
+}
+
+void FileOverlay::AddPhantom(const std::string& upper, std::uint64_t size, mode_t mode, std::string source) {
+  phantoms_[upper] = Noted{size, mode, std::move(source)};
+}
+
+bool FileOverlay::Phantom(const std::string& upper, std::uint64_t& size, std::string& source) const {
+  const auto it = phantoms_.find(upper);
+  if (it == phantoms_.end()) return false;
+  size = it->second.size;
+  source = it->second.source;
+  return true;
+}
+
+bool FileOverlay::Materialize(const std::string& upper) {
+  if (phantoms_.empty()) return false;
+  const auto it = phantoms_.find(upper);
+  if (it == phantoms_.end()) return false;
+  const Noted phantom = std::move(it->second);
+  phantoms_.erase(it);
+  Fd out(open(upper.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  if (out.get() < 0) return false;
+  Fd in(phantom.source.empty() ? -1 : open(phantom.source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  std::uint64_t done = 0;
+  char buffer[65536];
+  while (in.get() >= 0 && done < phantom.size) {
+    const ssize_t n = read(in.get(), buffer, std::min<std::uint64_t>(sizeof buffer, phantom.size - done));
+    if (n <= 0 || WriteAll(out.get(), std::string_view(buffer, static_cast<std::size_t>(n))) != 0) break;
+    done += static_cast<std::uint64_t>(n);
+  }
+  if (done < phantom.size) (void)ftruncate(out.get(), static_cast<off_t>(phantom.size));
+  fchmod(out.get(), phantom.mode);
+  detail::NoteCreated(upper);
+  return true;
+}
+
+std::vector<std::string> FileOverlay::PhantomsIn(const std::string& upper) const {
+  std::vector<std::string> names;
+  const std::string folder = upper + "/";
+  for (auto it = phantoms_.lower_bound(folder); it != phantoms_.end() && it->first.starts_with(folder); ++it) {
+    const std::string_view name = std::string_view(it->first).substr(folder.size());
+    if (name.find('/') == std::string_view::npos) names.emplace_back(name);
+  }
+  return names;
+}
+
+void FileOverlay::MaterializeBelow(const std::string& upper) {
+  const std::string folder = upper + "/";
+  std::vector<std::string> due;
+  for (auto it = phantoms_.lower_bound(folder); it != phantoms_.end() && it->first.starts_with(folder); ++it) {
+    due.push_back(it->first);
+  }
+  for (const std::string& path : due) Materialize(path);
+  Materialize(upper);
+}
+
+void FileOverlay::DropPhantoms(const std::string& upper) {
+  phantoms_.erase(upper);
+  const std::string folder = upper + "/";
+  auto it = phantoms_.lower_bound(folder);
+  while (it != phantoms_.end() && it->first.starts_with(folder)) it = phantoms_.erase(it);
+}
+
+bool FileOverlay::HasUpperFolder(const std::string& host) {
+  const auto known = upperFolders_.find(host);
+  if (known != upperFolders_.end()) return known->second;
+  struct stat st;
+  const bool there = lstat(UpperOf(host).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  upperFolders_.emplace(host, there);
+  return there;
+}
+
+bool FileOverlay::Whole(const std::string& host) {
+  if (Opaque(host)) return true;
+  const auto known = whole_.find(host);
+  if (known != whole_.end()) return known->second;
+  struct stat st;
+  return whole_.emplace(host, lstat(host.c_str(), &st) != 0).first->second;
 }
 
 bool FileOverlay::InUpper(std::string_view host) const {
@@ -247,6 +354,7 @@ int FileOverlay::MakeUpperFolders(const std::string& folder, bool needFolderWrit
     const mode_t mode = (st.st_mode & 07777) | S_IRWXU;
     if (mkdir(up.c_str(), mode) != 0 && errno != EEXIST) return errno;
     chmod(up.c_str(), mode);
+    NoteUpperFolder(machine);
   }
   if (!needFolderWrite) return 0;
   // The host judges a new entry by the machine's own folder.
@@ -291,6 +399,7 @@ std::optional<std::string> FileOverlay::Prepare(const std::string& host, bool ne
       err = errno;
       return std::nullopt;
     }
+    NoteUpperFolder(host);
   }
   return up;
 }

@@ -34,6 +34,8 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/files/file_writes.h"
 
@@ -84,6 +86,44 @@ class FileOverlay {
   // machine's file systems.
   FileWrites& writes();
 
+  // Whether the upper folder holds a folder for the machine's folder
+  // `host` (asked of the host once, then known until the run renames or
+  // removes something). A lookup skips the upper side where it holds none.
+  bool HasUpperFolder(const std::string& host);
+  // The upper folder holds a new folder for the machine's `host` now; or
+  // entries were renamed or removed there.
+  void NoteUpperFolder(const std::string& host) { upperFolders_[host] = true; }
+  void ForgetUpperFolders() {
+    upperFolders_.clear();
+    whole_.clear();
+  }
+  // Whether the upper folder's folder for the machine's `host` is all there
+  // is of it: the machine holds none, or the run removed it.
+  bool Whole(const std::string& host);
+  // The umask of this process, read when the overlay was made.
+  mode_t umask() const { return umask_; }
+  // The size and source of the noted file at `upper`; false when none.
+  bool Phantom(const std::string& upper, std::uint64_t& size, std::string& source) const;
+
+  // A new file the run only writes is noted, not made: `upper` (a path in
+  // a folder of the upper side) has `size` bytes and `mode`, and its bytes
+  // are those of the host file `source` (none: a hole). It is made in the
+  // upper folder when anything looks for it (Materialize), so that every
+  // other operation finds a real file.
+  void AddPhantom(const std::string& upper, std::uint64_t size, mode_t mode, std::string source);
+  // Makes the noted file at `upper` (true), or does nothing (false).
+  bool Materialize(const std::string& upper);
+  // The names of the noted files directly in the upper folder `upper`.
+  std::vector<std::string> PhantomsIn(const std::string& upper) const;
+  // Makes every noted file at or below the upper path `upper`.
+  void MaterializeBelow(const std::string& upper);
+  // Forgets the noted files at or below the upper path `upper` (removed).
+  void DropPhantoms(const std::string& upper);
+
+  // The room of the entry at `windowsPath` (a folder: of all it holds) is
+  // free again: the run removed it.
+  void NoteFreed(std::string_view windowsPath, bool folder);
+
   // The bytes and files counted so far.
   std::uint64_t bytesCounted() const { return counted_; }
 
@@ -96,6 +136,15 @@ class FileOverlay {
   std::set<std::string, std::less<>> removed_;
   std::set<std::string, std::less<>> opaque_;
   std::unique_ptr<CountingWrites> writes_;
+  std::unordered_map<std::string, bool> upperFolders_;
+  std::unordered_map<std::string, bool> whole_;
+  mode_t umask_ = 022;
+  struct Noted {
+    std::uint64_t size = 0;
+    mode_t mode = 0;
+    std::string source;
+  };
+  std::map<std::string, Noted, std::less<>> phantoms_;
   std::uint64_t counted_ = 0;
 };
 

@@ -84,6 +84,7 @@ bool MoveInOverlay(FileOverlay& overlay, const detail::Resolved& src, const deta
   if (err == 0 && !S_ISDIR(srcSt.st_mode) && !overlay.Prepare(from, true, err)) err = err != 0 ? err : EIO;
   if (err != 0) return detail::Fail(detail::Win32FromErrno(err, src.host));
   const std::string upper = overlay.UpperOf(from);
+  overlay.MaterializeBelow(upper);
   if (rename(upper.c_str(), to.host.c_str()) != 0) return detail::Fail(detail::Win32FromErrno(errno, to.host));
   struct stat st;
   if (!overlay.Removed(from) && lstat(from.c_str(), &st) == 0) overlay.NoteRemoved(from);

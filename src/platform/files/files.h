@@ -310,6 +310,19 @@ struct EntryCopy {
 EntryCopy CopyFolderEntry(const ResolvedFolder& source, const LinkFence& fence, const ResolvedFolder& target,
                           std::string_view name);
 
+// During a rehearsal of a run (see file_overlay.h): the new file `name` of
+// `size` bytes in `folder`, which the run writes and does not read back (a
+// copy, an extracted file), noted instead of written, with the checks and
+// the journal entry of File::CreateAlways and the room its bytes take; its
+// bytes are those of the host file `sourceHost` (empty: none) should
+// anything read it. Raises IoError as File::CreateAlways raises. nullopt
+// when the run is no rehearsal or the file cannot be noted so (the caller
+// writes it); else kErrorSuccess, or kErrorDiskFull when its bytes would
+// not fit (the file is then there, torn, as a real write leaves it). The
+// new file's mode lacks the permission bits `lacking`.
+std::optional<std::uint32_t> RehearseNewFile(const ResolvedFolder& folder, std::string_view name, std::uint64_t size,
+                                             std::string_view sourceHost, std::uint32_t lacking = 0);
+
 // Whole-file helpers. ReadFileBytes: nullopt when it cannot be read.
 std::optional<std::string> ReadFileBytes(std::string_view path);
 // Replaces the file atomically (temporary file in the same folder, flush,

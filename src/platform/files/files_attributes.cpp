@@ -198,7 +198,11 @@ std::vector<detail::Listed> Entries(DIR* dir, const detail::Resolved& r, bool wi
       out.push_back({".", r.host});
       out.push_back({"..", r.host});
     }
-    for (detail::Listed& listed : detail::MergedEntries(*overlay, r)) out.push_back(std::move(listed));
+    for (detail::Listed& listed : detail::MergedEntries(*overlay, r)) {
+      // A listing with the attributes of each entry makes a noted file.
+      if (listed.noted) overlay->Materialize(listed.host.string());
+      out.push_back(std::move(listed));
+    }
     return out;
   }
   while (const dirent* e = readdir(dir)) {
@@ -253,8 +257,8 @@ std::optional<std::vector<FolderEntry>> ListFolderEntries(std::string_view folde
     closedir(dir);
     for (detail::Listed& listed : detail::MergedEntries(*overlay, *r)) {
       struct stat st;
-      if (!detail::StatEntry(listed.host, st)) continue;
-      entries.push_back({std::move(listed.name), S_ISDIR(st.st_mode)});
+      if (!listed.noted && !detail::StatEntry(listed.host, st)) continue;
+      entries.push_back({std::move(listed.name), !listed.noted && S_ISDIR(st.st_mode)});
     }
     dir = nullptr;
   }

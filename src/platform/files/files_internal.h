@@ -13,6 +13,10 @@
 #include "platform/files/file_overlay.h"
 #include "platform/files/file_site.h"
 
+namespace tvk::platform {
+class ResolvedFolder;
+}  // namespace tvk::platform
+
 namespace tvk::platform::detail {
 
 // A Windows path taken apart and found on the host.
@@ -117,14 +121,22 @@ bool Redirect(Resolved& r, bool needFolderWrite = true);
 // Under an overlay: the entry `r` (found) removed, as unlink or rmdir would
 // remove it; the removal is then noted as the caller notes it.
 bool RemoveInOverlay(FileOverlay& overlay, const Resolved& r, bool folder);
+// Under an overlay: whether one side holds all of the found folder `host`
+// (a host path of either side): a folder the run made, or one of the
+// machine the run has not written into.
+bool OneSided(FileOverlay& overlay, const std::string& host);
+// Whether `folder` is held open and its descriptor sees all of it (under an
+// overlay: it is still one-sided).
+bool HeldWhole(const ResolvedFolder& folder);
 // Under an overlay, the entries of the found folder `r` as both sides hold
 // them: the upper folder's first, then the machine's that the run neither
 // removed nor replaced; each with the host path where it is.
 struct Listed {
   std::string name;
   std::filesystem::path host;
+  bool noted = false;  // a file the overlay noted but has not made (a file)
 };
-std::vector<Listed> MergedEntries(const FileOverlay& overlay, const Resolved& r);
+std::vector<Listed> MergedEntries(FileOverlay& overlay, const Resolved& r);
 
 // No write bit at all: Wine's read-only attribute.
 inline bool ModeReadOnly(mode_t mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }

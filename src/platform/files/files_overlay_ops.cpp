@@ -47,6 +47,7 @@ bool RemoveInOverlay(FileOverlay& overlay, const Resolved& r, bool folder) {
   const std::string machine = overlay.MachinePathOf(r.host).string();
   const std::string upper = overlay.UpperOf(machine);
   struct stat st;
+  overlay.DropPhantoms(upper);
   if (lstat(upper.c_str(), &st) == 0) {
     std::error_code ec;
     if (folder) {
@@ -58,10 +59,11 @@ bool RemoveInOverlay(FileOverlay& overlay, const Resolved& r, bool folder) {
     NoteRemoved(upper);
   }
   if (!overlay.Removed(machine) && lstat(machine.c_str(), &st) == 0) overlay.NoteRemoved(machine);
+  overlay.NoteFreed(r.windows, folder);
   return true;
 }
 
-std::vector<Listed> MergedEntries(const FileOverlay& overlay, const Resolved& r) {
+std::vector<Listed> MergedEntries(FileOverlay& overlay, const Resolved& r) {
   const std::string machine = overlay.MachinePathOf(r.host).string();
   const std::string upper = overlay.UpperOf(machine);
   std::vector<Listed> out;
@@ -73,6 +75,11 @@ std::vector<Listed> MergedEntries(const FileOverlay& overlay, const Resolved& r)
     seen.insert(name);
     fs::path host = join(upper, name);
     out.push_back({std::move(name), std::move(host)});
+  }
+  for (std::string& name : overlay.PhantomsIn(upper)) {
+    if (!seen.insert(name).second) continue;
+    fs::path host = join(upper, name);
+    out.push_back({std::move(name), std::move(host), true});
   }
   if (overlay.Opaque(machine)) return out;
   for (std::string& name : NamesIn(machine)) {

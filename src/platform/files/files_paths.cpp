@@ -136,9 +136,16 @@ int StepInto(std::string& host, std::string_view part) {
 // StepInto under an overlay: `host` is the machine's path; the component
 // is looked for in the upper folder first, then on the machine, where an
 // entry the run removed is missing. `inUpper` says where it was found.
-int StepIntoMerged(const FileOverlay& overlay, std::string& host, std::string_view part, bool& inUpper) {
-  std::string upper = overlay.UpperOf(host);
-  inUpper = StepInto(upper, part) == 0;
+int StepIntoMerged(FileOverlay& overlay, std::string& host, std::string_view part, bool& inUpper) {
+  std::string upper;
+  if (overlay.HasUpperFolder(host)) {
+    upper = overlay.UpperOf(host);
+    const std::size_t folderEnd = upper.size();
+    inUpper = StepInto(upper, part) == 0;
+    // A file noted but not made is made once it is looked for.
+    if (!inUpper && overlay.Materialize(upper)) inUpper = true;
+    if (!inUpper) upper.resize(folderEnd);
+  }
   if (inUpper) {
     if (host.back() != '/') host += '/';
     host += upper.substr(upper.rfind('/') + 1);
@@ -167,6 +174,17 @@ void NoteMissing(Resolved& r, int err, bool last, const std::string& host) {
 }
 
 }  // namespace
+
+bool OneSided(FileOverlay& overlay, const std::string& host) {
+  if (overlay.InUpper(host)) return overlay.Whole(overlay.MachinePathOf(host));
+  return !overlay.HasUpperFolder(host) && !overlay.Opaque(host);
+}
+
+bool HeldWhole(const ResolvedFolder& folder) {
+  if (folder.descriptor() < 0) return false;
+  FileOverlay* overlay = Overlay();
+  return overlay == nullptr || OneSided(*overlay, folder.resolved()->host.native());
+}
 
 bool PlainName(std::string_view name) {
   if (name.empty() || name.back() == '.' || name.back() == ' ') return false;
@@ -206,7 +224,7 @@ std::optional<Resolved> Resolve(std::string_view windowsPath, std::uint32_t& err
   r.windows = std::string(1, static_cast<char>(parsed->drive - 32)) + ":";
   std::string host = r.driveRoot.string();
   r.found = true;
-  const FileOverlay* overlay = Overlay();
+  FileOverlay* overlay = Overlay();
   bool inUpper = false;
   for (std::size_t i = 0; i < parsed->parts.size(); ++i) {
     const std::string& part = parsed->parts[i];
@@ -231,13 +249,21 @@ std::optional<Resolved> ResolveIn(const Resolved& folder, std::string_view name,
   std::string windows = folder.windows;
   if (!folder.isDriveRoot) windows += '\\';
   windows += name;
-  if (!folder.found || !PlainName(name) || Overlay() != nullptr) return Resolve(windows, error);
+  FileOverlay* overlay = Overlay();
+  if (!folder.found || !PlainName(name)) return Resolve(windows, error);
+  if (overlay != nullptr && !OneSided(*overlay, folder.host.native())) return Resolve(windows, error);
   Resolved r;
   r.driveRoot = folder.driveRoot;
   r.windows = std::move(windows);
   std::string host = folder.host.string();
   r.found = true;
-  if (const int err = StepInto(host, name)) NoteMissing(r, err, true, host);
+  int err = StepInto(host, name);
+  if (err != 0 && overlay != nullptr && overlay->InUpper(host) && overlay->Materialize(host)) err = 0;
+  if (err != 0) {
+    NoteMissing(r, err, true, host);
+  } else if (overlay != nullptr && !overlay->InUpper(host) && overlay->Removed(host)) {
+    NoteMissing(r, ENOENT, true, host);
+  }
   r.host = std::move(host);
   return r;
 }
@@ -260,8 +286,12 @@ ResolvedFolder::ResolvedFolder(std::string_view windowsFolder) : path_(windowsFo
     folder_ = std::make_unique<detail::Resolved>(std::move(*r));
     // The folder itself, held open: its entries are then found relative to
     // it, without walking its path again.
-    // Under an overlay every entry is found by its path, on both sides.
-    if (folder_->found && detail::Overlay() == nullptr) dir_.Reset(open(folder_->host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    // Under an overlay a folder is held where one side is all of it: a
+    // folder the run made, or one of the machine that the run has not
+    // written into (see detail::HeldWhole).
+    FileOverlay* overlay = detail::Overlay();
+    if (folder_->found && overlay != nullptr && !detail::OneSided(*overlay, folder_->host.native())) return;
+    if (folder_->found) dir_.Reset(open(folder_->host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   }
 }
 
