@@ -82,12 +82,14 @@ long PeakResidentKb() {
   return kb;
 }
 
-// The child: one installation run into the prefix; prints seconds and files.
-int RunEngine(const fs::path& prefixDir, const fs::path& medium) {
+// The child: one installation run into the prefix (with `rehearse`, its
+// rehearsal, as /PLAN runs it); prints seconds and files.
+int RunEngine(const fs::path& prefixDir, const fs::path& medium, bool rehearse) {
   tvk::PinLocalTimeZone();  // as the installer's own main does
   auto machine = tvk::platform::Machine::Open(prefixDir);
   tvk::platform::Machine::SetCurrent(machine);
   fs::create_directories(tvk::platform::HostPath(kCadDir));
+  if (rehearse) machine->Rehearse();
   BenchUi ui;
   tvk::QuietProgress quiet;
   tvk::StopToken stop;
@@ -263,7 +265,9 @@ std::vector<SyscallCount> ReadStraceSummary(const fs::path& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::string(argv[1]) == "--engine-child") return RunEngine(argv[2], argv[3]);
+  if ((argc == 4 || argc == 5) && std::string(argv[1]) == "--engine-child") {
+    return RunEngine(argv[2], argv[3], argc == 5 && std::string(argv[4]) == "plan");
+  }
   long long files = 20000, bytes = 1LL << 30;
   int runs = 3;
   fs::path dir;
@@ -359,6 +363,24 @@ int main(int argc, char** argv) {
               recordShare, installedBytes);
   ok = ok && recordBytes > 0 && recordShare < 1.0;
   std::printf("load average after: %s%s\n", LoadAverage().c_str(), ok ? "" : " (a run failed)");
+
+  // The rehearsal (/PLAN) of the same installation, on a fresh prefix each
+  // time: what it takes beside the installation itself.
+  std::vector<double> planWalls, planCpus;
+  for (int round = 0; round < runs; ++round) {
+    fs::remove_all(dir / "prefix");
+    sync();
+    const ChildResult plan = Spawn({self, "--engine-child", (dir / "prefix").string(), medium.string(), "plan"});
+    double wall = 0;
+    int planned = 0;
+    std::sscanf(plan.output.c_str(), "%lf %d", &wall, &planned);
+    ok = ok && plan.status == 0 && planned == installed;
+    planWalls.push_back(wall);
+    planCpus.push_back(plan.cpuSeconds);
+  }
+  const double planWall = Median(planWalls), planCpu = Median(planCpus);
+  std::printf("rehearsal (/PLAN): %8.2f s wall, %8.2f s CPU; to the installation %.2f wall, %.2f CPU (goal: at most 0.20 wall)\n",
+              planWall, planCpu, planWall / engineWall, planCpu / engineCpu);
 
   // The sample medium, for the peak memory of a run that installs almost
   // nothing: what the run keeps per installed file is the difference.

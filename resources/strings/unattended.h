@@ -39,6 +39,9 @@ inline constexpr std::string_view kUsage =
     "  /LOG=PLIK           dziennik przebiegu instalacji (UTF-8)\n"
     "  /REPORT=PLIK        raport przebiegu dla programów (JSON)\n"
     "  /MEDIUM=FOLDER      nośnik instalacyjny (domyślnie folder programu)\n"
+    "  /PLAN               próba instalacji bez okna (jak /VERYSILENT): wypisuje, co\n"
+    "                      instalacja by zapisała, i kończy się jej kodem wyjścia;\n"
+    "                      maszyna pozostaje bez zmian\n"
     "  /VERIFY[=NAZWA]     sprawdza instalację (nazwa wpisu dezinstalacji) z jej zapisem,\n"
     "                      niczego nie zmieniając; bez nazwy: wskazaną przez ŚRODOWISKO\n"
     "                      i /RELEASE albo jedyną na komputerze\n"
@@ -119,6 +122,9 @@ inline constexpr std::string_view kLogHeader = "Dziennik instalatora Tervo_K V17
 inline constexpr std::string_view kLogStart = "Instalacja bez kreatora: tervok-setup%s";
 inline constexpr std::string_view kLogPrefix = "Prefiks maszyny: %s";
 inline constexpr std::string_view kLogMedium = "Nośnik instalacyjny: %s";
+inline constexpr std::string_view kLogPlan =
+    "Próba instalacji (/PLAN): zapisy trafiają do nakładki, która zostanie odrzucona; maszyna pozostaje bez zmian";
+inline constexpr std::string_view kReportPlan = "Próba instalacji (/PLAN): nic nie zapisano, tak zapisałaby instalacja";
 inline constexpr std::string_view kLogPage = "Strona %s \"%s\"";
 inline constexpr std::string_view kLogForce = "Instalacja mimo nowszej wersji (/FORCE): przycisk \"Instaluj\"";
 inline constexpr std::string_view kLogRelease = "Wybrana wersja: %s";

@@ -9,6 +9,8 @@ namespace tvk::text {
 // The command line.
 inline constexpr std::string_view kErrUninstallEmptyName = "Przełącznik /UNINSTALL= wymaga nazwy instalacji";
 inline constexpr std::string_view kErrVerifyAndUninstall = "Przełączników /VERIFY i /UNINSTALL nie można użyć razem";
+inline constexpr std::string_view kErrPlanWithOtherMode =
+    "Przełącznika /PLAN nie można użyć razem z /VERIFY ani z /UNINSTALL";
 
 // Choosing the installation.
 inline constexpr std::string_view kErrNoInstallation = "Nie znaleziono instalacji programu Tervo_K V17: %s";

@@ -10,7 +10,7 @@
 namespace tvk::app {
 
 int RunWithoutWizardPages(const UnattendedRun& run, int argc, char** argv) {
-  if (run.line.silent && !run.line.verySilent) {
+  if (run.line.silent && !run.line.NothingShown()) {
 #if TVK_WITH_WINDOW
     if (DisplayAvailable()) return gui::RunWithProgressWindow(argc, argv, run);
 #else

@@ -48,13 +48,18 @@ LockOutcome TakeInstallationLock(const InstallPlan& plan, RunContext& ctx, platf
   const auto prefix = platform::Machine::Current().dir();
   const std::string about = Description(plan);
   std::string holder;
-  Outcome outcome = lock.TryTake(prefix, about, holder);
+  // A rehearsal asks for the lock without making or writing its file.
+  const bool rehearsal = platform::Machine::Current().rehearsed();
+  const auto take = [&](std::string& into) {
+    return rehearsal ? lock.TryShare(prefix, into) : lock.TryTake(prefix, about, into);
+  };
+  Outcome outcome = take(holder);
   if (outcome == Outcome::Busy) {
     const std::string text = FormatText(
         text::kInstallationBusy, {holder.empty() ? std::string(text::kInstallLockHolderUnknown) : holder});
     const MsgResult answer = ctx.ui().WaitBox(MsgType::Information, text, [&] {
       std::string ignored;
-      outcome = lock.TryTake(prefix, about, ignored);
+      outcome = take(ignored);
       return outcome == Outcome::Busy;
     });
     if (answer == MsgResult::Cancel) {

@@ -59,6 +59,7 @@ constexpr SwitchSpec kSwitches[] = {
     {"LOG", Kind::Value},     {"MEDIUM", Kind::Value}, {"REPORT", Kind::Value},
     {"UNINSTALL", Kind::OptionalValue},
     {"VERIFY", Kind::OptionalValue},
+    {"PLAN", Kind::Flag},
 };
 
 const SwitchSpec* FindSwitch(std::string_view upperName) {
@@ -77,6 +78,7 @@ std::string Apply(CommandLine& line, const std::string& name, const std::string&
   else if (name == "SUPPRESSMSGBOXES") line.suppressMsgBoxes = true;
   else if (name == "REINSTALLALL") line.reinstallAll = true;
   else if (name == "FORCE") line.force = true;
+  else if (name == "PLAN") line.plan = true;
   else if (name == "RELEASE") line.release = value;
   else if (name == "OWNER") line.owner = value;
   else if (name == "DIR") line.dir = value;
@@ -144,6 +146,9 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
     }
   }
   if (result.ok() && result.line.verify && result.line.uninstall) result.error = std::string(text::kErrVerifyAndUninstall);
+  if (result.ok() && result.line.plan && (result.line.verify || result.line.uninstall)) {
+    result.error = std::string(text::kErrPlanWithOtherMode);
+  }
   if (result.ok() && (result.line.RefusesUnknown() || result.line.verify)) result.error = firstUnknown;
   return result;
 }

@@ -24,6 +24,7 @@ struct CommandLine {
   bool silent = false;            // /SILENT: only the progress is shown
   bool verySilent = false;        // /VERYSILENT: nothing is shown
   bool suppressMsgBoxes = false;  // /SUPPRESSMSGBOXES (implied by /VERYSILENT)
+  bool plan = false;              // /PLAN: the unattended run rehearsed, the machine left as it is
   bool reinstallAll = false;      // /REINSTALLALL
   bool force = false;             // /FORCE
   BackupAnswer backup = BackupAnswer::Yes;  // /BACKUP=YES|NO|CANCEL
@@ -45,12 +46,14 @@ struct CommandLine {
   std::vector<std::string> ignored;
 
   // A run without the wizard's pages that refuses what it does not know:
-  // /SILENT, /VERYSILENT, /UNINSTALL.
+  // /SILENT, /VERYSILENT, /PLAN, /UNINSTALL.
   bool RefusesUnknown() const { return Unattended() || uninstall; }
-  // A run without pages (/SILENT or /VERYSILENT).
-  bool Unattended() const { return silent || verySilent; }
+  // A run without pages (/SILENT, /VERYSILENT or /PLAN).
+  bool Unattended() const { return silent || verySilent || plan; }
+  // Nothing is shown (/VERYSILENT, or /PLAN, which runs as it does).
+  bool NothingShown() const { return verySilent || plan; }
   // Message boxes are not shown.
-  bool NoMessageBoxes() const { return suppressMsgBoxes || verySilent; }
+  bool NoMessageBoxes() const { return suppressMsgBoxes || NothingShown(); }
   // The arguments the wizard itself receives (ENV, when given).
   std::vector<std::string> WizardArguments() const;
 };

@@ -9,6 +9,7 @@
 #include "discovery/folders.h"
 #include "discovery/releases.h"
 #include "install/install.h"
+#include "platform/prefix/machine.h"
 #include "resources/strings/shell.h"
 #include "support/text_format.h"
 #include "shell/tfmain.h"
@@ -99,6 +100,8 @@ void TfMain::NextFromReady() {
   TakeChoicesIntoPlan();
   InstallPlan& plan = s_.st.plan;
   RunContext ctx(s_.ui, *progress_, stop_);
+  // A rehearsal leaves nothing behind, no record of the installation either.
+  if (platform::Machine::Current().rehearsed()) ctx.LeaveNoRecord();
   // The whole run, from the first file it writes to its last page, holds
   // the machine's installation lock; it is released when the run returns.
   platform::InstallLock lock;

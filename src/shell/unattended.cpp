@@ -77,9 +77,10 @@ int Run::Finish(int code, const std::string& reason) {
 
 std::optional<int> Run::OpenMachine() {
   std::string problem;
-  machine_ = OpenRunMachine(problem);
+  machine_ = OpenRunMachine(problem, run_.line.plan);
   if (!machine_) return Finish(kExitBadCommandLine, FormatText(text::kErrPrefix, {EscapeControls(problem)}));
   log_.Line(FormatText(text::kLogPrefix, {EscapeControls(machine_->dir().string())}));
+  if (run_.line.plan) log_.Line(std::string(text::kLogPlan));
   return std::nullopt;
 }
 
@@ -125,6 +126,7 @@ int Run::InstallAndReport(TfMain& main, WizardPlayer& player) {
   const std::string outcome =
       player.reason().empty() ? std::string(text::kOutcomeInstalled) : player.reason();
   if (run_.out != nullptr) {
+    if (run_.line.plan) *run_.out << text::kReportPlan << "\n";
     PrintReport(*run_.out, record, code, outcome, run_.line.log.value_or(""));
     run_.out->flush();
   }
@@ -143,6 +145,7 @@ int Run::Execute() {
     if (!refused.empty()) return Finish(kExitBadCommandLine, refused);
   }
   report_.log = line.log;
+  report_.mode = line.plan ? "plan" : "install";
   report_.releaseGiven = line.release;
   std::int32_t environment = -1;
   const CadProgram* program = nullptr;
@@ -157,7 +160,7 @@ int Run::Execute() {
   PlayInput input;
   if (auto code = PrepareInput(input)) return *code;
 
-  const bool silent = line.silent && !line.verySilent;
+  const bool silent = line.silent && !line.NothingShown();
   UnattendedView* view = silent ? run_.view : nullptr;
   UnattendedUi ui({line.backup, !line.NoMessageBoxes()}, log_, err_, view);
   ShellSettings settings = ShellSettings::FromEnvironment();
@@ -196,14 +199,16 @@ int FinishRun(const RunEnd& end, int code, const std::string& shown) {
   return end.reportFile.Finish(end.report, end.log.Close(code, end.err), end.err);
 }
 
-std::shared_ptr<platform::Machine> OpenRunMachine(std::string& problem) {
+std::shared_ptr<platform::Machine> OpenRunMachine(std::string& problem, bool rehearse) {
   std::shared_ptr<platform::Machine> machine;
   try {
     const fs::path dir = platform::Machine::DefaultPrefixDir();
     // The sandbox's parent folders may not exist yet on a fresh machine.
     std::error_code ec;
-    fs::create_directories(dir, ec);
+    if (!rehearse) fs::create_directories(dir, ec);
     machine = platform::Machine::Open(dir);
+    // A rehearsal reads the machine as it is and writes into an overlay.
+    if (rehearse) machine->Rehearse();
     machine->registry().KeyExists(platform::RegRoot::LocalMachine, "Software");
     machine->registry().KeyExists(platform::RegRoot::CurrentUser, "Software");
   } catch (const std::exception& e) {

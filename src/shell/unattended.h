@@ -81,7 +81,9 @@ int FinishRun(const RunEnd& end, int code, const std::string& shown);
 // created on first use) for a run and makes it the current machine; both
 // hives are read, so that one that does not parse stops the run before
 // anything is written. nullptr when it cannot be used, `problem` saying why.
-std::shared_ptr<platform::Machine> OpenRunMachine(std::string& problem);
+// With `rehearse`, nothing is created and the machine is rehearsed
+// (Machine::Rehearse): its changes go into an overlay.
+std::shared_ptr<platform::Machine> OpenRunMachine(std::string& problem, bool rehearse = false);
 
 // Runs the installation on the current machine prefix (WINEPREFIX or the
 // embedded sandbox) and returns the exit code.

@@ -49,6 +49,16 @@ TEST(CommandLineTest, ModesAndHelp) {
   const CommandLine silent = ParseCommandLine({"/SILENT"}).line;
   EXPECT_TRUE(silent.Unattended());
   EXPECT_FALSE(silent.NoMessageBoxes());
+  EXPECT_FALSE(silent.NothingShown());
+  // A rehearsal runs as /VERYSILENT does, also beside /SILENT.
+  for (const auto& args : {std::vector<std::string>{"--plan"}, std::vector<std::string>{"/SILENT", "/Plan"}}) {
+    const CommandLine plan = ParseCommandLine(args).line;
+    EXPECT_TRUE(plan.plan);
+    EXPECT_TRUE(plan.Unattended());
+    EXPECT_TRUE(plan.NothingShown());
+    EXPECT_TRUE(plan.NoMessageBoxes());
+  }
+  EXPECT_FALSE(very.plan);
   // An empty owner is a value of its own: the owner field is emptied.
   EXPECT_EQ(ParseCommandLine({"/OWNER="}).line.owner, "");
   EXPECT_EQ(ParseCommandLine({"/OWNER=\"\""}).line.owner, "");
@@ -79,6 +89,9 @@ TEST(CommandLineTest, BadCommandLinesNameTheFault) {
       {{"/RELEASE"}, "Przełącznik /RELEASE wymaga wartości (/RELEASE=...)"},
       {{"--log"}, "Przełącznik --log wymaga wartości (/LOG=...)"},
       {{"/FORCE=1"}, "Przełącznik /FORCE nie przyjmuje wartości"},
+      {{"3", "/PLAN=YES"}, "Przełącznik /PLAN nie przyjmuje wartości"},
+      // A rehearsal is unattended: what it does not know is refused.
+      {{"3", "/PLAN", "/RELEASE=2024", "/X"}, "Nieznany przełącznik: /X"},
       {{"/BACKUP=maybe"}, "Nieprawidłowa wartość /BACKUP: maybe (dozwolone: YES, NO, CANCEL)"},
       {{"3", "4", "/SILENT"}, "Nadmiarowy argument: 4"},
       {{"/SILENT", "3"}, "Nadmiarowy argument: 3"},
@@ -92,6 +105,9 @@ TEST(CommandLineTest, BadCommandLinesNameTheFault) {
       {{"/UNINSTALL=x", "y"}, "Nadmiarowy argument: y"},
       {{"--uninstall="}, "Przełącznik /UNINSTALL= wymaga nazwy instalacji"},
       {{"/VERIFY", "/UNINSTALL"}, "Przełączników /VERIFY i /UNINSTALL nie można użyć razem"},
+      // A rehearsal is of an installation only.
+      {{"3", "/PLAN", "/RELEASE=2024", "/UNINSTALL"}, "Przełącznika /PLAN nie można użyć razem z /VERIFY ani z /UNINSTALL"},
+      {{"/VERIFY=x", "/PLAN"}, "Przełącznika /PLAN nie można użyć razem z /VERIFY ani z /UNINSTALL"},
   };
   for (const BadLine& c : cases) {
     const CommandLineResult r = ParseCommandLine(c.args);

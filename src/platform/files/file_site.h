@@ -18,6 +18,8 @@
 
 namespace tvk::platform {
 
+class FileOverlay;
+
 // A change the file layer made to the host file system, noted after it
 // succeeded.
 enum class FileChange {
@@ -43,6 +45,9 @@ class FileSite {
   // Where the file layer's writes go through (see file_writes.h): the
   // real host, or a wrapper around it.
   virtual FileWrites& writes() = 0;
+  // The overlay that takes every change instead of the host during a
+  // rehearsal of a run (file_overlay.h); null when changes go to the host.
+  virtual FileOverlay* overlay() { return nullptr; }
 
   // The changes the file layer made: whether anyone keeps them now (a write
   // point tests this before it works out what to note), and the changes.

@@ -69,14 +69,60 @@ bool ClearFolder(int dirFd, const std::string& windows) {
   return ok;
 }
 
+// MoveFile under an overlay: the source is copied up (a folder with all it
+// holds) and renamed there to the target's place; the machine's source is
+// then noted as removed.
+bool MoveInOverlay(FileOverlay& overlay, const detail::Resolved& src, const detail::Resolved& dst,
+                   const fs::path& target, const struct stat& srcSt) {
+  if (src.isDriveRoot || dst.isDriveRoot) return detail::Fail(kErrorAccessDenied);
+  if (detail::ChangeForbidden(src) || detail::ChangeForbidden(dst)) return false;
+  detail::Resolved to = dst;
+  to.host = target;
+  if (!detail::Redirect(to)) return false;
+  const std::string from = overlay.MachinePathOf(src.host).string();
+  int err = S_ISDIR(srcSt.st_mode) ? overlay.CopyUpTree(from) : 0;
+  if (err == 0 && !S_ISDIR(srcSt.st_mode) && !overlay.Prepare(from, true, err)) err = err != 0 ? err : EIO;
+  if (err != 0) return detail::Fail(detail::Win32FromErrno(err, src.host));
+  const std::string upper = overlay.UpperOf(from);
+  overlay.MaterializeBelow(upper);
+  if (rename(upper.c_str(), to.host.c_str()) != 0) return detail::Fail(detail::Win32FromErrno(errno, to.host));
+  struct stat st;
+  if (!overlay.Removed(from) && lstat(from.c_str(), &st) == 0) overlay.NoteRemoved(from);
+  detail::Moved(upper, to.host);
+  return true;
+}
+
+// CreateDirectoryTree under an overlay: each missing level made as
+// CreateDirectory makes it, so that both sides are looked at.
+bool CreateTreeInOverlay(const detail::Resolved& r) {
+  std::size_t at = 3;  // after "X:\\"
+  while (at <= r.windows.size()) {
+    std::size_t end = r.windows.find('\\', at);
+    if (end == std::string::npos) end = r.windows.size();
+    const std::string level = r.windows.substr(0, end);
+    at = end + 1;
+    const std::uint32_t attributes = GetFileAttributes(level);
+    if (attributes != kInvalidAttributes) {
+      if (!(attributes & kAttrDirectory)) return detail::Fail(kErrorAlreadyExists);
+      continue;
+    }
+    if (!CreateDirectory(level)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool CreateDirectory(std::string_view path) {
   std::uint32_t error = 0;
-  const auto r = detail::Resolve(path, error);
+  auto r = detail::Resolve(path, error);
   if (!r) return detail::Fail(error);
   if (r->isDriveRoot) return detail::Fail(kErrorAlreadyExists);
   if (detail::ChangeForbidden(*r)) return false;
+  if (detail::Overlay() != nullptr) {
+    if (r->found) return detail::Fail(kErrorAlreadyExists);
+    if (!detail::Redirect(*r)) return false;
+  }
   if (mkdir(r->host.c_str(), 0777) != 0) {
     return detail::Fail(errno == ENOENT ? kErrorPathNotFound : detail::Win32FromErrno(errno, r->host));
   }
@@ -95,6 +141,7 @@ bool CreateDirectoryTree(std::string_view path) {
     if (S_ISDIR(st.st_mode)) return true;
     return detail::Fail(kErrorAlreadyExists);
   }
+  if (detail::Overlay() != nullptr) return CreateTreeInOverlay(*r);
   int fd = open(r->driveRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return detail::Fail(detail::Win32FromErrno(errno, r->driveRoot));
   const fs::path relative = r->host.lexically_relative(r->driveRoot);
@@ -138,6 +185,12 @@ bool RemoveDirectory(std::string_view path) {
   if (lstat(r->host.c_str(), &st) != 0) return detail::Fail(detail::Win32FromErrno(errno, r->host));
   if (!S_ISDIR(st.st_mode)) return detail::Fail(kErrorDirectory);
   if (r->isDriveRoot || detail::ChangeForbidden(*r)) return detail::Fail(kErrorAccessDenied);
+  if (FileOverlay* overlay = detail::Overlay()) {
+    if (!detail::MergedEntries(*overlay, *r).empty()) return detail::Fail(kErrorDirNotEmpty);
+    if (!detail::RemoveInOverlay(*overlay, *r, true)) return false;
+    detail::Changed(FileChange::Removed, r->host);
+    return true;
+  }
   detail::ForgetFolder(st);
   if (rmdir(r->host.c_str()) != 0) return detail::Fail(detail::Win32FromErrno(errno, r->host));
   detail::Changed(FileChange::Removed, r->host);
@@ -154,8 +207,12 @@ bool DeleteFile(std::string_view path) {
   // A read-only file cannot be deleted, as on Windows (also for root).
   if (!S_ISLNK(st.st_mode) && detail::ModeReadOnly(st.st_mode)) return detail::Fail(kErrorAccessDenied);
   if (detail::ChangeForbidden(*r)) return false;
-  if (S_ISREG(st.st_mode)) detail::KeepPrevious(r->host, r->host);
-  if (unlink(r->host.c_str()) != 0) return detail::Fail(detail::Win32FromErrno(errno, r->host));
+  if (FileOverlay* overlay = detail::Overlay()) {
+    if (!detail::RemoveInOverlay(*overlay, *r, false)) return false;
+  } else {
+    if (S_ISREG(st.st_mode)) detail::KeepPrevious(r->host, r->host);
+    if (unlink(r->host.c_str()) != 0) return detail::Fail(detail::Win32FromErrno(errno, r->host));
+  }
   detail::Changed(FileChange::Removed, r->host);
   return true;
 }
@@ -175,6 +232,7 @@ bool MoveFile(std::string_view from, std::string_view to) {
     if (!SameEntry(srcSt, dstSt)) return detail::Fail(kErrorAlreadyExists);
     target = target.parent_path() / fs::path(dst->windows.substr(dst->windows.rfind('\\') + 1));
   }
+  if (FileOverlay* overlay = detail::Overlay()) return MoveInOverlay(*overlay, *src, *dst, target, srcSt);
   if (!ParentIsFolder(target)) return detail::Fail(kErrorPathNotFound);
   if (src->isDriveRoot || dst->isDriveRoot) return detail::Fail(kErrorAccessDenied);
   if (detail::ChangeForbidden(*src) || detail::ChangeForbidden(*dst)) return false;
@@ -207,6 +265,11 @@ bool DeleteTree(std::string_view path) {
   }
   if (r->isDriveRoot) return detail::Fail(kErrorAccessDenied);
   if (detail::ChangeForbidden(*r)) return false;
+  if (FileOverlay* overlay = detail::Overlay()) {
+    if (!detail::RemoveInOverlay(*overlay, *r, S_ISDIR(st.st_mode))) return false;
+    detail::Changed(FileChange::Removed, r->host);
+    return true;
+  }
   if (!S_ISDIR(st.st_mode)) {  // a file or a link: only the entry itself goes
     if (S_ISREG(st.st_mode)) detail::KeepPrevious(r->host, r->host);
     if (unlink(r->host.c_str()) != 0) return detail::Fail(detail::Win32FromErrno(errno, r->host));

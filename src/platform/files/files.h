@@ -85,6 +85,8 @@ class PathError : public std::runtime_error {
 
 // Windows path -> host path (raises PathError for a relative path or a
 // missing drive). Relative paths are not resolved here.
+// During a rehearsal (FileOverlay) the path is the machine's, never the
+// overlay's.
 std::filesystem::path HostPath(std::string_view windowsPath);
 // Host path -> Windows path through the drive that holds it (the most
 // specific one; z: for "/"); nullopt when no drive reaches it.
@@ -333,6 +335,19 @@ EntryCopy CopyFolderEntry(const ResolvedFolder& source, const LinkFence& fence, 
 // A file is never under its final name before all of it is there.
 EntryCopy MoveFolderEntry(const ResolvedFolder& source, const LinkFence& fence, const ResolvedFolder& target,
                           std::string_view name);
+
+// During a rehearsal of a run (see file_overlay.h): the new file `name` of
+// `size` bytes in `folder`, which the run writes and does not read back (a
+// copy, an extracted file), noted instead of written, with the checks and
+// the journal entry of File::CreateAlways and the room its bytes take; its
+// bytes are those of the host file `sourceHost` (empty: none) should
+// anything read it. Raises IoError as File::CreateAlways raises. nullopt
+// when the run is no rehearsal or the file cannot be noted so (the caller
+// writes it); else kErrorSuccess, or kErrorDiskFull when its bytes would
+// not fit (the file is then there, torn, as a real write leaves it). The
+// new file's mode lacks the permission bits `lacking`.
+std::optional<std::uint32_t> RehearseNewFile(const ResolvedFolder& folder, std::string_view name, std::uint64_t size,
+                                             std::string_view sourceHost, std::uint32_t lacking = 0);
 
 // Whole-file helpers. ReadFileBytes: nullopt when it cannot be read.
 std::optional<std::string> ReadFileBytes(std::string_view path);

@@ -93,7 +93,7 @@ std::optional<Found> ChangeableEntry(std::string_view path) {
     SetLastError(detail::Win32FromErrno(errno, found.where.host));
     return std::nullopt;
   }
-  if (detail::ChangeForbidden(found.where)) return std::nullopt;
+  if (detail::ChangeForbidden(found.where) || !detail::Redirect(found.where, false)) return std::nullopt;
   return found;
 }
 
@@ -193,6 +193,34 @@ DIR* OpenListing(std::string_view folder, std::optional<detail::Resolved>& r) {
   return dir;
 }
 
+// The entries of the open folder `dir` found as `r`, with the host path of
+// each ("." and ".." the folder's own); under an overlay, both sides'.
+// Closes `dir`.
+std::vector<detail::Listed> Entries(DIR* dir, const detail::Resolved& r, bool withDots) {
+  std::vector<detail::Listed> out;
+  if (FileOverlay* overlay = detail::Overlay()) {
+    closedir(dir);
+    if (withDots) {
+      out.push_back({".", r.host});
+      out.push_back({"..", r.host});
+    }
+    for (detail::Listed& listed : detail::MergedEntries(*overlay, r)) {
+      // A listing with the attributes of each entry makes a noted file.
+      if (listed.noted) overlay->Materialize(listed.host.string());
+      out.push_back(std::move(listed));
+    }
+    return out;
+  }
+  while (const dirent* e = readdir(dir)) {
+    const std::string_view name = e->d_name;
+    const bool dot = name == "." || name == "..";
+    if (dot && !withDots) continue;
+    out.push_back({std::string(name), dot ? r.host : r.host / name});
+  }
+  closedir(dir);
+  return out;
+}
+
 }  // namespace
 
 std::optional<std::vector<FindData>> ListDirectory(std::string_view folder) {
@@ -202,11 +230,11 @@ std::optional<std::vector<FindData>> ListDirectory(std::string_view folder) {
   const bool dotFilesHidden = detail::DotFilesHidden();
   std::vector<FindData> entries;
   std::vector<FindData> dots;
-  while (const dirent* e = readdir(dir)) {
-    const std::string name = e->d_name;
+  for (const detail::Listed& listed : Entries(dir, *r, true)) {
+    const std::string& name = listed.name;
     const bool dot = name == "." || name == "..";
     if (dot && r->isDriveRoot) continue;
-    const fs::path host = dot ? r->host : r->host / name;
+    const fs::path& host = listed.host;
     struct stat st;
     if (!detail::StatEntry(host, st)) continue;  // vanished meanwhile
     FindData d;
@@ -216,7 +244,6 @@ std::optional<std::vector<FindData>> ListDirectory(std::string_view folder) {
     d.lastWriteUnixNs = Nanoseconds(st.st_mtim);
     (dot ? dots : entries).push_back(std::move(d));
   }
-  closedir(dir);
   std::sort(dots.begin(), dots.end(), [](const FindData& a, const FindData& b) { return a.name < b.name; });
   std::sort(entries.begin(), entries.end(), [](const FindData& a, const FindData& b) {
     const int c = CompareNoCase(a.name, b.name);
@@ -232,7 +259,16 @@ std::optional<std::vector<FolderEntry>> ListFolderEntries(std::string_view folde
   DIR* dir = OpenListing(folder, r);
   if (dir == nullptr) return std::nullopt;
   std::vector<FolderEntry> entries;
-  while (const dirent* e = readdir(dir)) {
+  if (FileOverlay* overlay = detail::Overlay()) {
+    closedir(dir);
+    for (detail::Listed& listed : detail::MergedEntries(*overlay, *r)) {
+      struct stat st;
+      if (!listed.noted && !detail::StatEntry(listed.host, st)) continue;
+      entries.push_back({std::move(listed.name), !listed.noted && S_ISDIR(st.st_mode)});
+    }
+    dir = nullptr;
+  }
+  while (const dirent* e = dir != nullptr ? readdir(dir) : nullptr) {
     const std::string_view name = e->d_name;
     if (name == "." || name == "..") continue;
     FolderEntry entry{std::string(name), e->d_type == DT_DIR};
@@ -247,7 +283,7 @@ std::optional<std::vector<FolderEntry>> ListFolderEntries(std::string_view folde
     }
     entries.push_back(std::move(entry));
   }
-  closedir(dir);
+  if (dir != nullptr) closedir(dir);
   std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
     const int c = CompareNoCase(a.name, b.name);
     return c != 0 ? c < 0 : a.name < b.name;
@@ -261,6 +297,11 @@ std::optional<std::size_t> CountDirectoryEntries(std::string_view folder) {
   DIR* dir = OpenListing(folder, r);
   if (dir == nullptr) return std::nullopt;
   std::size_t count = 0;
+  if (FileOverlay* overlay = detail::Overlay()) {
+    closedir(dir);
+    SetLastError(kErrorSuccess);
+    return detail::MergedEntries(*overlay, *r).size();
+  }
   while (const dirent* e = readdir(dir)) {
     const std::string_view name = e->d_name;
     if (name != "." && name != "..") ++count;

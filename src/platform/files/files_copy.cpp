@@ -113,7 +113,31 @@ bool Changed(int fd, const struct stat& before) {
          !SameTime(now.st_ctim, before.st_ctim);
 }
 
+// Under an overlay a copy takes its room but not its bytes: the target gets
+// the source's size as a hole.
+std::uint32_t CountSteps(int out, std::uint64_t size, const fs::path& host, std::string_view windowsPath) {
+  FileWrites& writes = CurrentFileSite().writes();
+  std::uint64_t done = 0;
+  std::uint32_t code = kErrorSuccess;
+  while (done < size) {
+    const std::uint64_t want = std::min<std::uint64_t>(kChunk, size - done);
+    const std::uint64_t granted = writes.Writing(windowsPath, want);
+    done += granted;
+    if (granted < want) {
+      code = kErrorDiskFull;
+      break;
+    }
+  }
+  const off_t at = lseek(out, 0, SEEK_CUR);
+  if (at < 0 || ftruncate(out, at + static_cast<off_t>(done)) != 0 ||
+      lseek(out, static_cast<off_t>(done), SEEK_CUR) < 0) {
+    return Win32FromErrno(errno, host);
+  }
+  return code;
+}
+
 std::uint32_t CopySteps(int in, int out, std::uint64_t size, const fs::path& host, std::string_view windowsPath) {
+  if (Overlay() != nullptr) return CountSteps(out, size, host, windowsPath);
   FileWrites& writes = CurrentFileSite().writes();
   bool kernelCopy = true;
   std::vector<char> buffer;
@@ -211,7 +235,7 @@ bool CopyFile(std::string_view from, std::string_view to, bool failIfExists) {
   std::uint32_t error = 0;
   const auto src = detail::Resolve(from, error);
   if (!src) return detail::Fail(error);
-  const auto dst = detail::Resolve(to, error);
+  auto dst = detail::Resolve(to, error);
   if (!dst) return detail::Fail(error);
   // Regular files only, and the open never waits (a pipe, a device).
   Fd in(open(src->host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
@@ -234,7 +258,7 @@ bool CopyFile(std::string_view from, std::string_view to, bool failIfExists) {
   } else if (errno != ENOENT) {
     return detail::Fail(detail::Win32FromErrno(errno, dst->host));
   }
-  if (detail::ChangeForbidden(*dst)) return false;
+  if (detail::ChangeForbidden(*dst) || !detail::Redirect(*dst)) return false;
   CurrentFileSite().writes().Opening(dst->windows);
   if (existed) detail::KeepPrevious(dst->host, dst->host);
   TempFile temp(dst->host);
@@ -303,6 +327,8 @@ std::optional<std::string> ReadFileBytes(std::string_view path) {
 }
 
 void RemoveLeftoverTempFiles(std::string_view folder, bool withSubfolders) {
+  // A rehearsal removes nothing from the machine.
+  if (detail::Overlay() != nullptr) return;
   std::uint32_t error = 0;
   const auto r = detail::Resolve(folder, error);
   if (!r) return;
@@ -332,7 +358,7 @@ bool WriteFileAtomic(std::string_view path, std::string_view bytes) {
   if (exists && (S_ISDIR(st.st_mode) || detail::ModeReadOnly(st.st_mode))) {
     return detail::Fail(kErrorAccessDenied);
   }
-  if (detail::ChangeForbidden(*r)) return false;
+  if (detail::ChangeForbidden(*r) || !detail::Redirect(*r)) return false;
   CurrentFileSite().writes().Opening(r->windows);
   if (exists) detail::KeepPrevious(r->host, r->host);
   TempFile temp(r->host);

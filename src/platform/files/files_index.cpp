@@ -210,6 +210,10 @@ void NoteRenamed(const fs::path& from, const fs::path& to) {
 }
 
 void Changed(FileChange change, const fs::path& host) {
+  if (FileOverlay* overlay = Overlay()) {
+    if (change == FileChange::FolderCreated) overlay->NoteUpperFolder(overlay->MachinePathOf(host));
+    if (change == FileChange::Removed) overlay->ForgetUpperFolders();
+  }
   switch (change) {
     case FileChange::FolderCreated: NoteCreated(host); break;
     case FileChange::Removed: NoteRemoved(host); break;
@@ -220,6 +224,7 @@ void Changed(FileChange change, const fs::path& host) {
 }
 
 void Moved(const fs::path& from, const fs::path& to) {
+  if (FileOverlay* overlay = Overlay()) overlay->ForgetUpperFolders();
   NoteRenamed(from, to);
   CurrentFileSite().FileMoved(from, to);
 }

@@ -8,8 +8,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/files/file_overlay.h"
 #include "platform/files/file_site.h"
+
+namespace tvk::platform {
+class ResolvedFolder;
+}  // namespace tvk::platform
 
 namespace tvk::platform::detail {
 
@@ -110,6 +116,33 @@ std::uint32_t Win32FromErrno(int err, const std::filesystem::path& host);
 // True (with ERROR_ACCESS_DENIED set) when the machine's file writes
 // refuse a change of this Windows path.
 bool ChangeForbidden(const Resolved& r);
+
+// The overlay of the machine in use, null when changes go to the host.
+FileOverlay* Overlay();
+// Where a change of `r` is made: under an overlay, its place in the upper
+// folder, prepared there (see FileOverlay::Prepare) and put into `r.host`;
+// without one, `r` as it is. False with the last error set when the host
+// would refuse the change.
+bool Redirect(Resolved& r, bool needFolderWrite = true);
+// Under an overlay: the entry `r` (found) removed, as unlink or rmdir would
+// remove it; the removal is then noted as the caller notes it.
+bool RemoveInOverlay(FileOverlay& overlay, const Resolved& r, bool folder);
+// Under an overlay: whether one side holds all of the found folder `host`
+// (a host path of either side): a folder the run made, or one of the
+// machine the run has not written into.
+bool OneSided(FileOverlay& overlay, const std::string& host);
+// Whether `folder` is held open and its descriptor sees all of it (under an
+// overlay: it is still one-sided).
+bool HeldWhole(const ResolvedFolder& folder);
+// Under an overlay, the entries of the found folder `r` as both sides hold
+// them: the upper folder's first, then the machine's that the run neither
+// removed nor replaced; each with the host path where it is.
+struct Listed {
+  std::string name;
+  std::filesystem::path host;
+  bool noted = false;  // a file the overlay noted but has not made (a file)
+};
+std::vector<Listed> MergedEntries(FileOverlay& overlay, const Resolved& r);
 
 // No write bit at all: Wine's read-only attribute.
 inline bool ModeReadOnly(mode_t mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }

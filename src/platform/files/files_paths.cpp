@@ -133,6 +133,33 @@ int StepInto(std::string& host, std::string_view part) {
   return err;
 }
 
+// StepInto under an overlay: `host` is the machine's path; the component
+// is looked for in the upper folder first, then on the machine, where an
+// entry the run removed is missing. `inUpper` says where it was found.
+int StepIntoMerged(FileOverlay& overlay, std::string& host, std::string_view part, bool& inUpper) {
+  std::string upper;
+  if (overlay.HasUpperFolder(host)) {
+    upper = overlay.UpperOf(host);
+    const std::size_t folderEnd = upper.size();
+    inUpper = StepInto(upper, part) == 0;
+    // A file noted but not made is made once it is looked for.
+    if (!inUpper && overlay.Materialize(upper)) inUpper = true;
+    if (!inUpper) upper.resize(folderEnd);
+  }
+  if (inUpper) {
+    if (host.back() != '/') host += '/';
+    host += upper.substr(upper.rfind('/') + 1);
+    return 0;
+  }
+  const std::size_t folderEnd = host.size();
+  const int err = StepInto(host, part);
+  if (err != 0 || !overlay.Removed(host)) return err;
+  host.resize(folderEnd);
+  if (host.back() != '/') host += '/';
+  host += part;
+  return ENOENT;
+}
+
 // Marks `r` as not found: its lookup failed with `err` at the component
 // that ends `host`. The code is the one a stat of the whole path gives: a
 // missing last component of an existing folder is a missing file, a
@@ -147,6 +174,17 @@ void NoteMissing(Resolved& r, int err, bool last, const std::string& host) {
 }
 
 }  // namespace
+
+bool OneSided(FileOverlay& overlay, const std::string& host) {
+  if (overlay.InUpper(host)) return overlay.Whole(overlay.MachinePathOf(host));
+  return !overlay.HasUpperFolder(host) && !overlay.Opaque(host);
+}
+
+bool HeldWhole(const ResolvedFolder& folder) {
+  if (folder.descriptor() < 0) return false;
+  FileOverlay* overlay = Overlay();
+  return overlay == nullptr || OneSided(*overlay, folder.resolved()->host.native());
+}
 
 bool PlainName(std::string_view name) {
   if (name.empty() || name.back() == '.' || name.back() == ' ') return false;
@@ -186,18 +224,23 @@ std::optional<Resolved> Resolve(std::string_view windowsPath, std::uint32_t& err
   r.windows = std::string(1, static_cast<char>(parsed->drive - 32)) + ":";
   std::string host = r.driveRoot.string();
   r.found = true;
+  FileOverlay* overlay = Overlay();
+  bool inUpper = false;
   for (std::size_t i = 0; i < parsed->parts.size(); ++i) {
     const std::string& part = parsed->parts[i];
     r.windows += "\\" + part;
     if (r.found) {
       // Once a component is missing, the rest is kept as written.
-      if (const int err = StepInto(host, part)) NoteMissing(r, err, i + 1 == parsed->parts.size(), host);
+      const int err = overlay != nullptr ? StepIntoMerged(*overlay, host, part, inUpper) : StepInto(host, part);
+      if (err != 0) NoteMissing(r, err, i + 1 == parsed->parts.size(), host);
       continue;
     }
     host += '/';
     host += part;
   }
   if (r.isDriveRoot) r.windows += "\\";
+  // Under an overlay an entry the run made or changed is read where it is.
+  if (overlay != nullptr && r.found && inUpper) host = overlay->UpperOf(host);
   r.host = std::move(host);
   return r;
 }
@@ -206,13 +249,21 @@ std::optional<Resolved> ResolveIn(const Resolved& folder, std::string_view name,
   std::string windows = folder.windows;
   if (!folder.isDriveRoot) windows += '\\';
   windows += name;
+  FileOverlay* overlay = Overlay();
   if (!folder.found || !PlainName(name)) return Resolve(windows, error);
+  if (overlay != nullptr && !OneSided(*overlay, folder.host.native())) return Resolve(windows, error);
   Resolved r;
   r.driveRoot = folder.driveRoot;
   r.windows = std::move(windows);
   std::string host = folder.host.string();
   r.found = true;
-  if (const int err = StepInto(host, name)) NoteMissing(r, err, true, host);
+  int err = StepInto(host, name);
+  if (err != 0 && overlay != nullptr && overlay->InUpper(host) && overlay->Materialize(host)) err = 0;
+  if (err != 0) {
+    NoteMissing(r, err, true, host);
+  } else if (overlay != nullptr && !overlay->InUpper(host) && overlay->Removed(host)) {
+    NoteMissing(r, ENOENT, true, host);
+  }
   r.host = std::move(host);
   return r;
 }
@@ -235,6 +286,11 @@ ResolvedFolder::ResolvedFolder(std::string_view windowsFolder) : path_(windowsFo
     folder_ = std::make_unique<detail::Resolved>(std::move(*r));
     // The folder itself, held open: its entries are then found relative to
     // it, without walking its path again.
+    // Under an overlay a folder is held where one side is all of it: a
+    // folder the run made, or one of the machine that the run has not
+    // written into (see detail::HeldWhole).
+    FileOverlay* overlay = detail::Overlay();
+    if (folder_->found && overlay != nullptr && !detail::OneSided(*overlay, folder_->host.native())) return;
     if (folder_->found) dir_.Reset(open(folder_->host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   }
 }
@@ -294,6 +350,8 @@ fs::path HostPath(std::string_view windowsPath) {
     }
     throw PathError(std::string(text::kNoDrivePath) + std::string(windowsPath) + std::string(text::kNoDrivePathTail));
   }
+  // Above the file layer a path is the machine's, also during a rehearsal.
+  if (const FileOverlay* overlay = detail::Overlay()) return overlay->MachinePathOf(r->host);
   return r->host;
 }
 

@@ -55,7 +55,7 @@ constexpr const char* kDosAttrib = "user.DOSATTRIB";
 // it gets the folder's default mode and no attribute of the old one; a link
 // is written through to its target, which loses its hidden and system bits.
 // A new file is never read-only: the umask takes no write bit of its owner.
-int OpenForWriting(const detail::Resolved& r, std::string_view path, int flags,
+int OpenForWriting(detail::Resolved r, std::string_view path, int flags,
                    std::filesystem::path* noted = nullptr) {
   struct stat st;
   const bool existed = r.found && stat(r.host.c_str(), &st) == 0;
@@ -64,6 +64,7 @@ int OpenForWriting(const detail::Resolved& r, std::string_view path, int flags,
   }
   if (existed && !S_ISREG(st.st_mode)) Raise(kCreateWhat, path, kErrorCantAccessFile);
   if (detail::ChangeForbidden(r)) Raise(kCreateWhat, path, kErrorAccessDenied);
+  if (!detail::Redirect(r)) Raise(kCreateWhat, path, LastError());
   CurrentFileSite().writes().Opening(r.windows);
   struct stat link;
   const bool plain = existed && lstat(r.host.c_str(), &link) == 0 && S_ISREG(link.st_mode);
@@ -153,11 +154,34 @@ int CreateNew(const ResolvedFolder& folder, std::string_view name, const std::st
 // Whether `name` can be made in `folder` by CreateNew: the folder is held
 // open and its index knows no entry of that name.
 bool SurelyNew(const ResolvedFolder& folder, std::string_view name) {
+  // Under an overlay only a folder of the upper side takes new files by its
+  // descriptor.
+  const FileOverlay* overlay = detail::Overlay();
+  if (overlay != nullptr && (folder.descriptor() < 0 || !overlay->InUpper(folder.resolved()->host.native()) ||
+                             !detail::HeldWhole(folder))) {
+    return false;
+  }
   return folder.descriptor() >= 0 && detail::PlainName(name) &&
          !detail::MayHoldNoCase(folder.descriptor(), folder.resolved()->host.c_str(), name);
 }
 
 }  // namespace
+
+std::optional<std::uint32_t> RehearseNewFile(const ResolvedFolder& folder, std::string_view name, std::uint64_t size,
+                                             std::string_view sourceHost, std::uint32_t lacking) {
+  FileOverlay* overlay = detail::Overlay();
+  if (overlay == nullptr || !SurelyNew(folder, name)) return std::nullopt;
+  const std::string path = folder.PathOf(name);
+  const detail::Resolved r = detail::EntryOf(*folder.resolved(), name);
+  if (detail::ChangeForbidden(r)) Raise(kCreateWhat, path, kErrorAccessDenied);
+  FileSite& site = CurrentFileSite();
+  site.writes().Opening(r.windows);
+  const mode_t mode = ((0666 & ~static_cast<mode_t>(lacking)) & ~overlay->umask()) | S_IWUSR;
+  overlay->AddPhantom(r.host.string(), size, mode, std::string(sourceHost));
+  if (site.RecordingChanges()) site.FileChanged(FileChange::Written, r.host);
+  const std::uint64_t granted = size == 0 ? 0 : site.writes().Writing(path, size);
+  return granted < size ? kErrorDiskFull : kErrorSuccess;
+}
 
 File File::OpenRead(std::string_view path) {
   return File(OpenForReading(ResolveOrRaise(kOpenWhat, path), path), std::string(path));
@@ -165,7 +189,7 @@ File File::OpenRead(std::string_view path) {
 
 File File::OpenRead(const ResolvedFolder& folder, std::string_view name) {
   std::string path = folder.PathOf(name);
-  if (folder.descriptor() >= 0 && detail::PlainName(name)) {
+  if (detail::HeldWhole(folder) && detail::PlainName(name)) {
     // The name as written, relative to the folder; a name that is not there
     // as written is looked for without regard to case below.
     const std::string leaf(name);
@@ -331,8 +355,21 @@ EntryCopy Failure(std::string_view what, std::string_view path, std::uint32_t co
 
 EntryCopy CopyFolderEntry(const ResolvedFolder& source, const LinkFence& fence, const ResolvedFolder& target,
                           std::string_view name) {
-  if (source.descriptor() < 0 || !detail::PlainName(name)) return CopyEntryInFull(source, fence, target, name);
+  if (!detail::HeldWhole(source) || !detail::PlainName(name)) return CopyEntryInFull(source, fence, target, name);
   const std::string leaf(name);
+  // A rehearsal's copy of a file it noted but did not make (an extracted
+  // file) is noted in turn, with that file's size and bytes.
+  if (FileOverlay* overlay = detail::Overlay()) {
+    std::uint64_t size = 0;
+    std::string bytesOf;
+    const std::string at = (source.resolved()->host / leaf).string();
+    if (overlay->Phantom(at, size, bytesOf) && !fence.PlainEntryLeaves(name).value_or(true)) {
+      if (const auto rehearsed = RehearseNewFile(target, name, size, bytesOf)) {
+        if (*rehearsed != kErrorSuccess) return Failure(kWriteWhat, target.PathOf(name), *rehearsed);
+        return {EntryCopy::Copied, kErrorSuccess, {}};
+      }
+    }
+  }
   // Without following a link: a link is judged by the fence first.
   Fd in(openat(source.descriptor(), leaf.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW));
   if (in.get() < 0) return CopyEntryInFull(source, fence, target, name);
@@ -357,6 +394,11 @@ EntryCopy CopyFolderEntry(const ResolvedFolder& source, const LinkFence& fence, 
   // The copy lets no more users read it than its source does: it is made
   // without the group's and others' permissions that the source lacks.
   const mode_t lacking = ~st.st_mode & (S_IRWXG | S_IRWXO);
+  const std::string sourceHost = detail::Overlay() != nullptr ? (source.resolved()->host / leaf).string() : std::string();
+  if (const auto rehearsed = RehearseNewFile(target, name, static_cast<std::uint64_t>(st.st_size), sourceHost, lacking)) {
+    if (*rehearsed != kErrorSuccess) return Failure(kWriteWhat, path, *rehearsed);
+    return {EntryCopy::Copied, kErrorSuccess, {}};
+  }
   std::filesystem::path noted;
   Fd out(CreateNew(target, name, path, 0666 & ~lacking, &noted));
   if (out.get() < 0) {
@@ -385,8 +427,10 @@ EntryCopy MoveFolderEntry(const ResolvedFolder& source, const LinkFence& fence, 
   // A new name only, into a held folder whose new files get their mode from
   // the umask alone, and a regular file with the mode a copy would get
   // there: the file moved is then what a copy would have made, and it
-  // never replaces anything.
-  if (source.descriptor() < 0 || !SurelyNew(target, name) || !target.NewFilesKeepOwnerWrite()) {
+  // never replaces anything. A rehearsal notes a copy instead, as it does
+  // for every file put in place.
+  if (detail::Overlay() != nullptr || source.descriptor() < 0 || !SurelyNew(target, name) ||
+      !target.NewFilesKeepOwnerWrite()) {
     return CopyFolderEntry(source, fence, target, name);
   }
   const std::string leaf(name);

@@ -19,6 +19,7 @@
 #include <system_error>
 #include <vector>
 
+#include "resources/strings/files.h"
 #include "resources/strings/zip.h"
 
 namespace tvk::platform {
@@ -390,6 +391,14 @@ void ExtractFile(zip_t* za, zip_uint64_t index, std::string_view archive, const 
     current.resolved.reset();
   }
   if (!current.resolved) current.resolved.emplace(current.path);
+  // A rehearsal notes the file with the size the archive declares for it.
+  const std::string_view leaf = std::string_view(target).substr(parent.size() + 1);
+  if (const auto rehearsed = RehearseNewFile(*current.resolved, leaf, declared, {})) {
+    if (*rehearsed != kErrorSuccess) {
+      throw IoError(*rehearsed, std::string(text::kFileCannotWrite) + " \"" + target + "\". " + SystemErrorMessage(*rehearsed));
+    }
+    return;
+  }
   File out = File::CreateAlways(*current.resolved, std::string_view(target).substr(parent.size() + 1));
   std::uint64_t written = 0;
   for (;;) {

@@ -60,7 +60,8 @@ std::filesystem::path InstallLockFile(const std::filesystem::path& prefixDir) {
   return prefixDir / std::string(kInstallLockFileName);
 }
 
-InstallLock::InstallLock(InstallLock&& other) noexcept : fd_(other.fd_), abandoned_(std::move(other.abandoned_)) {
+InstallLock::InstallLock(InstallLock&& other) noexcept
+    : fd_(other.fd_), shared_(std::exchange(other.shared_, false)), abandoned_(std::move(other.abandoned_)) {
   other.fd_ = -1;
 }
 
@@ -68,6 +69,7 @@ InstallLock& InstallLock::operator=(InstallLock&& other) noexcept {
   if (this != &other) {
     Release();
     fd_ = other.fd_;
+    shared_ = std::exchange(other.shared_, false);
     abandoned_ = std::move(other.abandoned_);
     other.fd_ = -1;
   }
@@ -78,6 +80,24 @@ InstallLock::Outcome InstallLock::Refuse(Refusal why, int err) {
   refusal_ = why;
   refusalError_ = err;
   return Outcome::Refused;
+}
+
+InstallLock::Outcome InstallLock::Lock(int fd, short type, std::string& holder) {
+  struct flock lock = WholeFile(type);
+  int rc;
+  do {
+    rc = fcntl(fd, F_OFD_SETLK, &lock);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    const int err = errno;
+    const bool busy = err == EAGAIN || err == EACCES;
+    if (busy) holder = ReadDescription(fd);
+    close(fd);
+    return busy ? Outcome::Busy : Refuse(Refusal::CannotLock, err);
+  }
+  fd_ = fd;
+  abandoned_ = ReadDescription(fd_);
+  return Outcome::Taken;
 }
 
 InstallLock::Outcome InstallLock::TryTake(const std::filesystem::path& prefixDir, std::string_view about,
@@ -110,28 +130,42 @@ InstallLock::Outcome InstallLock::TryTake(const std::filesystem::path& prefixDir
     close(fd);
     return Refuse(S_ISDIR(st.st_mode) ? Refusal::Folder : Refusal::NotRegular, 0);
   }
-  struct flock lock = WholeFile(F_WRLCK);
-  int rc;
-  do {
-    rc = fcntl(fd, F_OFD_SETLK, &lock);
-  } while (rc != 0 && errno == EINTR);
-  if (rc != 0) {
-    const int err = errno;
-    const bool busy = err == EAGAIN || err == EACCES;
-    if (busy) holder = ReadDescription(fd);
-    close(fd);
-    return busy ? Outcome::Busy : Refuse(Refusal::CannotLock, err);
+  const Outcome outcome = Lock(fd, F_WRLCK, holder);
+  if (outcome == Outcome::Taken) WriteDescription(fd_, about);
+  return outcome;
+}
+
+InstallLock::Outcome InstallLock::TryShare(const std::filesystem::path& prefixDir, std::string& holder) {
+  holder.clear();
+  refusal_ = Refusal::None;
+  refusalError_ = 0;
+  if (held()) return Outcome::Taken;
+  abandoned_.clear();
+  const std::filesystem::path file = InstallLockFile(prefixDir);
+  struct stat st {};
+  if (lstat(file.c_str(), &st) != 0) {
+    // No file: the run would make one where the prefix folder can be written.
+    return access(prefixDir.c_str(), W_OK) != 0 ? Outcome::Unavailable : Outcome::Taken;
   }
-  fd_ = fd;
-  abandoned_ = ReadDescription(fd_);
-  WriteDescription(fd_, about);
-  return Outcome::Taken;
+  if (S_ISLNK(st.st_mode)) return Refuse(Refusal::Link, ELOOP);
+  if (S_ISDIR(st.st_mode)) return Refuse(Refusal::Folder, EISDIR);
+  if (!S_ISREG(st.st_mode)) return Refuse(Refusal::NotRegular, 0);
+  if (access(file.c_str(), W_OK) != 0) {
+    const int err = errno;
+    if (access(prefixDir.c_str(), W_OK) != 0) return Outcome::Unavailable;
+    return Refuse(Refusal::CannotOpen, err);
+  }
+  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return Refuse(Refusal::CannotOpen, errno);
+  const Outcome outcome = Lock(fd, F_RDLCK, holder);
+  shared_ = outcome == Outcome::Taken;
+  return outcome;
 }
 
 void InstallLock::Release() {
   if (fd_ < 0) return;
   // The description goes first, so no one reads it after the lock is free.
-  (void)ftruncate(fd_, 0);
+  if (!std::exchange(shared_, false)) (void)ftruncate(fd_, 0);
   close(fd_);  // closing the last descriptor of the description drops the lock
   fd_ = -1;
 }

@@ -64,6 +64,13 @@ class InstallLock {
   // another holds it, `holder` receives that one's description (empty when
   // it has not written one yet). Taking it again while held is Taken.
   Outcome TryTake(const std::filesystem::path& prefixDir, std::string_view about, std::string& holder);
+  // TryTake for a rehearsal of a run, which changes nothing: the lock file
+  // is neither made nor written. An existing file is opened for reading and
+  // its lock taken shared (so no installation starts meanwhile, while
+  // another rehearsal may); a missing one is Taken without being held, or
+  // Unavailable where no lock file could be made. Busy and the refusals
+  // are as TryTake would give them.
+  Outcome TryShare(const std::filesystem::path& prefixDir, std::string& holder);
   // The description found in the lock file when this object took the lock:
   // what a holder that ended without giving the lock up (a killed
   // installer) wrote; empty when the last holder gave it up.
@@ -77,8 +84,12 @@ class InstallLock {
 
  private:
   Outcome Refuse(Refusal why, int err);
+  // Locks the open lock file `fd` (F_WRLCK or F_RDLCK) without waiting and
+  // holds it, or closes it: Busy with the holder's description, or refused.
+  Outcome Lock(int fd, short type, std::string& holder);
 
   int fd_ = -1;
+  bool shared_ = false;  // taken by TryShare: the file is left as it is
   std::string abandoned_;
   Refusal refusal_ = Refusal::None;
   int refusalError_ = 0;

@@ -209,7 +209,21 @@ bool Machine::DotFilesHidden() {
 
 std::string Machine::WindowsFolder() { return SpecialFolder(kCsidlWindows).value_or("C:\\windows"); }
 
+void Machine::Rehearse(const fs::path& tempRoot) {
+  if (overlay_) return;
+  overlay_ = std::make_unique<FileOverlay>(*fileWrites_, tempRoot);
+  fileWrites_ = &overlay_->writes();
+  registry_->KeepInMemory();
+}
+
+void Machine::FileMoved(const fs::path& from, const fs::path& to) {
+  if (overlay_) return journal_->NoteMove(overlay_->MachinePathOf(from), overlay_->MachinePathOf(to));
+  journal_->NoteMove(from, to);
+}
+
 void Machine::FileChanged(FileChange change, const fs::path& host) {
+  // A rehearsal's entry names the machine's path, as the real run's does.
+  if (overlay_ && overlay_->InUpper(host.native())) return FileChanged(change, overlay_->MachinePathOf(host));
   switch (change) {
     case FileChange::Written: return journal_->NoteFile(ChangeKind::FileWritten, host);
     case FileChange::Created: return journal_->NoteFile(ChangeKind::FileWritten, host, true);

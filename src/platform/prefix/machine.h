@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/file_overlay.h"
 #include "platform/files/file_site.h"
 #include "platform/registry/change_journal.h"
 #include "platform/registry/registry.h"
@@ -70,9 +71,8 @@ class Machine : public FileSite {
   FileWrites& writes() override { return *fileWrites_; }
   bool RecordingChanges() override { return journal_->recording(); }
   void FileChanged(FileChange change, const std::filesystem::path& host) override;
-  void FileMoved(const std::filesystem::path& from, const std::filesystem::path& to) override {
-    journal_->NoteMove(from, to);
-  }
+  void FileMoved(const std::filesystem::path& from, const std::filesystem::path& to) override;
+  FileOverlay* overlay() override { return overlay_.get(); }
   bool KeepsContents() override { return journal_->keepsBefore(); }
   bool WantsPrevious(const std::filesystem::path& host) override { return journal_->WantsPrevious(host); }
   void Previous(const std::filesystem::path& host, std::string bytes) override {
@@ -85,6 +85,15 @@ class Machine : public FileSite {
     journal_->MoveContent(from, to);
   }
 
+  // From now on this machine is rehearsed: every change of its files goes
+  // into an overlay in a private folder below `tempRoot` (the system's
+  // temporary folder when empty), every read sees the overlay first, and
+  // the registry keeps its hives in memory (see Registry::KeepInMemory).
+  // Changes are noted in the journal as the real run would note them. The
+  // machine itself is never written; the overlay goes with the machine.
+  void Rehearse(const std::filesystem::path& tempRoot = {});
+  bool rehearsed() const { return overlay_ != nullptr; }
+
   explicit Machine(std::filesystem::path dir);
 
  private:
@@ -94,6 +103,7 @@ class Machine : public FileSite {
   std::shared_ptr<ChangeJournal> journal_;
   std::unique_ptr<Registry> registry_;
   std::map<std::string, std::optional<std::string>> envOverrides_;  // keys upper-cased
+  std::unique_ptr<FileOverlay> overlay_;
 };
 
 // Sets the current machine for the lifetime of the object (tests).

@@ -1,6 +1,8 @@
 // The registry of a prefix: hives read when first used and again whenever
 // their file changed, keys opened by path, every change a read-modify-write
 // of the current file saved at once and flushed to the disk later.
+#include "platform/files/file_site.h"
+#include "platform/files/files.h"
 #include "platform/registry/hive_file.h"
 #include "platform/registry/registry_impl.h"
 #include "platform/registry/registry_lock.h"
@@ -30,6 +32,7 @@ std::string Registry::Impl::HivePath(RegRoot root) const {
 
 hive::Hive& Registry::Impl::Load(RegRoot root, bool fresh) {
   Slot& slot = hives[Index(root)];
+  if (inMemory && slot.hive) return *slot.hive;
   if (slot.hive && slot.heldCurrent && readHolds > 0 && !fresh) return *slot.hive;
   const std::string path = HivePath(root);
   slot.heldCurrent = readHolds > 0;
@@ -76,6 +79,7 @@ bool Registry::Impl::KeyWritable(RegRoot root, const std::string& canonical) {
 }
 
 void Registry::Impl::Modify(RegRoot root, const std::function<bool(hive::Hive&)>& change) {
+  if (inMemory) return ModifyInMemory(root, change);
   RegistryLock lock(prefixDir, RegistryLock::Mode::Exclusive);
   // A wineserver that runs now would save its older copy over ours when it
   // ends; one that would start during the save is kept waiting until the
@@ -96,6 +100,34 @@ void Registry::Impl::Modify(RegRoot root, const std::function<bool(hive::Hive&)>
     slot.stamp = {};
     throw;
   }
+}
+
+void Registry::Impl::ModifyInMemory(RegRoot root, const std::function<bool(hive::Hive&)>& change) {
+  Slot& slot = hives[Index(root)];
+  hive::Hive& before = Load(root);
+  // The hive as it was, to go back to when the save would not fit.
+  std::string kept;
+  hive::WriteHive(before, kept);
+  if (!change(before)) return;
+  // The save takes the room and the bytes a save of the file would take:
+  // the file system's free space and what the write points grant.
+  const std::string path = HivePath(root);
+  std::uint64_t size = 0;
+  bool full = false;
+  hive::WriteHive(*slot.hive, saveBuffer, [&](std::string_view piece) {
+    if (full) return;
+    const std::uint64_t granted = writes->Writing(path, piece.size());
+    size += granted;
+    full = granted < piece.size();
+  });
+  if (!full) {
+    const std::optional<std::uint64_t> free = CurrentFileSite().writes().FreeSpace(prefixDir);
+    full = free && *free < size;
+  }
+  if (!full) return;
+  slot.hive = hive::ParseHive(kept, hive::FileTimeNow());
+  throw RegistryError(std::string(text::kHiveNotSaved) + path + ": " + SystemErrorMessage(kErrorDiskFull),
+                      kErrorDiskFull);
 }
 
 void Registry::Impl::Flush(RegRoot root) {
@@ -207,6 +239,7 @@ bool Registry::DeleteKeyTree(RegRoot root, std::string_view key) {
 std::string Registry::HivePath(RegRoot root) const { return impl_->HivePath(root); }
 
 void Registry::Invalidate() {
+  if (impl_->inMemory) return;  // the copies in memory are the hives now
   for (Impl::Slot& slot : impl_->hives) slot.hive.reset();
 }
 
@@ -217,6 +250,8 @@ Registry::ReadHold::~ReadHold() {
     for (Impl::Slot& slot : impl_.hives) slot.heldCurrent = false;
   }
 }
+
+void Registry::KeepInMemory() { impl_->inMemory = true; }
 
 void Registry::Flush(RegRoot root) { impl_->Flush(root); }
 

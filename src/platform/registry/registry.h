@@ -186,6 +186,13 @@ class Registry {
    private:
     Impl& impl_;
   };
+  // From now on the hives live in memory only: each is read from its file
+  // once (as now, when it was read already) and never again, every change
+  // is made to that copy and to no file (nor is any lock file made or a
+  // flush done), with the same rights and the same journal entries as a
+  // change of the file. For a rehearsal of a run that leaves the machine
+  // as it was.
+  void KeepInMemory();
   // fsync of the hive (of both) when it was saved since its last flush;
   // RegistryError when that fails. A caller that ends a step of its work
   // flushes, so that a crash of the machine cannot lose the step's values.

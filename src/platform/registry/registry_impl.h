@@ -36,6 +36,7 @@ struct Registry::Impl {
     bool unflushed = false;  // saved (renamed into place) but not yet fsynced
     bool heldCurrent = false;  // checked against its file under the present read holds
   };
+  bool inMemory = false;  // KeepInMemory: no file is read again or written
 
   std::string prefixDir;
   RegistryWrites* writes = &RealRegistryWrites();
@@ -71,6 +72,10 @@ struct Registry::Impl {
   // at next use) and RegistryError is raised; a running wineserver fails the
   // write with the message that a Wine program runs on the prefix.
   void Modify(RegRoot root, const std::function<bool(hive::Hive&)>& change);
+  // Modify of a hive kept in memory: no lock, no file; a change whose save
+  // would not fit (the write points or the file system's free space) is
+  // undone and raises the RegistryError of a full disk.
+  void ModifyInMemory(RegRoot root, const std::function<bool(hive::Hive&)>& change);
   // The path of the key at `canonical` with each name as the hive stores
   // it, for the journal; `canonical` itself where a key is missing.
   std::string StoredPath(RegRoot root, const std::string& canonical);
