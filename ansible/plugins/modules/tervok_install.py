@@ -223,9 +223,9 @@ EXIT_NOT_READY = 3
 EXIT_DIFFERS = 6
 EXIT_NOT_INSTALLED = 7
 
-# The beginning of the installer's message when another installation holds
-# the prefix (its other exit-3 reasons are not worth waiting for).
-BUSY_MARK = "trwa inna instalacja programu Tervo_K"
+# What the installer's message says when another installation or uninstall
+# holds the prefix (its other exit-3 reasons are not worth waiting for).
+BUSY_MARK = "trwa inna instalacja"
 
 
 class Installer(object):
