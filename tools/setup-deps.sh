@@ -7,8 +7,9 @@ set -euo pipefail
 # the tests (wine with its 64-bit half for the x64 prefix, the outside
 # readers of shortcuts lnkinfo and exiftool), the window's fonts and Polish
 # dialogs, the benchmark's unzip, the fuzz targets (clang), the package,
-# the schema check of the JSON report (tools/validate-report.py), and the
-# SHA-256 of installed files (libssl-dev: libcrypto).
+# the schema check of the JSON report (tools/validate-report.py), the
+# SHA-256 of installed files (libssl-dev: libcrypto), and the rollout by
+# Ansible (ansible-core, whose ansible-playbook the tests run).
 packages=(
   build-essential cmake pkg-config
   libgtest-dev
@@ -20,6 +21,7 @@ packages=(
   clang libclang-rt-14-dev
   dpkg-dev lintian
   python3-jsonschema
+  ansible-core
 )
 
 # The Polish locale that real-Wine tests with a Polish prefix run under.
