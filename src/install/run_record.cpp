@@ -5,6 +5,7 @@
 #include "lifecycle/record.h"
 #include "platform/prefix/machine.h"
 #include "resources/strings/lifecycle.h"
+#include "support/helpers.h"
 #include "support/version.h"
 
 namespace tvk {
@@ -30,7 +31,7 @@ void LeaveRecord(const InstallPlan& plan, RunContext& ctx, const platform::Chang
   p.environment = plan.release.Environment();
   p.environmentName = std::string(plan.release.Name());
   p.release = plan.release.ReleaseName();
-  p.cadFolder = plan.cadFolder;
+  p.cadFolder = StoredFolder(plan.cadFolder);
   p.targetFolder = plan.ProductFolder();
   p.owner = plan.owner;
   p.reinstallAll = plan.reinstallAll;
