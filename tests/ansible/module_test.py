@@ -16,7 +16,7 @@ import sys
 import tempfile
 
 MODULE = "plugins/modules/tervok_install.py"
-BUSY = "Na tym komputerze trwa inna instalacja programu Tervo_K V17"
+BUSY = "Na tym prefiksie trwa inna instalacja lub odinstalowanie (proces 1: GstarCAD"
 
 
 def fail(text):
@@ -97,11 +97,22 @@ def main():
             text = open(hive, encoding="utf-8").read().replace('"Ver"="17.25.04.2"', '"Ver"="17.99.01.1"')
             open(hive, "w", encoding="utf-8").write(text)
 
+        def by_earlier_installer(m):
+            m.install()
+            folder = os.path.join(m.prefix, "tervok-records")
+            for entry in os.listdir(folder):
+                path = os.path.join(folder, entry)
+                record = json.load(open(path, encoding="utf-8"))
+                record["program"]["version"] = "17.24.01.1"
+                json.dump(record, open(path, "w", encoding="utf-8"))
+
         cases = [
             ("present installs", fresh, {}, False,
              dict(changed=True, rc=0, failed=None, attempts=2), None),
             ("present on a whole installation changes nothing", installed, {}, False,
              dict(changed=False, rc=0, failed=None, attempts=1), "installed and whole"),
+            ("an installation by an earlier installer is installed over", by_earlier_installer, {}, False,
+             dict(changed=True, rc=0, failed=None, attempts=2), None),
             ("check mode plans", fresh, {}, True,
              dict(changed=True, rc=0, failed=None, attempts=2), None),
             ("another installation: retried, then failed", held, dict(lock_retries=2, lock_delay=0), False,

@@ -241,15 +241,17 @@ class Rollout(object):
         found = {}
         for play in out["plays"]:
             for task in play["tasks"]:
-                if task["task"]["name"].startswith("Tervo_K V17 is"):
+                if "Tervo_K V17 is" in task["task"]["name"]:
                     for host, result in task["hosts"].items():
                         found[host] = result
         return found
 
 
-def expect_hosts(results, what):
+def expect_hosts(results, what, out=None):
     if sorted(results) != sorted(HOSTS):
-        fail("%s: the module ran on %s, not on every host" % (what, sorted(results)))
+        tasks = [t["task"]["name"] for play in (out or {}).get("plays", []) for t in play["tasks"]]
+        fail("%s: the module ran on %s, not on every host (tasks %s, recap %s)"
+             % (what, sorted(results), tasks, (out or {}).get("stats")))
 
 
 def main():
@@ -268,7 +270,7 @@ def main():
 
         rc, out = r.playbook("present")
         results = r.results(out)
-        expect_hosts(results, "first run")
+        expect_hosts(results, "first run", out)
         for h in HOSTS:
             res = results[h]
             if res.get("failed") or not res.get("changed") or res.get("rc") != 0:

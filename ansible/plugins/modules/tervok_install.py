@@ -258,8 +258,9 @@ class Installer(object):
         return args
 
     def install_args(self):
+        """The installation's switches beside ENV and /RELEASE."""
         p = self.params
-        args = self._selection()
+        args = []
         if p["medium"]:
             args.append("/MEDIUM=" + p["medium"])
         if p["owner"] is not None:
@@ -340,6 +341,36 @@ class Installer(object):
         return result
 
 
+def prefix_dir(params):
+    """The prefix the installer works on, as it finds it."""
+    if params["prefix"]:
+        return params["prefix"]
+    data = os.environ.get("XDG_DATA_HOME") or os.path.join(os.path.expanduser("~"), ".local", "share")
+    return os.path.join(data, "tervok", "sandbox")
+
+
+def recorded_version(params, name):
+    """The version of the installer that made the installation `name`, as
+    its record in the prefix's folder tervok-records says; None when no
+    record names it (an installation made before records were kept)."""
+    folder = os.path.join(prefix_dir(params), "tervok-records")
+    try:
+        entries = sorted(os.listdir(folder))
+    except OSError:
+        return None
+    for entry in entries:
+        if not entry.endswith(".json"):
+            continue
+        try:
+            with open(os.path.join(folder, entry), "r", encoding="utf-8") as f:
+                record = json.load(f)
+        except (OSError, ValueError):
+            continue
+        if isinstance(record, dict) and str(record.get("name", "")).lower() == name.lower():
+            return (record.get("program") or {}).get("version")
+    return None
+
+
 def written(report):
     """What an installation's (or a plan's) report says it wrote."""
     files = [f["path"] for f in report.get("filesInstalled") or []]
@@ -360,7 +391,9 @@ def difference_text(d):
 def ensure_present(module, installer):
     rc, report, out, err = installer.run(["/VERIFY"])
     if rc == EXIT_OK and report is not None:
-        installed = report.get("installedVersion")
+        # Whole, but made by another version of the installer than the
+        # medium's: that version is installed over it.
+        installed = recorded_version(module.params, report.get("installation") or "")
         if installed is None or installed == report.get("program", {}).get("version"):
             result = installer.result(rc, report)
             result["msg"] = "Tervo_K V17 is installed and whole"
