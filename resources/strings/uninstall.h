@@ -46,6 +46,7 @@ inline constexpr std::string_view kReasonNotEmptyText = "zawiera coś, czego ins
 inline constexpr std::string_view kReasonNotRecordedText =
     "nieznane: instalacja nie zostawiła zapisu zmian";
 inline constexpr std::string_view kReasonInUseText = "używane przez inną instalację";
+inline constexpr std::string_view kReasonBackupKeptText = "kopia zapasowa wcześniejszej instalacji";
 inline constexpr std::string_view kErrUndoFile = "Nie można usunąć ani przywrócić pliku %s: %s";
 inline constexpr std::string_view kErrUndoFolder = "Nie można usunąć folderu %s: %s";
 inline constexpr std::string_view kErrUndoValue = "Nie można przywrócić wartości rejestru %s";

@@ -52,6 +52,13 @@ std::optional<UndoItem> ItemOf(const Change& change, std::optional<LeftEntry>& u
   item.key = change.key;
   item.name = change.name;
   item.path = change.windowsPath;
+  // What the run renamed (an earlier installation's folder, kept as its
+  // backup copy) stays where the run put it: it holds what was there
+  // before, and the user decides on it. It is listed.
+  if (change.what == Change::What::Moved) {
+    unknown = LeftEntry{"backup", change.target, std::string(kReasonBackupKept)};
+    return std::nullopt;
+  }
   // A later change of an item whose first change holds its earlier state:
   // undoing that first one puts it back.
   if (change.before == Before::NotTaken) return std::nullopt;

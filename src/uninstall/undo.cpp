@@ -113,6 +113,7 @@ std::string_view LeftReasonText(std::string_view reason) {
   if (reason == kReasonChangedSince) return text::kReasonChangedSinceText;
   if (reason == kReasonNotEmpty) return text::kReasonNotEmptyText;
   if (reason == kReasonInUse) return text::kReasonInUseText;
+  if (reason == kReasonBackupKept) return text::kReasonBackupKeptText;
   return text::kReasonNotRecordedText;
 }
 

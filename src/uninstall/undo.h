@@ -54,6 +54,7 @@ inline constexpr std::string_view kReasonChangedSince = "changedSince";  // chan
 inline constexpr std::string_view kReasonNotEmpty = "notEmpty";  // a folder or key holds what others put there
 inline constexpr std::string_view kReasonNotRecorded = "notRecorded";  // what the installation did is not known
 inline constexpr std::string_view kReasonInUse = "inUse";  // another installation still uses it
+inline constexpr std::string_view kReasonBackupKept = "backupKept";  // a backup copy the run made of what was there
 
 struct UndoneEntry {
   std::string what;

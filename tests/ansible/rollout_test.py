@@ -14,7 +14,8 @@ What it asserts, from the JSON callback's output:
    gets another modification time or other bytes);
 3. state=absent changes all three and restores each prefix as it was
    before the add-on came (drive_c byte for byte, the hives value for value
-   outside key timestamps);
+   outside key timestamps), but for the backup copy of the older
+   installation's folder, which is kept and listed;
 4. --check afterwards reports a change on all three and writes nothing
    (each prefix hashed before and after);
 5. with the medium of one host missing, that host fails with the
@@ -124,9 +125,13 @@ def drive_and_hives(prefix):
     return files, hives
 
 
-def compare(before, after, host):
+def compare(before, after, host, kept=()):
+    """`kept`: folders (relative to the prefix) the uninstall listed as
+    left for the user; what lies in them is not compared."""
     files_b, hives_b = before
     files_a, hives_a = after
+    files_a = {k: v for k, v in files_a.items()
+               if not any(k == f or k.startswith(f + os.sep) for f in kept)}
     if files_b != files_a:
         gone = sorted(set(files_b) - set(files_a))[:10]
         new = sorted(set(files_a) - set(files_b))[:10]
@@ -298,7 +303,16 @@ def main():
         for h in HOSTS:
             if results[h].get("failed") or not results[h].get("changed"):
                 fail("uninstall, %s: expected a change, got %s" % (h, json.dumps(results[h])[:2000]))
-            compare(before[h], drive_and_hives(r.prefix[h]), h)
+            # The host that held an earlier installation keeps the backup
+            # copy the second installation made of its folder, listed.
+            backups = [e for e in results[h].get("left_as_is") or [] if e.get("what") == "backup"]
+            if h == "starsza":
+                if len(backups) != 1 or backups[0].get("reason") != "backupKept":
+                    fail("uninstall, %s: expected the backup copy listed, got %s" % (h, results[h].get("left_as_is")))
+            elif backups:
+                fail("uninstall, %s: a backup copy is listed: %s" % (h, backups))
+            kept = [os.path.relpath(e["item"], r.prefix[h]) for e in backups]
+            compare(before[h], drive_and_hives(r.prefix[h]), h, kept)
 
         hashed = {h: tree_state(r.prefix[h]) for h in HOSTS}
         rc, out = r.playbook("present", check=True)

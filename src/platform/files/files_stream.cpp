@@ -178,7 +178,8 @@ std::optional<std::uint32_t> RehearseNewFile(const ResolvedFolder& folder, std::
   site.writes().Opening(r.windows);
   const mode_t mode = ((0666 & ~static_cast<mode_t>(lacking)) & ~overlay->umask()) | S_IWUSR;
   overlay->AddPhantom(r.host.string(), size, mode, std::string(sourceHost));
-  if (site.RecordingChanges()) site.FileChanged(FileChange::Written, r.host);
+  // A new name, as the real copy makes it.
+  if (site.RecordingChanges()) site.FileChanged(FileChange::Created, r.host);
   const std::uint64_t granted = size == 0 ? 0 : site.writes().Writing(path, size);
   return granted < size ? kErrorDiskFull : kErrorSuccess;
 }
@@ -427,10 +428,21 @@ EntryCopy MoveFolderEntry(const ResolvedFolder& source, const LinkFence& fence, 
   // A new name only, into a held folder whose new files get their mode from
   // the umask alone, and a regular file with the mode a copy would get
   // there: the file moved is then what a copy would have made, and it
-  // never replaces anything. A rehearsal notes a copy instead, as it does
-  // for every file put in place.
-  if (detail::Overlay() != nullptr || source.descriptor() < 0 || !SurelyNew(target, name) ||
-      !target.NewFilesKeepOwnerWrite()) {
+  // never replaces anything.
+  if (detail::Overlay() != nullptr) {
+    // A rehearsal extracted the file as a note of its size, not as a file:
+    // where the target would take the move, the move is noted as the real
+    // run notes it (the source gone, then the target new), and the target
+    // is put in place as every rehearsed copy is; the source stays in the
+    // overlay until its folder goes.
+    if (source.resolved() && SurelyNew(target, name) && target.NewFilesKeepOwnerWrite()) {
+      if (FileSite& site = CurrentFileSite(); site.RecordingChanges()) {
+        site.FileChanged(FileChange::Removed, detail::EntryOf(*source.resolved(), name).host);
+      }
+    }
+    return CopyFolderEntry(source, fence, target, name);
+  }
+  if (source.descriptor() < 0 || !SurelyNew(target, name) || !target.NewFilesKeepOwnerWrite()) {
     return CopyFolderEntry(source, fence, target, name);
   }
   const std::string leaf(name);
