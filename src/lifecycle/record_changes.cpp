@@ -79,32 +79,85 @@ std::string ItemOf(const RecordedChange& c) {
   }
 }
 
+// The entries of a record as they are built: each change of the journal
+// in order, a file or value written again folded into its first entry.
 // A file or folder that the run made and removed again (the temporary
-// folder of the archives) changed nothing: its entries, and those of all it
-// held, are dropped. True when `removed` was such an entry.
-bool DropMadeAndRemoved(std::vector<RecordedChange>& out, std::unordered_map<std::string, std::size_t>& written,
-                        const std::string& removed) {
-  const auto made = std::find_if(out.begin(), out.end(), [&](const RecordedChange& c) {
-    return c.hostPath == removed && (c.what == What::FolderCreated || (c.what == What::FileWritten && c.before == Before::Absent));
-  });
-  if (made == out.end()) return false;
-  const std::string inside = removed + "/";
-  const auto within = [&](const RecordedChange& c) {
-    return !c.hostPath.empty() && (c.hostPath == removed || c.hostPath.starts_with(inside));
-  };
-  out.erase(std::remove_if(made, out.end(), within), out.end());
-  written.clear();
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    if (out[i].what == What::FileWritten || out[i].what == What::ValueWritten) written.emplace(ItemOf(out[i]), i);
+// folder of the archives, an archive's file moved out of it) changed
+// nothing: its entries, and those of all it held, are dropped. Dropped
+// entries are marked and taken out once at the end, so that a run that
+// removes thousands of files it made pays for each one, not for the whole
+// list each time.
+class Entries {
+ public:
+  void Add(RecordedChange c) {
+    if (c.what == What::Removed && DropMadeAndRemoved(c.hostPath)) return;
+    if (c.what == What::FileWritten || c.what == What::ValueWritten) {
+      const auto [it, first] = written_.try_emplace(ItemOf(c), out_.size());
+      if (!first) {
+        // Written again: the entry where it was first written keeps its
+        // before-image and takes what was written last.
+        RecordedChange& earlier = out_[it->second];
+        earlier.type = c.type;
+        earlier.text = std::move(c.text);
+        earlier.number = c.number;
+        return;
+      }
+    }
+    if (c.what == What::FolderCreated || (c.what == What::FileWritten && c.before == Before::Absent)) {
+      made_.try_emplace(c.hostPath, out_.size());
+    }
+    out_.push_back(std::move(c));
+    dropped_.push_back(false);
   }
-  return true;
-}
+
+  std::vector<RecordedChange> Take() {
+    std::vector<RecordedChange> kept;
+    kept.reserve(out_.size());
+    for (std::size_t i = 0; i < out_.size(); ++i) {
+      if (!dropped_[i]) kept.push_back(std::move(out_[i]));
+    }
+    return kept;
+  }
+
+ private:
+  // True when `removed` was made by the run: then it and all it held are
+  // dropped from the entry where it was made on.
+  bool DropMadeAndRemoved(const std::string& removed) {
+    const auto made = made_.find(removed);
+    if (made == made_.end()) return false;
+    const std::size_t from = made->second;
+    const bool folder = out_[from].what == What::FolderCreated;
+    const std::string inside = removed + "/";
+    for (std::size_t i = from; i < out_.size(); ++i) {
+      const RecordedChange& c = out_[i];
+      if (dropped_[i] || c.hostPath.empty()) continue;
+      if (c.hostPath == removed || (folder && c.hostPath.starts_with(inside))) Drop(i);
+      // A file's own entries are its made one alone; the rest of the list
+      // is passed over.
+      if (!folder) break;
+    }
+    return true;
+  }
+
+  void Drop(std::size_t i) {
+    dropped_[i] = true;
+    const RecordedChange& c = out_[i];
+    if (c.what == What::FileWritten || c.what == What::ValueWritten) {
+      if (const auto it = written_.find(ItemOf(c)); it != written_.end() && it->second == i) written_.erase(it);
+    }
+    if (const auto it = made_.find(c.hostPath); it != made_.end() && it->second == i) made_.erase(it);
+  }
+
+  std::vector<RecordedChange> out_;
+  std::vector<bool> dropped_;
+  std::unordered_map<std::string, std::size_t> written_;  // files and values: their entry
+  std::unordered_map<std::string, std::size_t> made_;     // files and folders the run made: their entry
+};
 
 }  // namespace
 
 std::vector<RecordedChange> ChangesOf(const platform::ChangeRecording& recording) {
-  std::vector<RecordedChange> out;
-  std::unordered_map<std::string, std::size_t> written;  // files and values: their entry
+  Entries entries;
   WindowsNames windows;
   recording.ForEach([&](const platform::Change& change) {
     RecordedChange c;
@@ -135,21 +188,9 @@ std::vector<RecordedChange> ChangesOf(const platform::ChangeRecording& recording
     c.before = change.before;
     c.beforeType = change.beforeType;
     c.beforeData = change.beforeData;
-    if (c.what == What::Removed && DropMadeAndRemoved(out, written, c.hostPath)) return;
-    if (c.what == What::FileWritten || c.what == What::ValueWritten) {
-      const auto [it, first] = written.try_emplace(ItemOf(c), out.size());
-      if (!first) {
-        // Written again: the entry where it was first written keeps its
-        // before-image and takes what was written last.
-        RecordedChange& earlier = out[it->second];
-        earlier.type = c.type;
-        earlier.text = std::move(c.text);
-        earlier.number = c.number;
-        return;
-      }
-    }
-    out.push_back(std::move(c));
+    entries.Add(std::move(c));
   });
+  std::vector<RecordedChange> out = entries.Take();
   for (RecordedChange& c : out) {
     if (c.what != What::FileWritten) continue;
     if (const std::optional<platform::ContentDigest> content = recording.content(c.hostPath)) {
