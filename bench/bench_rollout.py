@@ -13,6 +13,7 @@ Usage: bench_rollout.py SETUP_EXE SAMPLE_EXE COLLECTION_DIR [ROUNDS]
 import os
 import shutil
 import statistics
+import subprocess
 import sys
 import tempfile
 import time
@@ -58,7 +59,6 @@ def main():
         print("median: first run %.2f s, second run %.2f s, ratio %.2f (goal at most 0.33)" % (m1, m2, m2 / m1))
     finally:
         if shutil.which("wineserver"):
-            import subprocess
             subprocess.run(["wineserver", "-k"], env=rt.wine_env(os.path.join(scratch, "prefix-wine")),
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         shutil.rmtree(scratch, ignore_errors=True)

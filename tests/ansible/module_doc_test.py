@@ -2,7 +2,7 @@
 """The module's documentation against its code, as Ansible's own
 validate-modules checks it where it has no network for its virtual
 environment: ansible-doc renders the module (a broken DOCUMENTATION,
-EXAMPLES or RETURN block fails it), and every option of the argument spec
+EXAMPLES or RETURN block fails it), and every option the module takes
 is documented with the same type, choices and default, and nothing more.
 The examples parse and name only documented options.
 
@@ -70,11 +70,11 @@ def main():
     sys.path.insert(0, os.path.dirname(module_path))
     import tervok_install  # noqa: E402
 
-    spec = tervok_install.ARGUMENT_SPEC
+    coded = tervok_install.OPTIONS
     options = docs["DOCUMENTATION"]["options"]
-    if sorted(spec) != sorted(options):
-        fail("options in the code %s, documented %s" % (sorted(spec), sorted(options)))
-    for name, code in spec.items():
+    if sorted(coded) != sorted(options):
+        fail("options in the code %s, documented %s" % (sorted(coded), sorted(options)))
+    for name, code in coded.items():
         doc = options[name]
         if doc.get("type", "str") != code.get("type", "str"):
             fail("%s: type %r in the code, %r documented" % (name, code.get("type"), doc.get("type")))

@@ -464,7 +464,7 @@ def ensure_verified(module, installer):
 
 
 # The options, as DOCUMENTATION describes them.
-ARGUMENT_SPEC = dict(
+OPTIONS = dict(
     state=dict(type="str", default="present", choices=["present", "absent", "verified"]),
     prefix=dict(type="path"),
     medium=dict(type="path"),
@@ -483,7 +483,7 @@ ARGUMENT_SPEC = dict(
 
 def main():
     module = AnsibleModule(
-        argument_spec=ARGUMENT_SPEC,
+        argument_spec=OPTIONS,
         required_if=[("state", "present", ("medium", "cad_program", "release"))],
         required_together=[("cad_program", "release")],
         supports_check_mode=True,
