@@ -45,6 +45,16 @@ TEST(CodePageTest, UnrepresentableCharactersBecomeQuestionMarks) {
   for (const AnsiCase& c : cases) EXPECT_EQ(ToAnsi(c.utf8, c.codePage), c.ansi) << c.utf8;
 }
 
+TEST(CodePageTest, AsciiIsKeptOnlyWhereTheCodePageHoldsItAsItself) {
+  const AnsiCase cases[] = {
+      {"C:\\Program Files\\a.dat", 1250, "C:\\Program Files\\a.dat"},
+      {"C:\\x~y", 932, "C:\\x~y"},
+      {"path\\a", 874, "path\\a"},
+      {"AB", 1026, "\xC1\xC2"},  // EBCDIC: every letter converted
+  };
+  for (const AnsiCase& c : cases) EXPECT_EQ(ToAnsi(c.utf8, c.codePage), c.ansi) << c.utf8 << " " << c.codePage;
+}
+
 TEST(CodePageTest, UnusedBytesMapToControlCharacters) {
   EXPECT_EQ(FromAnsi("\x81\x83", 1250), "\xC2\x81\xC2\x83");
   EXPECT_EQ(FromAnsi("a\x81", 1252), "a\xC2\x81");
@@ -118,6 +128,17 @@ TEST(NameCaseTest, ComparesLikeWindows) {
   EXPECT_EQ(CompareNoCase("ab", "abc"), -1);
   EXPECT_EQ(CompareNoCase("_x", "a"), -1);  // compared in lower case
   EXPECT_EQ(CompareNoCase("{x}", "z"), 1);
+  // A common ASCII beginning, then other letters: compared as UTF-16 units.
+  const struct {
+    const char* a;
+    const char* b;
+    int order;
+  } orders[] = {
+      {"ab", "abą", -1}, {"abą", "AB", 1},    {"Abą", "aBĄ", 0},   {"abą", "abz", 1},
+      {"abZ", "abą", -1}, {"xŁ", "xl", 1},    {"x\xFF", "x\xFE", 0}, {"ą", "a", 1},
+      {"日本a", "日本B", -1}, {"x😀", "x\xEF\xBF\xBF", -1},
+  };
+  for (const auto& o : orders) EXPECT_EQ(CompareNoCase(o.a, o.b), o.order) << o.a << " / " << o.b;
   EXPECT_EQ(AsciiLower("ĄbC Dź"), "Ąbc dź");
   EXPECT_EQ(AsciiUpper("ąbc dź"), "ąBC Dź");
 }

@@ -71,6 +71,25 @@ std::string IconvName(int codePage) {
   }
 }
 
+// Whether the code page holds ASCII as itself, byte for byte: the pages
+// Windows uses as its ANSI code page, and the few named ones above.
+bool AsciiAsItself(int codePage) {
+  switch (codePage) {
+    case 874: case 932: case 936: case 949: case 950:
+    case 20127: case 28591: case 28592: case 20866:
+      return true;
+    default:
+      return codePage >= 1250 && codePage <= 1258;
+  }
+}
+
+bool IsAscii(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
 bool SingleByte(int codePage) {
   return codePage != 932 && codePage != 936 && codePage != 949 && codePage != 950;
 }
@@ -127,7 +146,12 @@ std::string FromAnsi(std::string_view ansi) { return FromAnsi(ansi, AnsiCodePage
 std::string ToAnsi(std::string_view utf8, int codePage) {
   if (codePage == kUtf8CodePage) return std::string(utf8);
   Converter* conv = ConverterFor(codePage, true);
-  if (conv == nullptr) conv = ConverterFor(kDefaultCodePage, true);
+  if (conv == nullptr) {
+    codePage = kDefaultCodePage;
+    conv = ConverterFor(codePage, true);
+  }
+  // Plain ASCII (most paths) is its own ANSI text.
+  if (AsciiAsItself(codePage) && IsAscii(utf8)) return std::string(utf8);
   std::string out;
   out.reserve(utf8.size());
   while (!utf8.empty()) {

@@ -128,8 +128,23 @@ std::u32string FoldNoCase(std::string_view text) {
 }
 
 int CompareNoCase(std::string_view a, std::string_view b) {
-  const std::u16string ua = Utf8ToUtf16(a);
-  const std::u16string ub = Utf8ToUtf16(b);
+  // A run of ASCII bytes is a run of UTF-16 units of the same values, so a
+  // common ASCII beginning is compared in place; the rest, from the first
+  // other byte on (a character's first byte), is compared as UTF-16.
+  const std::size_t common = a.size() < b.size() ? a.size() : b.size();
+  std::size_t at = 0;
+  for (; at < common; ++at) {
+    const auto ca = static_cast<unsigned char>(a[at]);
+    const auto cb = static_cast<unsigned char>(b[at]);
+    if ((ca | cb) >= 0x80) break;
+    const char16_t fa = LowerUnit(ca);
+    const char16_t fb = LowerUnit(cb);
+    if (fa != fb) return fa < fb ? -1 : 1;
+  }
+  // Every byte left makes at least one unit: the longer name sorts last.
+  if (at == common) return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+  const std::u16string ua = Utf8ToUtf16(a.substr(at));
+  const std::u16string ub = Utf8ToUtf16(b.substr(at));
   const std::size_t n = ua.size() < ub.size() ? ua.size() : ub.size();
   for (std::size_t k = 0; k < n; ++k) {
     const char16_t fa = LowerUnit(ua[k]);
