@@ -94,6 +94,8 @@ int RunEngine(const fs::path& prefixDir, const fs::path& medium, bool rehearse) 
   tvk::QuietProgress quiet;
   tvk::StopToken stop;
   tvk::RunContext ctx(ui, quiet, stop);
+  // As /PLAN runs it: a rehearsal leaves no record.
+  if (rehearse) ctx.LeaveNoRecord();
   tvk::InstallPlan plan;
   plan.mediumFolder = *tvk::platform::WindowsPath(medium) + "\\";
   plan.release = tvk::ReleaseOf(tvk::kGstarCAD, 14);

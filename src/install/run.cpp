@@ -99,9 +99,11 @@ RunOutcome RunSteps(const InstallPlan& plan, RunContext& ctx) {
 }  // namespace
 
 RunOutcome RunInstallation(const InstallPlan& plan, RunContext& ctx) {
-  // Every change of the run is recorded with what was there before it, and
-  // the record is left however the run ends.
-  const platform::ChangeRecording recording(platform::Machine::Current().journal(), platform::KeepBefore::Yes);
+  // Every change of the run is recorded, and the record is left however the
+  // run ends; what was there before each change, and the content of each
+  // file written, are kept only for a record (a rehearsal leaves none).
+  const platform::ChangeRecording recording(platform::Machine::Current().journal(),
+                                            ctx.leavesRecord() ? platform::KeepBefore::Yes : platform::KeepBefore::No);
   RunOutcome outcome;
   try {
     outcome = RunSteps(plan, ctx);
