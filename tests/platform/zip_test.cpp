@@ -297,6 +297,64 @@ TEST_F(ZipTest, AFullDiskIsAnError) {
   tvk::testing::Faults(prefix.machine()).Clear();
 }
 
+// Gives the entry `name` the compression method `method` in its local
+// header and in the central directory.
+void SetMethod(const fs::path& file, std::string_view name, std::uint16_t method) {
+  std::string bytes = ReadHost(file);
+  const auto at16 = [&](std::size_t at) {
+    return static_cast<std::size_t>(static_cast<unsigned char>(bytes[at]) |
+                                    static_cast<unsigned char>(bytes[at + 1]) << 8);
+  };
+  for (std::size_t at = 0; at + 46 <= bytes.size(); ++at) {
+    const bool local = bytes.compare(at, 4, "PK\x03\x04") == 0;
+    const bool central = bytes.compare(at, 4, "PK\x01\x02") == 0;
+    if (!local && !central) continue;
+    const std::size_t nameAt = at + (local ? 30 : 46);
+    if (bytes.compare(nameAt, at16(at + (local ? 26 : 28)), name) != 0) continue;
+    const std::size_t methodAt = at + (local ? 8 : 10);
+    bytes[methodAt] = static_cast<char>(method & 0xFF);
+    bytes[methodAt + 1] = static_cast<char>(method >> 8);
+  }
+  WriteHost(file, bytes);
+}
+
+// A rehearsal reads no entry's data, yet an entry libzip cannot read (a
+// compression method it lacks) fails it where and as the extraction fails.
+TEST_F(ZipTest, ARehearsalFailsOnAnEntryLibzipCannotReadAsTheExtractionDoes) {
+  WriteZip(ArchiveHost(), {{"a.txt", "AAAA"}, {"b.txt", "BBBB"}, {"c.txt", "CCCC"}}, false);
+  SetMethod(ArchiveHost(), "b.txt", 14);  // LZMA, which this libzip does not inflate
+  const auto failure = [&](std::string_view folder) {
+    try {
+      ZipExtractAll(archive, folder);
+    } catch (const ZipError& e) {
+      return std::string(e.what());
+    }
+    return std::string("no error");
+  };
+  const std::string extracted = failure(target);
+  EXPECT_EQ(extracted, "Archiwum \"C:\\media\\a.zxt\" jest uszkodzone: Compression method not supported");
+  EXPECT_EQ(TreeOf(OutHost()), (std::vector<std::string>{"in/", "in/a.txt"}));
+  fs::remove(OutHost() / "in" / "a.txt");
+  testing::TempDir upper;
+  prefix.machine().Rehearse(upper.path());
+  // Into a folder the rehearsal made (its files are noted, not written) and
+  // into one of the machine (its files are written into the overlay).
+  ASSERT_TRUE(CreateDirectory("C:\\out\\nowy"));
+  EXPECT_EQ(failure("C:\\out\\nowy"), extracted);
+  EXPECT_EQ(failure(target), extracted);
+  // A noted file reads as a hole of the size the directory declares.
+  const std::pair<const char*, std::string> files[] = {{"C:\\out\\nowy", std::string(4, '\0')},
+                                                        {"C:\\out\\in", "AAAA"}};
+  for (const auto& [folder, bytes] : files) {
+    const auto listed = ListFolderEntries(folder);
+    ASSERT_TRUE(listed) << folder;
+    ASSERT_EQ(listed->size(), 1u) << folder;
+    EXPECT_EQ(listed->front().name, "a.txt");
+    EXPECT_EQ(ReadFileBytes(std::string(folder) + "\\a.txt"), bytes) << folder;
+  }
+  EXPECT_EQ(TreeOf(OutHost()), (std::vector<std::string>{"in/"}));
+}
+
 // Asked before each entry, a cancel stops the unpacking: false, and what
 // was unpacked stays.
 TEST_F(ZipTest, CancelStopsBeforeTheNextEntry) {

@@ -19,6 +19,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/files/file_site.h"
 #include "resources/strings/files.h"
 #include "resources/strings/zip.h"
 
@@ -351,11 +352,22 @@ struct CurrentFolder {
   std::optional<ResolvedFolder> resolved;
 };
 
-// The declared size of a file entry, refused when it is a bomb.
-std::uint64_t CheckedSize(zip_t* za, zip_uint64_t index, std::string_view archive, const char* name) {
+// Whether the archive's directory shows the entry's data as libzip reads
+// it: a compression method libzip inflates, and no encryption. Opening such
+// an entry reads only its local header, which the archive's opening
+// compared with the directory already.
+bool OpensAsListed(const zip_stat_t& st) {
+  return (st.valid & ZIP_STAT_COMP_METHOD) && zip_compression_method_supported(st.comp_method, 0) &&
+         (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method == ZIP_EM_NONE;
+}
+
+// The declared size of a file entry, refused when it is a bomb; `opens`
+// tells whether it OpensAsListed.
+std::uint64_t CheckedSize(zip_t* za, zip_uint64_t index, std::string_view archive, const char* name, bool& opens) {
   zip_stat_t st;
   zip_stat_init(&st);
   if (zip_stat_index(za, index, 0, &st) != 0) Damaged(archive, zip_strerror(za));
+  opens = OpensAsListed(st);
   const std::uint64_t size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
   const std::uint64_t packed = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
   if (size > kMaxEntrySize) Damaged(archive, std::string(text::kZipEntryTooLarge) + name);
@@ -379,11 +391,19 @@ void CheckRoom(std::string_view archive, std::string_view folder, std::uint64_t 
                  std::string(text::kZipNoRoomFree) + std::to_string(*free) + ". " + SystemErrorMessage(kErrorDiskFull));
 }
 
+// `opens`: the entry OpensAsListed.
 void ExtractFile(zip_t* za, zip_uint64_t index, std::string_view archive, const std::string& target,
                  std::vector<char>& buffer, CurrentFolder& current, std::uint64_t declared,
-                 const std::string& name) {
-  Entry entry(zip_fopen_index(za, index, 0));
-  if (!entry) Damaged(archive, zip_strerror(za));
+                 const std::string& name, bool opens) {
+  // A rehearsal reads no entry's data (its file is noted with the size the
+  // directory declares), so it opens only an entry that the directory
+  // shows libzip cannot read, to fail on it as the extraction does.
+  Entry entry;
+  const auto open = [&] {
+    entry.reset(zip_fopen_index(za, index, 0));
+    if (!entry) Damaged(archive, zip_strerror(za));
+  };
+  if (CurrentFileSite().overlay() == nullptr || !opens) open();
   const std::string parent = ParentOf(target);
   if (parent != current.path) {
     MakeFolder(archive, parent);
@@ -399,7 +419,11 @@ void ExtractFile(zip_t* za, zip_uint64_t index, std::string_view archive, const 
     }
     return;
   }
+  // Where the rehearsal cannot note the file, it writes it as the
+  // extraction does (into its overlay), and reads the entry for it.
+  if (!entry) open();
   File out = File::CreateAlways(*current.resolved, std::string_view(target).substr(parent.size() + 1));
+  if (buffer.empty()) buffer.resize(kBufferSize);
   std::uint64_t written = 0;
   for (;;) {
     const zip_int64_t n = zip_fread(entry.get(), buffer.data(), buffer.size());
@@ -435,6 +459,7 @@ bool ZipExtractAll(std::string_view archive, std::string_view folder, const std:
   std::vector<PlacedName> placed;
   std::vector<std::uint64_t> sizes;
   std::vector<std::string> names;
+  std::vector<bool> opens;
   placed.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
   std::uint64_t total = 0;
   // The archive's host path resolved when it was opened.
@@ -459,14 +484,16 @@ bool ZipExtractAll(std::string_view archive, std::string_view folder, const std:
     if (depth > kMaxDepth || folderHost.size() + 1 + p->path.size() >= PATH_MAX) {
       Damaged(archive, std::string(text::kZipNameTooLong) + raw);
     }
-    const std::uint64_t size = p->folder ? 0 : CheckedSize(za.get(), index, archive, raw);
+    bool listed = true;
+    const std::uint64_t size = p->folder ? 0 : CheckedSize(za.get(), index, archive, raw, listed);
     total += size;
     sizes.push_back(size);
+    opens.push_back(listed);
     names.emplace_back(raw);
     placed.push_back(std::move(*p));
   }
   CheckRoom(archive, folder, total);
-  std::vector<char> buffer(kBufferSize);
+  std::vector<char> buffer;  // made for the first file whose bytes are written
   CurrentFolder current{std::string(folder), std::nullopt};
   while (!current.path.empty() && current.path.back() == '\\') current.path.pop_back();
   for (zip_int64_t i = 0; i < count; ++i) {
@@ -479,7 +506,8 @@ bool ZipExtractAll(std::string_view archive, std::string_view folder, const std:
         if (!p.path.empty()) MakeFolder(archive, target);
         continue;
       }
-      ExtractFile(za.get(), static_cast<zip_uint64_t>(i), archive, target, buffer, current, sizes[at], names[at]);
+      ExtractFile(za.get(), static_cast<zip_uint64_t>(i), archive, target, buffer, current, sizes[at], names[at],
+                  opens[at]);
     } catch (const ZipError&) {
       throw;
     } catch (const IoError& e) {
