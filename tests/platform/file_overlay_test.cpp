@@ -111,6 +111,19 @@ TEST_F(OverlayTest, RemovedAndRenamedEntriesAreGoneFromReads) {
   EXPECT_FALSE(PathExists("C:\\Dane"));
 }
 
+// A folder of the machine lists as the machine holds it until the run
+// changes something in it; an entry removed from it is then gone from its
+// listing and its count.
+TEST_F(OverlayTest, AFolderListsWithoutTheEntriesTheRunRemovedFromIt) {
+  EXPECT_EQ(Names("C:\\Dane\\Sub"), std::vector<std::string>{"plik.txt"});
+  EXPECT_EQ(CountDirectoryEntries("C:\\Dane\\Sub"), 1u);
+  ASSERT_TRUE(DeleteFile("C:\\Dane\\Sub\\plik.txt"));
+  EXPECT_EQ(Names("C:\\Dane\\Sub"), std::vector<std::string>{});
+  EXPECT_EQ(CountDirectoryEntries("C:\\Dane\\Sub"), 0u);
+  EXPECT_EQ(Names("C:\\Dane"), (std::vector<std::string>{"drugi.txt", "stary.ini", "Sub"}));
+  EXPECT_EQ(CountDirectoryEntries("C:\\Dane"), 3u);
+}
+
 // A copy is a hole of the source's size: its room is counted, its bytes
 // are not written.
 TEST_F(OverlayTest, ACopyTakesItsRoomButNotItsBytes) {

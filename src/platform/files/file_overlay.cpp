@@ -115,7 +115,7 @@ class FileOverlay::CountingWrites final : public FileWrites {
   }
   std::optional<std::uint64_t> FreeSpace(const fs::path& host) override {
     struct stat st;
-    const std::string existing = ExistingAncestor(overlay_.MachinePathOf(host).string(), st);
+    const std::string existing = ExistingAncestor(std::string(overlay_.MachineOf(host.native())), st);
     std::optional<std::uint64_t> free = inner_.FreeSpace(existing);
     const auto known = devices_.find(st.st_dev);
     if (free && known != devices_.end() && known->second.free) {
@@ -145,7 +145,7 @@ class FileOverlay::CountingWrites final : public FileWrites {
     Device* device = nullptr;
     if (r) {
       struct stat st;
-      const std::string existing = ExistingAncestor(overlay_.MachinePathOf(r->host).string(), st);
+      const std::string existing = ExistingAncestor(std::string(overlay_.MachineOf(r->host.native())), st);
       auto [it, fresh] = devices_.try_emplace(st.st_dev);
       if (fresh) {
         // The host's own room: what the write points below take of their
@@ -199,8 +199,8 @@ std::string FileOverlay::UpperOf(std::string_view host) const {
   return out;
 }
 
-void FileOverlay::AddPhantom(const std::string& upper, std::uint64_t size, mode_t mode, std::string source) {
-  phantoms_[upper] = Noted{size, mode, std::move(source)};
+void FileOverlay::AddPhantom(std::string upper, std::uint64_t size, mode_t mode, std::string source) {
+  phantoms_.insert_or_assign(std::move(upper), Noted{size, mode, std::move(source)});
 }
 
 bool FileOverlay::Phantom(const std::string& upper, std::uint64_t& size, std::string& source) const {
@@ -283,10 +283,14 @@ bool FileOverlay::InUpper(std::string_view host) const {
 }
 
 fs::path FileOverlay::MachinePathOf(const fs::path& host) const {
-  const std::string& text = host.native();
-  if (!InUpper(text)) return host;
-  if (text.size() == upper_.size()) return "/";
-  return fs::path(text.substr(upper_.size()));
+  if (!InUpper(host.native())) return host;
+  return fs::path(MachineOf(host.native()));
+}
+
+std::string_view FileOverlay::MachineOf(std::string_view host) const {
+  if (!InUpper(host)) return host;
+  if (host.size() == upper_.size()) return "/";
+  return host.substr(upper_.size());
 }
 
 bool FileOverlay::Hidden(std::string_view host, const std::set<std::string, std::less<>>& set) const {
@@ -305,6 +309,13 @@ bool FileOverlay::Removed(std::string_view host) const {
   if (Hidden(host, removed_)) return true;
   const std::size_t slash = host.rfind('/');
   return slash != std::string_view::npos && slash > 0 && Hidden(host.substr(0, slash), opaque_);
+}
+
+bool FileOverlay::RemovedBelow(std::string_view host) const {
+  std::string folder(host);
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  const auto it = removed_.lower_bound(folder);
+  return it != removed_.end() && it->starts_with(folder);
 }
 
 bool FileOverlay::Opaque(std::string_view host) const { return Hidden(host, removed_) || Hidden(host, opaque_); }

@@ -57,10 +57,15 @@ class FileOverlay {
   // The machine's host path of `host`: a path in the upper folder is given
   // back as the machine's; any other path is returned as it is.
   std::filesystem::path MachinePathOf(const std::filesystem::path& host) const;
+  // The same as text, a view into `host`: no path object is made, which
+  // costs more than the lookups of a file that the rehearsal only notes.
+  std::string_view MachineOf(std::string_view host) const;
   bool InUpper(std::string_view host) const;
 
   // Whether the run removed the machine's entry `host` or a folder above it.
   bool Removed(std::string_view host) const;
+  // Whether the run removed an entry below the machine's folder `host`.
+  bool RemovedBelow(std::string_view host) const;
   // Notes the machine's entry `host` (and all below it) as removed.
   void NoteRemoved(const std::string& host);
   // Notes that the machine's entry `host` was made again in the upper folder:
@@ -110,7 +115,7 @@ class FileOverlay {
   // are those of the host file `source` (none: a hole). It is made in the
   // upper folder when anything looks for it (Materialize), so that every
   // other operation finds a real file.
-  void AddPhantom(const std::string& upper, std::uint64_t size, mode_t mode, std::string source);
+  void AddPhantom(std::string upper, std::uint64_t size, mode_t mode, std::string source);
   // Makes the noted file at `upper` (true), or does nothing (false).
   bool Materialize(const std::string& upper);
   // The names of the noted files directly in the upper folder `upper`.

@@ -53,6 +53,11 @@ class FileSite {
   // point tests this before it works out what to note), and the changes.
   virtual bool RecordingChanges() = 0;
   virtual void FileChanged(FileChange change, const std::filesystem::path& host) = 0;
+  // The same for a host path given as text: a write point that notes many
+  // files need not make a path object of each.
+  virtual void FileChangedAt(FileChange change, std::string_view host) {
+    FileChanged(change, std::filesystem::path(host));
+  }
   virtual void FileMoved(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
 
   // Before-images, while a recording asks for them (and only then, so that

@@ -79,7 +79,7 @@ bool MoveInOverlay(FileOverlay& overlay, const detail::Resolved& src, const deta
   detail::Resolved to = dst;
   to.host = target;
   if (!detail::Redirect(to)) return false;
-  const std::string from = overlay.MachinePathOf(src.host).string();
+  const std::string from(overlay.MachineOf(src.host.native()));
   int err = S_ISDIR(srcSt.st_mode) ? overlay.CopyUpTree(from) : 0;
   if (err == 0 && !S_ISDIR(srcSt.st_mode) && !overlay.Prepare(from, true, err)) err = err != 0 ? err : EIO;
   if (err != 0) return detail::Fail(detail::Win32FromErrno(err, src.host));

@@ -259,7 +259,7 @@ std::optional<std::vector<FolderEntry>> ListFolderEntries(std::string_view folde
   DIR* dir = OpenListing(folder, r);
   if (dir == nullptr) return std::nullopt;
   std::vector<FolderEntry> entries;
-  if (FileOverlay* overlay = detail::Overlay()) {
+  if (FileOverlay* overlay = detail::Overlay(); overlay != nullptr && detail::ListsMerged(*overlay, *r)) {
     closedir(dir);
     for (detail::Listed& listed : detail::MergedEntries(*overlay, *r)) {
       struct stat st;
@@ -297,7 +297,7 @@ std::optional<std::size_t> CountDirectoryEntries(std::string_view folder) {
   DIR* dir = OpenListing(folder, r);
   if (dir == nullptr) return std::nullopt;
   std::size_t count = 0;
-  if (FileOverlay* overlay = detail::Overlay()) {
+  if (FileOverlay* overlay = detail::Overlay(); overlay != nullptr && detail::ListsMerged(*overlay, *r)) {
     closedir(dir);
     SetLastError(kErrorSuccess);
     return detail::MergedEntries(*overlay, *r).size();

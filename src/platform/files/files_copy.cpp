@@ -379,7 +379,9 @@ bool WriteFileAtomic(std::string_view path, std::string_view bytes) {
     const ssize_t n = getxattr(r->host.c_str(), kDosAttrib, text, sizeof text);
     if (n > 0) fsetxattr(temp.fd(), kDosAttrib, text, static_cast<std::size_t>(n), 0);
   }
-  if (const int err = temp.Commit(r->host, Durability::Now)) return detail::Fail(detail::Win32FromErrno(err, r->host));
+  // A rehearsal's files are thrown away: none of them has to reach the disk.
+  const Durability durability = detail::Overlay() != nullptr ? Durability::Deferred : Durability::Now;
+  if (const int err = temp.Commit(r->host, durability)) return detail::Fail(detail::Win32FromErrno(err, r->host));
   FileSite& site = CurrentFileSite();
   site.FileChanged(exists ? FileChange::Written : FileChange::Created, r->host);
   if (site.KeepsContents()) site.FileContent(r->host, ContentDigest{Sha256Hex(bytes), bytes.size()});

@@ -211,7 +211,7 @@ void NoteRenamed(const fs::path& from, const fs::path& to) {
 
 void Changed(FileChange change, const fs::path& host) {
   if (FileOverlay* overlay = Overlay()) {
-    if (change == FileChange::FolderCreated) overlay->NoteUpperFolder(overlay->MachinePathOf(host));
+    if (change == FileChange::FolderCreated) overlay->NoteUpperFolder(std::string(overlay->MachineOf(host.native())));
     if (change == FileChange::Removed) overlay->ForgetUpperFolders();
   }
   switch (change) {

@@ -42,6 +42,10 @@ bool PlainName(std::string_view name);
 // The entry `name` (a plain name) of the found `folder` as ResolveIn gives
 // a missing one, without looking it up: for a name known to be absent.
 Resolved EntryOf(const Resolved& folder, std::string_view name);
+// The host path of the entry `name` of the host folder `folder`, as text;
+// the Windows path of the entry `name` of the found `folder`.
+std::string HostEntry(std::string_view folder, std::string_view name);
+std::string WindowsEntry(const Resolved& folder, std::string_view name);
 
 // Resolves the entry `name` of the resolved `folder` as Resolve would
 // resolve the folder's path followed by the name: a plain name (one
@@ -143,6 +147,10 @@ struct Listed {
   bool noted = false;  // a file the overlay noted but has not made (a file)
 };
 std::vector<Listed> MergedEntries(FileOverlay& overlay, const Resolved& r);
+// Under an overlay: whether a listing of the found folder `r` needs both
+// sides. A folder of the machine that the run has neither written into nor
+// removed anything from lists as the machine holds it.
+bool ListsMerged(FileOverlay& overlay, const Resolved& r);
 
 // No write bit at all: Wine's read-only attribute.
 inline bool ModeReadOnly(mode_t mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }

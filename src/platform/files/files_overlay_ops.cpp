@@ -35,7 +35,7 @@ FileOverlay* Overlay() { return CurrentFileSite().overlay(); }
 bool Redirect(Resolved& r, bool needFolderWrite) {
   FileOverlay* overlay = Overlay();
   if (overlay == nullptr) return true;
-  const std::string machine = overlay->MachinePathOf(r.host).string();
+  const std::string machine(overlay->MachineOf(r.host.native()));
   int err = 0;
   std::optional<std::string> upper = overlay->Prepare(machine, needFolderWrite, err);
   if (!upper) return Fail(err == ENOENT ? kErrorPathNotFound : Win32FromErrno(err, r.host));
@@ -44,7 +44,7 @@ bool Redirect(Resolved& r, bool needFolderWrite) {
 }
 
 bool RemoveInOverlay(FileOverlay& overlay, const Resolved& r, bool folder) {
-  const std::string machine = overlay.MachinePathOf(r.host).string();
+  const std::string machine(overlay.MachineOf(r.host.native()));
   const std::string upper = overlay.UpperOf(machine);
   struct stat st;
   overlay.DropPhantoms(upper);
@@ -63,8 +63,13 @@ bool RemoveInOverlay(FileOverlay& overlay, const Resolved& r, bool folder) {
   return true;
 }
 
+bool ListsMerged(FileOverlay& overlay, const Resolved& r) {
+  const std::string& host = r.host.native();
+  return overlay.InUpper(host) || !OneSided(overlay, host) || overlay.RemovedBelow(host);
+}
+
 std::vector<Listed> MergedEntries(FileOverlay& overlay, const Resolved& r) {
-  const std::string machine = overlay.MachinePathOf(r.host).string();
+  const std::string machine(overlay.MachineOf(r.host.native()));
   const std::string upper = overlay.UpperOf(machine);
   std::vector<Listed> out;
   std::set<std::string> seen;

@@ -176,7 +176,7 @@ void NoteMissing(Resolved& r, int err, bool last, const std::string& host) {
 }  // namespace
 
 bool OneSided(FileOverlay& overlay, const std::string& host) {
-  if (overlay.InUpper(host)) return overlay.Whole(overlay.MachinePathOf(host));
+  if (overlay.InUpper(host)) return overlay.Whole(std::string(overlay.MachineOf(host)));
   return !overlay.HasUpperFolder(host) && !overlay.Opaque(host);
 }
 
@@ -194,16 +194,29 @@ bool PlainName(std::string_view name) {
   return true;
 }
 
+std::string HostEntry(std::string_view folder, std::string_view name) {
+  std::string host;
+  host.reserve(folder.size() + 1 + name.size());
+  host += folder;
+  if (host.empty() || host.back() != '/') host += '/';
+  host += name;
+  return host;
+}
+
+std::string WindowsEntry(const Resolved& folder, std::string_view name) {
+  std::string windows;
+  windows.reserve(folder.windows.size() + 1 + name.size());
+  windows += folder.windows;
+  if (!folder.isDriveRoot) windows += '\\';
+  windows += name;
+  return windows;
+}
+
 Resolved EntryOf(const Resolved& folder, std::string_view name) {
   Resolved r;
   r.driveRoot = folder.driveRoot;
-  r.windows = folder.windows;
-  if (!folder.isDriveRoot) r.windows += '\\';
-  r.windows += name;
-  std::string host = folder.host.string();
-  if (host.empty() || host.back() != '/') host += '/';
-  host += name;
-  r.host = std::move(host);
+  r.windows = WindowsEntry(folder, name);
+  r.host = HostEntry(folder.host.native(), name);
   r.found = false;
   r.missingError = kErrorFileNotFound;
   return r;

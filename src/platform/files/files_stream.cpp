@@ -165,23 +165,36 @@ bool SurelyNew(const ResolvedFolder& folder, std::string_view name) {
          !detail::MayHoldNoCase(folder.descriptor(), folder.resolved()->host.c_str(), name);
 }
 
+// RehearseNewFile, with `surelyNew` the answer of SurelyNew(folder, name)
+// when the caller has asked it already.
+std::optional<std::uint32_t> RehearseNew(const ResolvedFolder& folder, std::string_view name, std::uint64_t size,
+                                         std::string_view sourceHost, std::uint32_t lacking,
+                                         std::optional<bool> surelyNew = std::nullopt) {
+  FileOverlay* overlay = detail::Overlay();
+  if (overlay == nullptr || !(surelyNew ? *surelyNew : SurelyNew(folder, name))) return std::nullopt;
+  const std::string path = folder.PathOf(name);
+  // The entry's paths as text: no path object is made for a file only noted.
+  const std::string windows = detail::WindowsEntry(*folder.resolved(), name);
+  std::string host = detail::HostEntry(folder.resolved()->host.native(), name);
+  FileSite& site = CurrentFileSite();
+  if (!site.writes().MayChange(windows)) {
+    SetLastError(kErrorAccessDenied);
+    Raise(kCreateWhat, path, kErrorAccessDenied);
+  }
+  site.writes().Opening(windows);
+  const mode_t mode = ((0666 & ~static_cast<mode_t>(lacking)) & ~overlay->umask()) | S_IWUSR;
+  // A new name, as the real copy makes it.
+  if (site.RecordingChanges()) site.FileChangedAt(FileChange::Created, host);
+  overlay->AddPhantom(std::move(host), size, mode, std::string(sourceHost));
+  const std::uint64_t granted = size == 0 ? 0 : site.writes().Writing(path, size);
+  return granted < size ? kErrorDiskFull : kErrorSuccess;
+}
+
 }  // namespace
 
 std::optional<std::uint32_t> RehearseNewFile(const ResolvedFolder& folder, std::string_view name, std::uint64_t size,
                                              std::string_view sourceHost, std::uint32_t lacking) {
-  FileOverlay* overlay = detail::Overlay();
-  if (overlay == nullptr || !SurelyNew(folder, name)) return std::nullopt;
-  const std::string path = folder.PathOf(name);
-  const detail::Resolved r = detail::EntryOf(*folder.resolved(), name);
-  if (detail::ChangeForbidden(r)) Raise(kCreateWhat, path, kErrorAccessDenied);
-  FileSite& site = CurrentFileSite();
-  site.writes().Opening(r.windows);
-  const mode_t mode = ((0666 & ~static_cast<mode_t>(lacking)) & ~overlay->umask()) | S_IWUSR;
-  overlay->AddPhantom(r.host.string(), size, mode, std::string(sourceHost));
-  // A new name, as the real copy makes it.
-  if (site.RecordingChanges()) site.FileChanged(FileChange::Created, r.host);
-  const std::uint64_t granted = size == 0 ? 0 : site.writes().Writing(path, size);
-  return granted < size ? kErrorDiskFull : kErrorSuccess;
+  return RehearseNew(folder, name, size, sourceHost, lacking);
 }
 
 File File::OpenRead(std::string_view path) {
@@ -303,6 +316,8 @@ void File::CopyFrom(File& source) {
 }
 
 void File::Flush() {
+  // A rehearsal's files are thrown away: none of them has to reach the disk.
+  if (detail::Overlay() != nullptr) return;
   if (fd_ >= 0 && fsync(fd_) != 0 && errno != EINVAL) {
     Raise(kWriteWhat, path_, detail::Win32FromErrno(errno, {}));
   }
@@ -347,35 +362,51 @@ EntryCopy CopyEntryInFull(const ResolvedFolder& source, const LinkFence& fence, 
   return {EntryCopy::Copied, kErrorSuccess, {}};
 }
 
+// Whether this process reads the file `st` describes as its owner, with the
+// owner's read permission: the host then lets it open the file for reading.
+bool OwnerMayRead(const struct stat& st) {
+  static const uid_t user = geteuid();  // the installer never changes it
+  return st.st_uid == user && (st.st_mode & S_IRUSR) != 0;
+}
+
 EntryCopy Failure(std::string_view what, std::string_view path, std::uint32_t code) {
   SetLastError(code);
   return {EntryCopy::Failed, code, detail::ErrorText(what, path, code)};
 }
 
-}  // namespace
-
-EntryCopy CopyFolderEntry(const ResolvedFolder& source, const LinkFence& fence, const ResolvedFolder& target,
-                          std::string_view name) {
+// CopyFolderEntry; in a rehearsal `targetNew` is SurelyNew(target, name)
+// when the caller has asked it already.
+EntryCopy CopyEntry(const ResolvedFolder& source, const LinkFence& fence, const ResolvedFolder& target,
+                    std::string_view name, std::optional<bool> targetNew) {
   if (!detail::HeldWhole(source) || !detail::PlainName(name)) return CopyEntryInFull(source, fence, target, name);
   const std::string leaf(name);
+  FileOverlay* overlay = detail::Overlay();
+  // The source's host path, for a rehearsal's notes.
+  const std::string sourceHost = overlay != nullptr ? detail::HostEntry(source.resolved()->host.native(), leaf) : std::string();
   // A rehearsal's copy of a file it noted but did not make (an extracted
   // file) is noted in turn, with that file's size and bytes.
-  if (FileOverlay* overlay = detail::Overlay()) {
+  if (overlay != nullptr) {
     std::uint64_t size = 0;
     std::string bytesOf;
-    const std::string at = (source.resolved()->host / leaf).string();
-    if (overlay->Phantom(at, size, bytesOf) && !fence.PlainEntryLeaves(name).value_or(true)) {
-      if (const auto rehearsed = RehearseNewFile(target, name, size, bytesOf)) {
+    if (overlay->Phantom(sourceHost, size, bytesOf) && !fence.PlainEntryLeaves(name).value_or(true)) {
+      if (const auto rehearsed = RehearseNew(target, name, size, bytesOf, 0, targetNew)) {
         if (*rehearsed != kErrorSuccess) return Failure(kWriteWhat, target.PathOf(name), *rehearsed);
         return {EntryCopy::Copied, kErrorSuccess, {}};
       }
     }
   }
-  // Without following a link: a link is judged by the fence first.
-  Fd in(openat(source.descriptor(), leaf.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW));
-  if (in.get() < 0) return CopyEntryInFull(source, fence, target, name);
+  // Without following a link: a link is judged by the fence first. A
+  // rehearsal reads none of the source: where the source's owner bits show
+  // that this process may read it, it is not opened.
   struct stat st;
-  if (fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) {
+  Fd in;
+  if (overlay == nullptr || fstatat(source.descriptor(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !OwnerMayRead(st)) {
+    in.Reset(openat(source.descriptor(), leaf.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW));
+    if (in.get() < 0) return CopyEntryInFull(source, fence, target, name);
+    if (fstat(in.get(), &st) != 0) st.st_mode = 0;
+  }
+  if (!S_ISREG(st.st_mode) || st.st_size == 0) {
     in.Reset();
     return CopyEntryInFull(source, fence, target, name);
   }
@@ -385,20 +416,23 @@ EntryCopy CopyFolderEntry(const ResolvedFolder& source, const LinkFence& fence, 
   } else if (*leaves) {
     return {EntryCopy::LinkLeaves, kErrorSuccess, {}};
   }
-  // A target that is there already (read-only, the source itself, a link)
-  // takes the general way; a new one is neither.
-  if (!SurelyNew(target, name)) {
-    in.Reset();
-    return CopyEntryInFull(source, fence, target, name);
-  }
   const std::string path = target.PathOf(name);
   // The copy lets no more users read it than its source does: it is made
   // without the group's and others' permissions that the source lacks.
   const mode_t lacking = ~st.st_mode & (S_IRWXG | S_IRWXO);
-  const std::string sourceHost = detail::Overlay() != nullptr ? (source.resolved()->host / leaf).string() : std::string();
-  if (const auto rehearsed = RehearseNewFile(target, name, static_cast<std::uint64_t>(st.st_size), sourceHost, lacking)) {
-    if (*rehearsed != kErrorSuccess) return Failure(kWriteWhat, path, *rehearsed);
-    return {EntryCopy::Copied, kErrorSuccess, {}};
+  // A target that is there already (read-only, the source itself, a link)
+  // takes the general way; a new one is neither. A rehearsal notes a new
+  // one instead of making it.
+  if (overlay != nullptr) {
+    if (const auto rehearsed =
+            RehearseNew(target, name, static_cast<std::uint64_t>(st.st_size), sourceHost, lacking, targetNew)) {
+      if (*rehearsed != kErrorSuccess) return Failure(kWriteWhat, path, *rehearsed);
+      return {EntryCopy::Copied, kErrorSuccess, {}};
+    }
+  }
+  if (overlay != nullptr || !SurelyNew(target, name)) {
+    in.Reset();
+    return CopyEntryInFull(source, fence, target, name);
   }
   std::filesystem::path noted;
   Fd out(CreateNew(target, name, path, 0666 & ~lacking, &noted));
@@ -423,6 +457,13 @@ EntryCopy CopyFolderEntry(const ResolvedFolder& source, const LinkFence& fence, 
   return {EntryCopy::Copied, kErrorSuccess, {}};
 }
 
+}  // namespace
+
+EntryCopy CopyFolderEntry(const ResolvedFolder& source, const LinkFence& fence, const ResolvedFolder& target,
+                          std::string_view name) {
+  return CopyEntry(source, fence, target, name, std::nullopt);
+}
+
 EntryCopy MoveFolderEntry(const ResolvedFolder& source, const LinkFence& fence, const ResolvedFolder& target,
                           std::string_view name) {
   // A new name only, into a held folder whose new files get their mode from
@@ -435,12 +476,16 @@ EntryCopy MoveFolderEntry(const ResolvedFolder& source, const LinkFence& fence, 
     // run notes it (the source gone, then the target new), and the target
     // is put in place as every rehearsed copy is; the source stays in the
     // overlay until its folder goes.
-    if (source.resolved() && SurelyNew(target, name) && target.NewFilesKeepOwnerWrite()) {
-      if (FileSite& site = CurrentFileSite(); site.RecordingChanges()) {
-        site.FileChanged(FileChange::Removed, detail::EntryOf(*source.resolved(), name).host);
+    std::optional<bool> targetNew;
+    if (source.resolved()) {
+      targetNew = SurelyNew(target, name);
+      if (*targetNew && target.NewFilesKeepOwnerWrite()) {
+        if (FileSite& site = CurrentFileSite(); site.RecordingChanges()) {
+          site.FileChanged(FileChange::Removed, detail::EntryOf(*source.resolved(), name).host);
+        }
       }
     }
-    return CopyFolderEntry(source, fence, target, name);
+    return CopyEntry(source, fence, target, name, targetNew);
   }
   if (source.descriptor() < 0 || !SurelyNew(target, name) || !target.NewFilesKeepOwnerWrite()) {
     return CopyFolderEntry(source, fence, target, name);

@@ -221,14 +221,16 @@ void Machine::FileMoved(const fs::path& from, const fs::path& to) {
   journal_->NoteMove(from, to);
 }
 
-void Machine::FileChanged(FileChange change, const fs::path& host) {
+void Machine::FileChanged(FileChange change, const fs::path& host) { FileChangedAt(change, host.native()); }
+
+void Machine::FileChangedAt(FileChange change, std::string_view host) {
   // A rehearsal's entry names the machine's path, as the real run's does.
-  if (overlay_ && overlay_->InUpper(host.native())) return FileChanged(change, overlay_->MachinePathOf(host));
+  const std::string_view path = overlay_ ? overlay_->MachineOf(host) : host;
   switch (change) {
-    case FileChange::Written: return journal_->NoteFile(ChangeKind::FileWritten, host);
-    case FileChange::Created: return journal_->NoteFile(ChangeKind::FileWritten, host, true);
-    case FileChange::FolderCreated: return journal_->NoteFile(ChangeKind::FolderCreated, host);
-    case FileChange::Removed: return journal_->NoteFile(ChangeKind::Removed, host);
+    case FileChange::Written: return journal_->NoteFile(ChangeKind::FileWritten, path);
+    case FileChange::Created: return journal_->NoteFile(ChangeKind::FileWritten, path, true);
+    case FileChange::FolderCreated: return journal_->NoteFile(ChangeKind::FolderCreated, path);
+    case FileChange::Removed: return journal_->NoteFile(ChangeKind::Removed, path);
   }
 }
 

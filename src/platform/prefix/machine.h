@@ -71,6 +71,7 @@ class Machine : public FileSite {
   FileWrites& writes() override { return *fileWrites_; }
   bool RecordingChanges() override { return journal_->recording(); }
   void FileChanged(FileChange change, const std::filesystem::path& host) override;
+  void FileChangedAt(FileChange change, std::string_view host) override;
   void FileMoved(const std::filesystem::path& from, const std::filesystem::path& to) override;
   FileOverlay* overlay() override { return overlay_.get(); }
   bool KeepsContents() override { return journal_->keepsBefore(); }

@@ -102,11 +102,11 @@ Change ChangeJournal::At(std::size_t index) const {
   return change;
 }
 
-void ChangeJournal::NoteFile(ChangeKind kind, const std::filesystem::path& host, bool created) {
+void ChangeJournal::NoteFile(ChangeKind kind, std::string_view host, bool created) {
   if (recordings_ == 0) return;
   Change change;
   change.kind = kind;
-  change.path = host.string();
+  change.path = std::string(host);
   if (beforeRecordings_ > 0) {
     if (kind == ChangeKind::FileWritten) contents_.erase(change.path);
     if (kind == ChangeKind::FolderCreated) {

@@ -94,8 +94,9 @@ class ChangeJournal {
   bool keepsBefore() const { return beforeRecordings_ > 0; }
   // Keeps `change` when a recording is on.
   void Note(const Change& change);
-  // A file entry; `created` says the file was not there before.
-  void NoteFile(ChangeKind kind, const std::filesystem::path& host, bool created = false);
+  // A file entry at the host path `host`; `created` says the file was not
+  // there before.
+  void NoteFile(ChangeKind kind, std::string_view host, bool created = false);
 
   // The file side of before-images (see FileSite): whether the previous
   // bytes of `host` are wanted, the bytes (kept for the next entry of that
