@@ -164,6 +164,25 @@ TEST_F(OverlayTest, TheRegistryChangesInMemoryOnly) {
   EXPECT_EQ(recording.size(), 3u);
 }
 
+// A registry write whose save would not fit leaves the hive as the writes
+// before it left it.
+TEST_F(OverlayTest, ARegistryWriteThatWouldNotFitKeepsTheWritesBeforeIt) {
+  RegOpenResult key = machine_->registry().OpenOrCreate(RegRoot::LocalMachine, "Software\\Velmark\\Próba");
+  ASSERT_TRUE(key);
+  key.key->WriteString("Pierwsza", "1");
+  key.key->WriteString("Druga", "2");
+  testing::Faults(*machine_).SetWriteBudget(0);
+  EXPECT_THROW(key.key->WriteString("Trzecia", "3"), RegistryError);
+  testing::Faults(*machine_).SetWriteBudget(std::nullopt);
+  const RegOpenResult read = machine_->registry().OpenReadOnly(RegRoot::LocalMachine, "Software\\Velmark\\Próba");
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read.key->ReadString("Pierwsza"), "1");
+  EXPECT_EQ(read.key->ReadString("Druga"), "2");
+  EXPECT_EQ(read.key->ReadString("Trzecia"), std::nullopt);
+  key.key->WriteString("Trzecia", "3");
+  EXPECT_EQ(read.key->ReadString("Trzecia"), "3");
+}
+
 TEST_F(OverlayTest, TheInstallationLockIsAskedForWithoutItsFile) {
   InstallLock lock;
   std::string holder;

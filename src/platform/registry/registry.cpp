@@ -105,16 +105,29 @@ void Registry::Impl::Modify(RegRoot root, const std::function<bool(hive::Hive&)>
 void Registry::Impl::ModifyInMemory(RegRoot root, const std::function<bool(hive::Hive&)>& change) {
   Slot& slot = hives[Index(root)];
   hive::Hive& before = Load(root);
-  // The hive as it was, to go back to when the save would not fit.
-  std::string kept;
-  hive::WriteHive(before, kept);
-  if (!change(before)) return;
+  // The hive as it was, to go back to when the save would not fit: the
+  // text of its last save in memory, made here only before the first.
+  if (!slot.text) hive::WriteHive(before, slot.text.emplace());
+  bool changed = false;
+  try {
+    changed = change(before);
+  } catch (...) {
+    slot.text.reset();  // what the change did before it failed is not in it
+    throw;
+  }
+  if (!changed) {
+    slot.text.reset();
+    return;
+  }
   // The save takes the room and the bytes a save of the file would take:
   // the file system's free space and what the write points grant.
   const std::string path = HivePath(root);
   std::uint64_t size = 0;
   bool full = false;
+  std::string saved;
+  saved.reserve(slot.text->size());
   hive::WriteHive(*slot.hive, saveBuffer, [&](std::string_view piece) {
+    saved += piece;
     if (full) return;
     const std::uint64_t granted = writes->Writing(path, piece.size());
     size += granted;
@@ -124,8 +137,12 @@ void Registry::Impl::ModifyInMemory(RegRoot root, const std::function<bool(hive:
     const std::optional<std::uint64_t> free = CurrentFileSite().writes().FreeSpace(prefixDir);
     full = free && *free < size;
   }
-  if (!full) return;
-  slot.hive = hive::ParseHive(kept, hive::FileTimeNow());
+  if (!full) {
+    slot.text = std::move(saved);
+    return;
+  }
+  slot.hive = hive::ParseHive(*slot.text, hive::FileTimeNow());
+  slot.text.reset();
   throw RegistryError(std::string(text::kHiveNotSaved) + path + ": " + SystemErrorMessage(kErrorDiskFull),
                       kErrorDiskFull);
 }

@@ -35,6 +35,9 @@ struct Registry::Impl {
     hive::FileStamp stamp;   // of the file the hive was read from or saved as
     bool unflushed = false;  // saved (renamed into place) but not yet fsynced
     bool heldCurrent = false;  // checked against its file under the present read holds
+    // KeepInMemory: the text of the hive as it is now, from its last save
+    // in memory (none until the first).
+    std::optional<std::string> text;
   };
   bool inMemory = false;  // KeepInMemory: no file is read again or written
 
