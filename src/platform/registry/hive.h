@@ -177,7 +177,8 @@ std::string WriteHive(const Hive& hive);
 // a program that saves a hive after every change keeps one buffer for it.
 void WriteHive(const Hive& hive, std::string& out);
 // The same text handed to `sink` in pieces of about a megabyte as it is
-// made; `buffer` holds one piece at a time.
+// made; `buffer` holds one piece at a time and afterwards keeps its room,
+// not a text, for the next call.
 using ByteSink = std::function<void(std::string_view)>;
 void WriteHive(const Hive& hive, std::string& buffer, const ByteSink& sink);
 

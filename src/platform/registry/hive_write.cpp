@@ -87,7 +87,12 @@ class Writer {
   explicit Writer(std::string& out, const ByteSink* sink = nullptr) : out_(out), pos_(0), sink_(sink) {}
   // Writes after the first `start` characters of `out`.
   Writer(std::string& out, std::size_t start) : out_(out), pos_(start) {}
-  ~Writer() { out_.resize(pos_); }
+  // Without a sink `out` ends with the text. With one it holds no text the
+  // caller reads and keeps its room for the next save, which would
+  // otherwise fill the room with zeros again.
+  ~Writer() {
+    if (!sink_) out_.resize(pos_);
+  }
 
   static constexpr std::size_t kPiece = std::size_t{1} << 20;
 
