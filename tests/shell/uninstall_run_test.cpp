@@ -107,7 +107,7 @@ TEST_F(UninstallRunTest, AbortOnTheProgressPageAndTheNextRunFinishes) {
   EXPECT_EQ(Uninstall(view), kExitAborted);
   ASSERT_EQ(view.boxes.size(), 2u);
   EXPECT_EQ(view.boxes[0], kConfirm);
-  EXPECT_EQ(view.boxes[1], "Przerwać instalację programu?");
+  EXPECT_EQ(view.boxes[1], "Przerwać odinstalowanie programu?");
   EXPECT_TRUE(fs::exists(prefix_.dir() / "tervok-records"));
   testing::FakeView again;
   EXPECT_EQ(Uninstall(again), kExitInstalled) << err_.str();
