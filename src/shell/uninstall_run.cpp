@@ -150,6 +150,7 @@ int Uninstall::Undo() {
   settings.programs = run_.programs;
   TfMain main(ui, std::move(settings));
   main.SetAbortQuestion(text::kAskAbortUninstall);
+  main.formProgress().ShowItemsAsGiven(text::kUninstallItemCaption);
   ui.OnSignal([&main] { main.RequestStop(); });
   UnattendedProgress progress(main.formProgress(), nullptr);
   ViewAttachment attachment(view, main);
