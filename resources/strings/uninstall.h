@@ -34,7 +34,7 @@ inline constexpr std::string_view kConfirmUninstall =
     "Czy na pewno odinstalować program %s ?\rZostaną usunięte jego pliki, skrót na pulpicie i wpisy w "
     "rejestrze; to, co zmieniono po instalacji, pozostanie bez zmian.";
 inline constexpr std::string_view kUninstallAction = "Usuwanie programu...";
-inline constexpr std::string_view kUninstallItemCaption = "Element:";
+inline constexpr std::string_view kUninstallItemCaption = "Obiekt:";
 inline constexpr std::string_view kAskAbortUninstall = "Przerwać odinstalowanie programu?";
 inline constexpr std::string_view kUninstallDone = "Program %s został odinstalowany.";
 inline constexpr std::string_view kUninstallDoneLeft =

@@ -110,7 +110,7 @@ TEST_F(UninstallRunTest, AbortOnTheProgressPageAndTheNextRunFinishes) {
   };
   EXPECT_EQ(Uninstall(view), kExitAborted);
   // The item line names files, folders, keys and values as the log does.
-  EXPECT_EQ(itemCaption, "Element:");
+  EXPECT_EQ(itemCaption, "Obiekt:");
   ASSERT_GE(items.size(), 3u);
   EXPECT_EQ(items[2], "HKEY_LOCAL_MACHINE\\Software\\Velmark\\tvk17\\Firma");
   ASSERT_EQ(view.boxes.size(), 2u);
