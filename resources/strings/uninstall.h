@@ -34,6 +34,8 @@ inline constexpr std::string_view kConfirmUninstall =
     "Czy na pewno odinstalować program %s ?\rZostaną usunięte jego pliki, skrót na pulpicie i wpisy w "
     "rejestrze; to, co zmieniono po instalacji, pozostanie bez zmian.";
 inline constexpr std::string_view kUninstallAction = "Usuwanie programu...";
+inline constexpr std::string_view kUninstallItemCaption = "Obiekt:";
+inline constexpr std::string_view kAskAbortUninstall = "Przerwać odinstalowanie programu?";
 inline constexpr std::string_view kUninstallDone = "Program %s został odinstalowany.";
 inline constexpr std::string_view kUninstallDoneLeft =
     "Program %s został odinstalowany. Bez zmian pozostało (zmienione po instalacji lub nieznane):\r%s";

@@ -88,7 +88,14 @@ void FormProgress::ActionChanged(std::string_view text) { ShowCaption("lAkcja", 
 void FormProgress::CopyingInto(std::string_view folder) { ShowCaption("lFoderOut", folder); }
 
 // The file line shows the name in lower case.
-void FormProgress::CopyingFile(std::string_view name) { ShowCaption("lPlik", platform::AsciiLower(name)); }
+void FormProgress::CopyingFile(std::string_view name) {
+  ShowCaption("lPlik", itemsAsGiven_ ? std::string(name) : platform::AsciiLower(name));
+}
+
+void FormProgress::ShowItemsAsGiven(std::string_view caption) {
+  itemsAsGiven_ = true;
+  ShowCaption("Label16", caption);
+}
 
 void FormProgress::FileFailed(std::string_view name) {
   ShowCaption("lPlik", FormatText(text::kFileCopyErrorLabel, {name}));

@@ -30,6 +30,10 @@ class FormProgress : public RunProgress {
   void ShowReadyPage();
   // The finish page: the success text, or the further copies cut short.
   void ShowFinishPage(const std::vector<std::string>& cutShort);
+  // The file line names other things than files (the uninstall's registry
+  // keys and values beside files and folders): it gets `caption` instead
+  // of "Plik:" and shows each item as given, not in lower case.
+  void ShowItemsAsGiven(std::string_view caption);
 
  private:
   // Sets a caption and repaints its control at once: the window gets no
@@ -39,6 +43,7 @@ class FormProgress : public RunProgress {
   void ShowCadIntegrationNote();
 
   Session& s_;
+  bool itemsAsGiven_ = false;
 };
 
 }  // namespace tvk

@@ -188,7 +188,7 @@ void TfMain::bPrevClick(std::string_view) {
 }
 
 void TfMain::bCopyBrakClick(std::string_view) {
-  const bool yes = s_.Message(MsgType::Confirmation, text::kAskAbort, MsgButtons::YesNo) == MsgResult::Yes;
+  const bool yes = s_.Message(MsgType::Confirmation, abortQuestion_, MsgButtons::YesNo) == MsgResult::Yes;
   // No withdraws an earlier request, also one made by closing the window.
   SetStop(yes);
   if (!yes) endAfterRun_ = false;

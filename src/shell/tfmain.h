@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "install/install.h"
+#include "resources/strings/shell.h"
 #include "shell/form_progress.h"
 #include "shell/settings.h"
 #include "support/session.h"
@@ -48,6 +49,10 @@ class TfMain {
   // sets a receiver of its own (which `progress` must outlive; nullptr
   // restores the form).
   FormProgress& formProgress() { return formProgress_; }
+  // The question "Przerwij..." asks before it stops the run: the
+  // installation's, unless a front end that runs something else (the
+  // uninstall) names its own.
+  void SetAbortQuestion(std::string_view question) { abortQuestion_ = question; }
   void SetProgress(RunProgress* progress) { progress_ = progress != nullptr ? progress : &formProgress_; }
   // How the last installation run ended (Failed before any run).
   const RunOutcome& outcome() const { return outcome_; }
@@ -185,6 +190,7 @@ class TfMain {
 
   Session s_;
   StopToken stop_;
+  std::string_view abortQuestion_ = text::kAskAbort;
   // The run's progress shown on the form.
   FormProgress formProgress_{s_};
   RunProgress* progress_ = &formProgress_;

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "platform/files/fd.h"
+#include "platform/files/files.h"
 #include "resources/strings/unattended.h"
 #include "shell/unattended_log.h"
 #include "support/text_format.h"
@@ -78,8 +79,10 @@ bool IsPreviousLog(int fd) {
   return platform::ReadAllAt(fd, head) && head == expected;
 }
 
-std::string CannotOpen(const std::string& shown, int error) {
-  return FormatText(text::kErrLogOpen, {shown + ": " + std::strerror(error)});
+// The reason in the system's Polish words, as every other file error.
+std::string CannotOpen(const std::string& shown, const fs::path& path, int error) {
+  const std::string reason = platform::SystemErrorMessage(platform::Win32ErrorFromErrno(error, path));
+  return FormatText(text::kErrLogOpen, {shown + ": " + reason});
 }
 
 }  // namespace
@@ -89,7 +92,7 @@ std::string OpenRunLog(UnattendedLog& log, std::string_view given, const fs::pat
   const std::string shown(given);
   std::error_code ec;
   const fs::path path = fs::absolute(fs::path(shown), ec);
-  if (ec) return CannotOpen(shown, ec.value());
+  if (ec) return CannotOpen(shown, fs::path(shown), ec.value());
   if (NamesRegistryFile(path, prefixDir)) return FormatText(text::kErrLogIsHive, {shown});
   // A regular file (or none yet) is opened without being cut, so that it is
   // read before it is replaced; anything else is opened for writing only
@@ -98,13 +101,13 @@ std::string OpenRunLog(UnattendedLog& log, std::string_view given, const fs::pat
   const bool regular = ::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode);
   const int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (regular ? O_RDWR | O_CREAT : O_WRONLY);
   platform::Fd fd(::open(path.c_str(), flags, 0666));
-  if (fd.get() < 0) return CannotOpen(shown, errno);
-  if (::fstat(fd.get(), &st) != 0) return CannotOpen(shown, errno);
-  if (S_ISDIR(st.st_mode)) return CannotOpen(shown, EISDIR);
+  if (fd.get() < 0) return CannotOpen(shown, path, errno);
+  if (::fstat(fd.get(), &st) != 0) return CannotOpen(shown, path, errno);
+  if (S_ISDIR(st.st_mode)) return CannotOpen(shown, path, EISDIR);
   if (S_ISREG(st.st_mode)) {
     if (IsHiveFile(st, prefixDir)) return FormatText(text::kErrLogIsHive, {shown});
     if (st.st_size > 0 && !IsPreviousLog(fd.get())) return FormatText(text::kErrLogNotOurs, {shown});
-    if (::ftruncate(fd.get(), 0) != 0) return CannotOpen(shown, errno);
+    if (::ftruncate(fd.get(), 0) != 0) return CannotOpen(shown, path, errno);
   }
   // Writes wait as writes to a log do.
   const int status = ::fcntl(fd.get(), F_GETFL);

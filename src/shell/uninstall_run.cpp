@@ -149,6 +149,8 @@ int Uninstall::Undo() {
   ShellSettings settings = ShellSettings::FromEnvironment();
   settings.programs = run_.programs;
   TfMain main(ui, std::move(settings));
+  main.SetAbortQuestion(text::kAskAbortUninstall);
+  main.formProgress().ShowItemsAsGiven(text::kUninstallItemCaption);
   ui.OnSignal([&main] { main.RequestStop(); });
   UnattendedProgress progress(main.formProgress(), nullptr);
   ViewAttachment attachment(view, main);

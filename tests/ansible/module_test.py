@@ -119,8 +119,12 @@ def main():
              dict(failed=True, rc=3, attempts=3), BUSY),
             ("a newer version is not waited for", newer, dict(lock_retries=5, lock_delay=0), False,
              dict(failed=True, rc=3, attempts=2), None),
+            # Ansible fails any result whose rc is not 0: nothing to remove
+            # is no failure, so the installer's 7 is only in installer_rc.
             ("absent on a machine without it", fresh, dict(state="absent"), False,
-             dict(changed=False, rc=7, failed=None, attempts=1), "not installed"),
+             dict(changed=False, rc=0, installer_rc=7, failed=None, attempts=1), "not installed"),
+            ("absent in check mode on a machine without it", fresh, dict(state="absent"), True,
+             dict(changed=False, rc=0, installer_rc=7, failed=None, attempts=1), "not installed"),
             ("absent in check mode", installed, dict(state="absent"), True,
              dict(changed=True, rc=0, failed=None, attempts=1), "would be removed"),
             ("absent uninstalls", installed, dict(state="absent"), False,
@@ -128,7 +132,7 @@ def main():
             ("verified on a whole installation", installed, dict(state="verified"), False,
              dict(changed=False, rc=0, failed=None, attempts=1), "installed and whole"),
             ("verified without an installation fails", fresh, dict(state="verified"), False,
-             dict(failed=True, rc=7, attempts=1), "exit code 7"),
+             dict(failed=True, rc=7, installer_rc=7, attempts=1), "exit code 7"),
         ]
         for n, (name, prepare, extra, check, fields, text) in enumerate(cases):
             m = Machine(scratch, "m%d" % n, setup, sample)

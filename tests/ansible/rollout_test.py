@@ -15,7 +15,8 @@ What it asserts, from the JSON callback's output:
 3. state=absent changes all three and restores each prefix as it was
    before the add-on came (drive_c byte for byte, the hives value for value
    outside key timestamps), but for the backup copy of the older
-   installation's folder, which is kept and listed;
+   installation's folder, which is kept and listed; a second state=absent
+   succeeds on all three without a change and writes nothing;
 4. --check afterwards reports a change on all three and writes nothing
    (each prefix hashed before and after);
 5. with the medium of one host missing, that host fails with the
@@ -315,6 +316,18 @@ def main():
             compare(before[h], drive_and_hives(r.prefix[h]), h, kept)
 
         hashed = {h: tree_state(r.prefix[h]) for h in HOSTS}
+        rc, out = r.playbook("absent")
+        results = r.results(out)
+        expect_hosts(results, "second uninstall", out)
+        for h in HOSTS:
+            res = results[h]
+            if res.get("failed") or res.get("changed") or res.get("rc") != 0 or res.get("installer_rc") != 7:
+                fail("second uninstall, %s: expected nothing to remove, got %s" % (h, json.dumps(res)[:2000]))
+            if tree_state(r.prefix[h]) != hashed[h]:
+                fail("second uninstall, %s: the prefix was written" % h)
+        if rc != 0:
+            fail("second uninstall: ansible-playbook ended with %d: %s" % (rc, out["stats"]))
+
         rc, out = r.playbook("present", check=True)
         results = r.results(out)
         expect_hosts(results, "check")

@@ -78,15 +78,15 @@ std::vector<RefusedCase> RefusedCases() {
        },
        "Plik %s istnieje i nie jest dziennikiem instalatora; nie zostanie zastąpiony"},
       {"Folder", [](const fs::path& root, const fs::path&) { return root.string(); },
-       "Nie można utworzyć dziennika: %s: Is a directory"},
+       "Nie można utworzyć dziennika: %s: Odmowa dostępu."},
       {"PipeWithoutReader",
        [](const fs::path& root, const fs::path&) {
          mkfifo((root / "pipe").c_str(), 0644);
          return (root / "pipe").string();
        },
-       "Nie można utworzyć dziennika: %s: No such device or address"},
+       "Nie można utworzyć dziennika: %s: Odmowa dostępu."},
       {"MissingFolder", [](const fs::path& root, const fs::path&) { return (root / "no" / "run.log").string(); },
-       "Nie można utworzyć dziennika: %s: No such file or directory"},
+       "Nie można utworzyć dziennika: %s: Nie można odnaleźć określonej ścieżki."},
   };
 }
 

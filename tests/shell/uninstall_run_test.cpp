@@ -100,14 +100,22 @@ TEST_F(UninstallRunTest, NoInTheConfirmationBoxTouchesNothing) {
 TEST_F(UninstallRunTest, AbortOnTheProgressPageAndTheNextRunFinishes) {
   testing::FakeView view;
   int progressPasses = 0;
+  std::vector<std::string> items;
+  std::string itemCaption;
   view.onEvents = [&](TfMain& main) {
     if (main.page() != kPageProgress) return;
+    items.push_back(main.form()["lPlik"].caption);
+    itemCaption = main.form()["Label16"].caption;
     if (++progressPasses == 3) main.Click("bCopyBrak");
   };
   EXPECT_EQ(Uninstall(view), kExitAborted);
+  // The item line names files, folders, keys and values as the log does.
+  EXPECT_EQ(itemCaption, "Obiekt:");
+  ASSERT_GE(items.size(), 3u);
+  EXPECT_EQ(items[2], "HKEY_LOCAL_MACHINE\\Software\\Velmark\\tvk17\\Firma");
   ASSERT_EQ(view.boxes.size(), 2u);
   EXPECT_EQ(view.boxes[0], kConfirm);
-  EXPECT_EQ(view.boxes[1], "Przerwać instalację programu?");
+  EXPECT_EQ(view.boxes[1], "Przerwać odinstalowanie programu?");
   EXPECT_TRUE(fs::exists(prefix_.dir() / "tervok-records"));
   testing::FakeView again;
   EXPECT_EQ(Uninstall(again), kExitInstalled) << err_.str();

@@ -144,10 +144,20 @@ EXAMPLES = r"""
 
 RETURN = r"""
 rc:
-  description: The exit code of the installer's last run (see C(man tervok-setup)).
+  description:
+    - The exit code of the installer's last run (see C(man tervok-setup)) when the task fails or the
+      installer ended with 0.
+    - Ansible counts any result with another C(rc) as failed, so a task that succeeds although the
+      installer ended otherwise (C(state=absent) where nothing is installed, exit code 7) returns 0
+      here and the installer's code in I(installer_rc).
   returned: always
   type: int
   sample: 0
+installer_rc:
+  description: The exit code of the installer's last run, whatever the task's outcome.
+  returned: always
+  type: int
+  sample: 7
 msg:
   description: The installer's own message of its last run (Polish), or what the module did.
   returned: always
@@ -317,7 +327,7 @@ class Installer(object):
         return text
 
     def fail(self, rc, report, out, err, what):
-        result = self.result(rc, report)
+        result = self.result(rc, report, failing=True)
         message = self.message(report, out, err)
         result.update(
             msg="%s: tervok-setup ended with exit code %d: %s" % (what, rc, message),
@@ -326,8 +336,9 @@ class Installer(object):
         )
         self.module.fail_json(**result)
 
-    def result(self, rc, report):
-        result = dict(rc=rc, log=self.log, attempts=self.attempts, changed=False)
+    def result(self, rc, report, failing=False):
+        result = dict(rc=rc if failing else 0, installer_rc=rc, log=self.log, attempts=self.attempts,
+                      changed=False)
         if report is not None:
             result["report"] = report
             if report.get("installation"):
@@ -375,7 +386,7 @@ def written(report):
     """What an installation's (or a plan's) report says it wrote."""
     files = [f["path"] for f in report.get("filesInstalled") or []]
     others = list(report.get("filesWritten") or [])
-    if report.get("shortcut"):
+    if report.get("shortcut") and report["shortcut"] not in others:
         others.append(report["shortcut"])
     values = []
     for v in report.get("registryValues") or []:
@@ -455,7 +466,7 @@ def ensure_verified(module, installer):
         result["msg"] = "Tervo_K V17 is installed and whole"
         module.exit_json(**result)
     if rc == EXIT_DIFFERS:
-        result = installer.result(rc, report)
+        result = installer.result(rc, report, failing=True)
         differences = (report or {}).get("differences") or []
         names = "; ".join(difference_text(d) for d in differences) or installer.message(report, out, err)
         result.update(msg="the installation is not whole: " + names, stdout=out, stderr=err)

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/files/files.h"
 #include "platform/registry/wineserver.h"
 #include "platform/registry/registry.h"
 #include "resources/strings/registry.h"
@@ -38,7 +39,8 @@ RegistryLock::RegistryLock(const std::string& prefixDir, Mode mode) {
     const int err = errno;
     if (mode == Mode::Shared) return;
     if (std::string problem = RegistryLockFileProblem(prefixDir); !problem.empty()) throw RegistryError(problem);
-    throw RegistryError(std::string(text::kRegistryLockFailed) + path + ": " + std::strerror(err));
+    throw RegistryError(std::string(text::kRegistryLockFailed) + path + ": " +
+                        SystemErrorMessage(Win32ErrorFromErrno(err, path)));
   }
   struct stat st {};
   if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -55,7 +57,8 @@ RegistryLock::RegistryLock(const std::string& prefixDir, Mode mode) {
     ::close(fd_);
     fd_ = -1;
     if (mode == Mode::Shared) return;
-    throw RegistryError(std::string(text::kRegistryLockFailed) + path + ": " + std::strerror(err));
+    throw RegistryError(std::string(text::kRegistryLockFailed) + path + ": " +
+                        SystemErrorMessage(Win32ErrorFromErrno(err, path)));
   }
 }
 
