@@ -1,7 +1,13 @@
 #include "platform/registry/change_journal.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <utility>
 
 namespace tvk::platform {
@@ -132,15 +138,61 @@ std::string ChangeJournal::TakeText(std::size_t& at) const {
   return text;
 }
 
+// Bytes of this size or more go to the spill file.
+constexpr std::size_t kSpilled = 4096;
+
+ChangeJournal::~ChangeJournal() {
+  if (spill_ >= 0) ::close(spill_);
+}
+
+bool ChangeJournal::Spill(std::string_view bytes) {
+  if (spill_ < 0) {
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string folder = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+    spill_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (spill_ < 0) return false;
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pwrite(spill_, bytes.data() + done, bytes.size() - done,
+                               static_cast<off_t>(spillSize_ + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;  // kept in memory instead
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// A raw member: its size times two, plus one when the bytes lie in the
+// spill file (then their place there follows), else the bytes.
 void ChangeJournal::PutRaw(std::string_view bytes) {
-  PutNumber(bytes_, bytes.size());
+  if (bytes.size() >= kSpilled && Spill(bytes)) {
+    PutNumber(bytes_, 2 * static_cast<std::uint64_t>(bytes.size()) + 1);
+    PutNumber(bytes_, spillSize_);
+    spillSize_ += bytes.size();
+    return;
+  }
+  PutNumber(bytes_, 2 * static_cast<std::uint64_t>(bytes.size()));
   bytes_.append(bytes);
 }
 
 std::string ChangeJournal::TakeRaw(std::size_t& at) const {
-  const auto size = static_cast<std::size_t>(TakeNumber(bytes_, at));
-  std::string raw = bytes_.substr(at, size);
-  at += size;
+  const std::uint64_t head = TakeNumber(bytes_, at);
+  const auto size = static_cast<std::size_t>(head / 2);
+  if ((head & 1) == 0) {
+    std::string raw = bytes_.substr(at, size);
+    at += size;
+    return raw;
+  }
+  const std::uint64_t from = TakeNumber(bytes_, at);
+  std::string raw(size, '\0');
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pread(spill_, raw.data() + done, size - done, static_cast<off_t>(from + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw std::runtime_error("journal: before-image unreadable");
+    done += static_cast<std::size_t>(n);
+  }
   return raw;
 }
 
@@ -281,6 +333,9 @@ void ChangeJournal::NoteMove(const std::filesystem::path& from, const std::files
 }
 
 void ChangeJournal::Forget() {
+  if (spill_ >= 0) ::close(spill_);
+  spill_ = -1;
+  spillSize_ = 0;
   count_ = 0;
   bytes_ = {};
   folders_ = {};

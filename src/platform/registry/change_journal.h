@@ -83,6 +83,7 @@ struct Change {
 class ChangeJournal {
  public:
   ChangeJournal() = default;
+  ~ChangeJournal();
   ChangeJournal(const ChangeJournal&) = delete;
   ChangeJournal& operator=(const ChangeJournal&) = delete;
 
@@ -133,6 +134,7 @@ class ChangeJournal {
   void ForgetBefore();
   void PutRaw(std::string_view bytes);
   std::string TakeRaw(std::size_t& at) const;
+  bool Spill(std::string_view bytes);
 
   int recordings_ = 0;
   int beforeRecordings_ = 0;
@@ -154,6 +156,12 @@ class ChangeJournal {
   // The previous bytes given for a change not yet noted, and the digests.
   std::unordered_map<std::uint32_t, std::string> pending_;
   std::vector<ContentDigest> contents_;
+  // Before-images of a few kilobytes or more (the previous bytes of each
+  // file a run replaces) wait in a temporary file without a name, so that
+  // what the journal holds in memory does not grow with the files replaced;
+  // `bytes_` keeps where each lies. -1: none made yet.
+  int spill_ = -1;
+  std::uint64_t spillSize_ = 0;
 };
 
 // Records the changes made to `journal`'s machine while it lives.
