@@ -41,15 +41,41 @@ bool SameStamp(const Stamp& a, const Stamp& b) {
          a.nlink == b.nlink && a.size == b.size;
 }
 
+// A folder holds thousands of names: each is kept in few bytes. The key is
+// the folded name, each character as one to five bytes (seven bits each,
+// the high bit on all but the last), so a name in plain ASCII costs its
+// own length; the name itself is kept only where it differs from its key.
 struct Name {
-  std::string first;       // the first name in readdir order with this key
+  std::string first;       // the first name in readdir order with this key; empty: the key itself
   bool ambiguous = false;  // more than one name has this key
 };
 
 struct FolderIndex {
   Stamp stamp;
-  std::unordered_map<std::u32string, Name> names;
+  std::unordered_map<std::string, Name> names;
 };
+
+std::string KeyOf(std::string_view name) {
+  std::string key;
+  key.reserve(name.size());
+  for (char32_t c : FoldNoCase(name)) {
+    while (c >= 0x80) {
+      key += static_cast<char>((c & 0x7F) | 0x80);
+      c >>= 7;
+    }
+    key += static_cast<char>(c);
+  }
+  return key;
+}
+
+// The name kept for the key of `entry`.
+std::string_view FirstOf(const std::pair<const std::string, Name>& entry) {
+  return entry.second.first.empty() ? std::string_view(entry.first) : std::string_view(entry.second.first);
+}
+
+void Keep(std::pair<const std::string, Name>& entry, std::string_view name) {
+  if (name != entry.first) entry.second.first = std::string(name);
+}
 
 struct FolderId {
   dev_t dev;
@@ -73,9 +99,9 @@ bool Build(const char* folder, const struct stat& st, FolderIndex& index) {
   index.stamp = StampOf(st);
   index.names.clear();
   while (const dirent* e = readdir(dir)) {
-    auto [it, added] = index.names.try_emplace(FoldNoCase(e->d_name));
+    auto [it, added] = index.names.try_emplace(KeyOf(e->d_name));
     if (added) {
-      it->second.first = e->d_name;
+      Keep(*it, e->d_name);
     } else {
       it->second.ambiguous = true;
     }
@@ -102,20 +128,20 @@ void Update(const fs::path& folder, Change change) {
 }
 
 void Add(FolderIndex& index, const std::string& name, bool& ok) {
-  auto [it, added] = index.names.try_emplace(FoldNoCase(name));
+  auto [it, added] = index.names.try_emplace(KeyOf(name));
   if (added) {
-    it->second.first = name;
-  } else if (it->second.first != name) {
+    Keep(*it, name);
+  } else if (FirstOf(*it) != name) {
     ok = false;  // two names with one key: their order is the folder's
   }
 }
 
 void Remove(FolderIndex& index, const std::string& name, bool& ok) {
-  const auto it = index.names.find(FoldNoCase(name));
+  const auto it = index.names.find(KeyOf(name));
   if (it == index.names.end()) return;
   if (it->second.ambiguous) {
     ok = false;
-  } else if (it->second.first == name) {
+  } else if (FirstOf(*it) == name) {
     index.names.erase(it);
   }
 }
@@ -149,16 +175,16 @@ std::optional<std::string> FindNoCase(const char* folder, std::string_view name)
   if (stat(folder, &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
   const FolderIndex* index = CurrentIndex(folder, st);
   if (index == nullptr) return std::nullopt;
-  const auto found = index->names.find(FoldNoCase(name));
+  const auto found = index->names.find(KeyOf(name));
   if (found == index->names.end()) return std::nullopt;
-  return found->second.first;
+  return std::string(FirstOf(*found));
 }
 
 bool MayHoldNoCase(int dirFd, const char* folder, std::string_view name) {
   struct stat st;
   if (fstat(dirFd, &st) != 0 || !S_ISDIR(st.st_mode)) return true;
   const FolderIndex* index = CurrentIndex(folder, st);
-  return index == nullptr || index->names.count(FoldNoCase(name)) != 0;
+  return index == nullptr || index->names.count(KeyOf(name)) != 0;
 }
 
 void NoteCreatedAt(int dirFd, const std::string& name) {
