@@ -123,11 +123,13 @@ class RunChanges {
 
  private:
   static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+  // 16 bytes an entry.
   struct Kept {
     std::size_t at = 0;           // the entry's place in the journal
     std::uint32_t file = kNone;   // the file it names; kNone: a registry entry
-    What what = What::FileWritten;
+    std::uint8_t kind = 0;        // its What
     bool dropped = false;
+    What what() const { return static_cast<What>(kind); }
   };
 
   static std::optional<What> WhatOf(platform::ChangeKind kind) {
@@ -175,24 +177,24 @@ class RunChanges {
   void Add(const platform::Change& change, const platform::ChangeRecording::Place& place) {
     const std::optional<What> what = WhatOf(change.kind);
     if (!what) return;
-    Kept k{place.at, change.path.empty() ? kNone : place.file, *what, false};
-    if (k.what == What::Removed && k.file != kNone && DropMadeAndRemoved(k.file)) return;
+    Kept k{place.at, change.path.empty() ? kNone : place.file, static_cast<std::uint8_t>(*what), false};
+    if (k.what() == What::Removed && k.file != kNone && DropMadeAndRemoved(k.file)) return;
     const auto index = static_cast<std::uint32_t>(kept_.size());
-    if (k.what == What::FileWritten && k.file != kNone) {
+    if (k.what() == What::FileWritten && k.file != kNone) {
       // Written again: the entry where it was first written keeps its
       // before-image.
       std::uint32_t& first = At(written_, k.file);
       if (first != kNone) return;
       first = index;
     }
-    if (k.what == What::ValueWritten) {
+    if (k.what() == What::ValueWritten) {
       const auto [it, first] = values_.try_emplace(ValueItem(change), index);
       if (!first) {
         lastWrites_.insert_or_assign(it->second, place.at);
         return;
       }
     }
-    if (k.file != kNone && (k.what == What::FolderCreated || (k.what == What::FileWritten && change.before == Before::Absent))) {
+    if (k.file != kNone && (k.what() == What::FolderCreated || (k.what() == What::FileWritten && change.before == Before::Absent))) {
       if (std::uint32_t& made = At(made_, k.file); made == kNone) made = index;
     }
     kept_.push_back(k);
@@ -212,7 +214,7 @@ class RunChanges {
   bool DropMadeAndRemoved(std::uint32_t removed) {
     if (removed >= made_.size() || made_[removed] == kNone) return false;
     const std::size_t from = made_[removed];
-    const bool folder = kept_[from].what == What::FolderCreated;
+    const bool folder = kept_[from].what() == What::FolderCreated;
     const std::string inside = recording_.PathOf(removed) + "/";
     for (std::size_t i = from; i < kept_.size(); ++i) {
       const Kept& k = kept_[i];
@@ -228,7 +230,7 @@ class RunChanges {
   void Drop(std::size_t i) {
     Kept& k = kept_[i];
     k.dropped = true;
-    if (k.what == What::FileWritten && At(written_, k.file) == i) written_[k.file] = kNone;
+    if (k.what() == What::FileWritten && At(written_, k.file) == i) written_[k.file] = kNone;
     if (At(made_, k.file) == i) made_[k.file] = kNone;
   }
 

@@ -135,19 +135,18 @@ std::vector<WrittenValue> ValuesLeft(const ChangeWalk& changes) {
 RunRecord Collect(std::string_view shortcut, const std::string& target, const ChangeWalk& changes) {
   RunRecord record;
   record.target = target;
-  std::set<std::string> installedHosts;
+  std::string productHost = HostOf(target);
+  while (productHost.size() > 1 && productHost.back() == '/') productHost.pop_back();
+  WrittenFiles left = FilesLeft(changes, productHost);
+  // The installed files are listed as such, not among the files written.
   changes([&](const Change& c) {
     if (c.kind != ChangeKind::LogRecord || c.number < kLogFile10 || c.number > kLogFile13) return;
     record.installed.push_back({static_cast<int>(c.number), c.text});
-    installedHosts.insert(HostOf(c.text));
+    left.files.erase(HostOf(c.text));
   });
-  std::string productHost = HostOf(target);
-  while (productHost.size() > 1 && productHost.back() == '/') productHost.pop_back();
-  const WrittenFiles left = FilesLeft(changes, productHost);
   std::set<std::string> backups;
   for (const std::string& host : left.backupHosts) backups.insert(WindowsOrHost(host));
   for (const std::string& path : left.files) {
-    if (installedHosts.count(path) != 0) continue;
     // Files in a backup copy are named by the copy's folder alone.
     if (std::string backup = BackupFolderOf(path, productHost); !backup.empty()) {
       backups.insert(WindowsOrHost(backup));

@@ -44,15 +44,12 @@ bool SameStamp(const Stamp& a, const Stamp& b) {
 // A folder holds thousands of names: each is kept in few bytes. The key is
 // the folded name, each character as one to five bytes (seven bits each,
 // the high bit on all but the last), so a name in plain ASCII costs its
-// own length; the name itself is kept only where it differs from its key.
-struct Name {
-  std::string first;       // the first name in readdir order with this key; empty: the key itself
-  bool ambiguous = false;  // more than one name has this key
-};
-
+// own length; the name itself is kept apart, only where it differs from
+// its key.
 struct FolderIndex {
   Stamp stamp;
-  std::unordered_map<std::string, Name> names;
+  std::unordered_map<std::string, bool> names;           // key: more than one name has it
+  std::unordered_map<std::string, std::string> spelled;  // key: the first name in readdir order
 };
 
 std::string KeyOf(std::string_view name) {
@@ -68,13 +65,14 @@ std::string KeyOf(std::string_view name) {
   return key;
 }
 
-// The name kept for the key of `entry`.
-std::string_view FirstOf(const std::pair<const std::string, Name>& entry) {
-  return entry.second.first.empty() ? std::string_view(entry.first) : std::string_view(entry.second.first);
+// The first name with `key`.
+std::string_view FirstOf(const FolderIndex& index, const std::string& key) {
+  const auto it = index.spelled.find(key);
+  return it == index.spelled.end() ? std::string_view(key) : std::string_view(it->second);
 }
 
-void Keep(std::pair<const std::string, Name>& entry, std::string_view name) {
-  if (name != entry.first) entry.second.first = std::string(name);
+void Keep(FolderIndex& index, const std::string& key, std::string_view name) {
+  if (name != key) index.spelled.insert_or_assign(key, std::string(name));
 }
 
 struct FolderId {
@@ -98,12 +96,13 @@ bool Build(const char* folder, const struct stat& st, FolderIndex& index) {
   if (dir == nullptr) return false;
   index.stamp = StampOf(st);
   index.names.clear();
+  index.spelled.clear();
   while (const dirent* e = readdir(dir)) {
-    auto [it, added] = index.names.try_emplace(KeyOf(e->d_name));
+    auto [it, added] = index.names.try_emplace(KeyOf(e->d_name), false);
     if (added) {
-      Keep(*it, e->d_name);
+      Keep(index, it->first, e->d_name);
     } else {
-      it->second.ambiguous = true;
+      it->second = true;
     }
   }
   closedir(dir);
@@ -128,10 +127,10 @@ void Update(const fs::path& folder, Change change) {
 }
 
 void Add(FolderIndex& index, const std::string& name, bool& ok) {
-  auto [it, added] = index.names.try_emplace(KeyOf(name));
+  auto [it, added] = index.names.try_emplace(KeyOf(name), false);
   if (added) {
-    Keep(*it, name);
-  } else if (FirstOf(*it) != name) {
+    Keep(index, it->first, name);
+  } else if (FirstOf(index, it->first) != name) {
     ok = false;  // two names with one key: their order is the folder's
   }
 }
@@ -139,9 +138,10 @@ void Add(FolderIndex& index, const std::string& name, bool& ok) {
 void Remove(FolderIndex& index, const std::string& name, bool& ok) {
   const auto it = index.names.find(KeyOf(name));
   if (it == index.names.end()) return;
-  if (it->second.ambiguous) {
+  if (it->second) {
     ok = false;
-  } else if (FirstOf(*it) == name) {
+  } else if (FirstOf(index, it->first) == name) {
+    index.spelled.erase(it->first);
     index.names.erase(it);
   }
 }
@@ -177,7 +177,7 @@ std::optional<std::string> FindNoCase(const char* folder, std::string_view name)
   if (index == nullptr) return std::nullopt;
   const auto found = index->names.find(KeyOf(name));
   if (found == index->names.end()) return std::nullopt;
-  return std::string(FirstOf(*found));
+  return std::string(FirstOf(*index, found->first));
 }
 
 bool MayHoldNoCase(int dirFd, const char* folder, std::string_view name) {

@@ -209,11 +209,9 @@ void ChangeJournal::Note(const Change& change) {
   bytes_ += static_cast<char>(change.kind);
   bytes_ += static_cast<char>(change.root);
   bytes_ += static_cast<char>(members);
-  if (IsFileEntry(change.kind)) {
-    PutNumber(bytes_, File(change.path));
-  } else {
-    PutText(change.path);
-  }
+  // Every path by number: a file's, and the few keys and the log that
+  // thousands of entries name again and again.
+  PutNumber(bytes_, File(change.path));
   if (members & kType) PutNumber(bytes_, static_cast<std::uint64_t>(change.type));
   if (members & kNumber) PutNumber(bytes_, static_cast<std::uint64_t>(change.number));
   if (members & kTarget) PutText(change.target);
@@ -230,14 +228,9 @@ Change ChangeJournal::At(std::size_t& at, std::uint32_t* file) const {
   change.kind = static_cast<ChangeKind>(bytes_[at++]);
   change.root = static_cast<RegRoot>(bytes_[at++]);
   const auto members = static_cast<std::uint8_t>(bytes_[at++]);
-  if (IsFileEntry(change.kind)) {
-    const auto id = static_cast<std::uint32_t>(TakeNumber(bytes_, at));
-    change.path = PathOf(id);
-    if (file) *file = id;
-  } else {
-    change.path = TakeText(at);
-    if (file) *file = kNone;
-  }
+  const auto id = static_cast<std::uint32_t>(TakeNumber(bytes_, at));
+  change.path = PathOf(id);
+  if (file) *file = IsFileEntry(change.kind) ? id : kNone;
   change.before = static_cast<Before>(members & kBeforeMask);
   if (members & kType) change.type = static_cast<RegType>(TakeNumber(bytes_, at));
   if (members & kNumber) change.number = static_cast<std::int64_t>(TakeNumber(bytes_, at));
