@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 
+#include <optional>
+
 #include "lifecycle/record.h"
 #include "platform/prefix/machine.h"
 #include "resources/strings/lifecycle.h"
@@ -45,17 +47,17 @@ void LeaveRecord(const InstallPlan& plan, RunContext& ctx, const platform::Chang
   record.cutShort = cutShort;
   const QDateTime now = QDateTime::currentDateTime();
   record.writtenAt = now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODateWithMs).toStdString();
-  record.changes = lifecycle::ChangesOf(recording);
+  // The changes are written as the journal is read, never held whole; an
+  // earlier record of the same name is read whole for the merge.
+  std::optional<lifecycle::InstallationRecord> earlier;
   try {
-    try {
-      if (const std::optional<lifecycle::InstallationRecord> earlier = lifecycle::ReadRecord(machine, record.name)) {
-        lifecycle::MergeEarlier(record, *earlier);
-      }
-    } catch (const lifecycle::RecordError& e) {
-      // A damaged earlier record is replaced by this run's own.
-      ctx.Note(e.what());
-    }
-    lifecycle::WriteRecord(machine, record);
+    earlier = lifecycle::ReadRecord(machine, record.name);
+  } catch (const lifecycle::RecordError& e) {
+    // A damaged earlier record is replaced by this run's own.
+    ctx.Note(e.what());
+  }
+  try {
+    lifecycle::WriteRunRecord(machine, record, recording, earlier ? &*earlier : nullptr);
   } catch (const lifecycle::RecordError& e) {
     ctx.Note(e.what());
   }

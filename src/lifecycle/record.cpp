@@ -161,13 +161,16 @@ std::optional<InstallationRecord> ReadRecord(platform::Machine& machine, std::st
 }
 
 void WriteRecord(platform::Machine& machine, const InstallationRecord& record) {
+  WriteRecord(machine, record, ChangesOfRecord(record));
+}
+
+void WriteRecord(platform::Machine& machine, const InstallationRecord& head, const ChangeSource& changes) {
   const fs::path folder = Folder(machine);
-  const fs::path path = RecordPath(machine, record.name);
+  const fs::path path = RecordPath(machine, head.name);
   const auto fail = [&](int error, const fs::path& where) {
     throw RecordError(FormatText(text::kRecordNotWritten, {path.string(), ErrnoText(error, where)}));
   };
   if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) fail(errno, folder);
-  const std::string document = RecordDocument(record);
   std::random_device rd;
   const fs::path temp = folder / (".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
   platform::Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
@@ -176,7 +179,16 @@ void WriteRecord(platform::Machine& machine, const InstallationRecord& record) {
     ::unlink(temp.c_str());
     fail(error, path);
   };
-  if (const int error = platform::WriteAll(fd.get(), document); error != 0) failTemp(error);
+  int error = 0;
+  try {
+    WriteDocument(head, changes, [&](std::string_view piece) {
+      if (error == 0) error = platform::WriteAll(fd.get(), piece);
+    });
+  } catch (...) {
+    ::unlink(temp.c_str());
+    throw;
+  }
+  if (error != 0) failTemp(error);
   if (::fsync(fd.get()) != 0) failTemp(errno);
   if (const int error = fd.Close(); error != 0) failTemp(error);
   if (::rename(temp.c_str(), path.c_str()) != 0) failTemp(errno);

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -109,6 +110,15 @@ struct InstallationRecord {
   bool operator==(const InstallationRecord&) const = default;
 };
 
+// The changes of a record one at a time, in order, as often as asked; with
+// ChangeDetail::Names only what names an item is needed (`what`, the
+// registry item, `hostPath`, `windowsPath`), with Whole everything.
+enum class ChangeDetail { Names, Whole };
+using ChangeVisit = std::function<void(const RecordedChange&)>;
+using ChangeSource = std::function<void(ChangeDetail, const ChangeVisit&)>;
+// The changes `record` holds (it must outlive the source).
+ChangeSource ChangesOfRecord(const InstallationRecord& record);
+
 // The records of the machine's prefix: their names as the records hold
 // them, sorted without regard to case. Files that do not parse are listed
 // by the name their file gives.
@@ -119,6 +129,20 @@ std::optional<InstallationRecord> ReadRecord(platform::Machine& machine, std::st
 // Writes (replaces) the record of record.name atomically. RecordError when
 // it cannot be written.
 void WriteRecord(platform::Machine& machine, const InstallationRecord& record);
+// The same for `head` (all but its changes) with `changes`, written into
+// the temporary file piece by piece as they come.
+void WriteRecord(platform::Machine& machine, const InstallationRecord& head, const ChangeSource& changes);
+
+// Writes the record of a run: `head` (all but its changes) with the changes
+// of `recording` (as ChangesOf gives them), folded into `earlier`, the
+// record of the same name, when there is one (as MergeEarlier folds them).
+// The bytes are those WriteRecord writes for that record, but it is never
+// built: the journal is read twice (which of its entries become changes,
+// then each of them as it is written), and what is kept meanwhile is a few
+// bytes per journal entry, the folders' names, and `earlier`, read whole.
+// RecordError when it cannot be written.
+void WriteRunRecord(platform::Machine& machine, const InstallationRecord& head,
+                    const platform::ChangeRecording& recording, const InstallationRecord* earlier);
 // The file that holds (or would hold) the record of `name`.
 std::string RecordPath(platform::Machine& machine, std::string_view name);
 

@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <optional>
 #include <unordered_map>
+#include <vector>
 #include <utility>
 
 #include "lifecycle/record.h"
@@ -79,99 +82,74 @@ std::string ItemOf(const RecordedChange& c) {
   }
 }
 
-// The entries of a record as they are built: each change of the journal
-// in order, a file or value written again folded into its first entry.
-// A file or folder that the run made and removed again (the temporary
-// folder of the archives, an archive's file moved out of it) changed
-// nothing: its entries, and those of all it held, are dropped. Dropped
-// entries are marked and taken out once at the end, so that a run that
-// removes thousands of files it made pays for each one, not for the whole
-// list each time.
-class Entries {
+// Which entries of a recording become the changes of a record: each change
+// of the journal in order, a file or value written again folded into its
+// first entry (a value takes what was written last). A file or folder that
+// the run made and removed again (the temporary folder of the archives, an
+// archive's file moved out of it) changed nothing: its entries, and those
+// of all it held, are dropped. Only the place of each entry in the journal
+// is kept, with the file it names: the changes are read from the journal
+// again, one at a time, when they are asked for.
+class RunChanges {
  public:
-  void Add(RecordedChange c) {
-    if (c.what == What::Removed && DropMadeAndRemoved(c.hostPath)) return;
-    if (c.what == What::FileWritten || c.what == What::ValueWritten) {
-      const auto [it, first] = written_.try_emplace(ItemOf(c), out_.size());
-      if (!first) {
-        // Written again: the entry where it was first written keeps its
-        // before-image and takes what was written last.
-        RecordedChange& earlier = out_[it->second];
-        earlier.type = c.type;
-        earlier.text = std::move(c.text);
-        earlier.number = c.number;
-        return;
-      }
-    }
-    if (c.what == What::FolderCreated || (c.what == What::FileWritten && c.before == Before::Absent)) {
-      made_.try_emplace(c.hostPath, out_.size());
-    }
-    out_.push_back(std::move(c));
-    dropped_.push_back(false);
+  explicit RunChanges(const platform::ChangeRecording& recording) : recording_(recording) {
+    recording.ForEachPlaced([&](const platform::Change& change, const platform::ChangeRecording::Place& place) {
+      Add(change, place);
+    });
   }
 
-  std::vector<RecordedChange> Take() {
-    std::vector<RecordedChange> kept;
-    kept.reserve(out_.size());
-    for (std::size_t i = 0; i < out_.size(); ++i) {
-      if (!dropped_[i]) kept.push_back(std::move(out_[i]));
+  // Each change in order; `detail` Names leaves out the digests.
+  void ForEach(ChangeDetail detail, const std::function<void(RecordedChange&)>& visit) {
+    for (std::size_t i = 0; i < kept_.size(); ++i) {
+      if (kept_[i].dropped) continue;
+      RecordedChange c = Recorded(recording_.At(kept_[i].at));
+      if (const auto last = lastWrites_.find(i); last != lastWrites_.end()) {
+        platform::Change written = recording_.At(last->second);
+        c.type = written.type;
+        c.text = std::move(written.text);
+        c.number = written.number;
+      }
+      if (detail == ChangeDetail::Whole && c.what == What::FileWritten) {
+        if (const std::optional<platform::ContentDigest> content = recording_.content(kept_[i].file)) {
+          c.sha256 = platform::HexOf(content->sha256);
+          c.size = content->size;
+        } else {
+          std::tie(c.sha256, c.size) = DigestOnDisk(c.hostPath);
+        }
+      }
+      visit(c);
     }
-    return kept;
   }
 
  private:
-  // True when `removed` was made by the run: then it and all it held are
-  // dropped from the entry where it was made on.
-  bool DropMadeAndRemoved(const std::string& removed) {
-    const auto made = made_.find(removed);
-    if (made == made_.end()) return false;
-    const std::size_t from = made->second;
-    const bool folder = out_[from].what == What::FolderCreated;
-    const std::string inside = removed + "/";
-    for (std::size_t i = from; i < out_.size(); ++i) {
-      const RecordedChange& c = out_[i];
-      if (dropped_[i] || c.hostPath.empty()) continue;
-      if (c.hostPath == removed || (folder && c.hostPath.starts_with(inside))) Drop(i);
-      // A file's own entries are its made one alone; the rest of the list
-      // is passed over.
-      if (!folder) break;
-    }
-    return true;
-  }
+  static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+  // 16 bytes an entry.
+  struct Kept {
+    std::size_t at = 0;           // the entry's place in the journal
+    std::uint32_t file = kNone;   // the file it names; kNone: a registry entry
+    std::uint8_t kind = 0;        // its What
+    bool dropped = false;
+    What what() const { return static_cast<What>(kind); }
+  };
 
-  void Drop(std::size_t i) {
-    dropped_[i] = true;
-    const RecordedChange& c = out_[i];
-    if (c.what == What::FileWritten || c.what == What::ValueWritten) {
-      if (const auto it = written_.find(ItemOf(c)); it != written_.end() && it->second == i) written_.erase(it);
-    }
-    if (const auto it = made_.find(c.hostPath); it != made_.end() && it->second == i) made_.erase(it);
-  }
-
-  std::vector<RecordedChange> out_;
-  std::vector<bool> dropped_;
-  std::unordered_map<std::string, std::size_t> written_;  // files and values: their entry
-  std::unordered_map<std::string, std::size_t> made_;     // files and folders the run made: their entry
-};
-
-}  // namespace
-
-std::vector<RecordedChange> ChangesOf(const platform::ChangeRecording& recording) {
-  Entries entries;
-  WindowsNames windows;
-  recording.ForEach([&](const platform::Change& change) {
-    RecordedChange c;
-    switch (change.kind) {
-      case ChangeKind::FileWritten: c.what = What::FileWritten; break;
-      case ChangeKind::FolderCreated: c.what = What::FolderCreated; break;
-      case ChangeKind::Removed: c.what = What::Removed; break;
-      case ChangeKind::Moved: c.what = What::Moved; break;
-      case ChangeKind::KeyCreated: c.what = What::KeyCreated; break;
-      case ChangeKind::ValueWritten: c.what = What::ValueWritten; break;
-      case ChangeKind::ValueDeleted: c.what = What::ValueDeleted; break;
+  static std::optional<What> WhatOf(platform::ChangeKind kind) {
+    switch (kind) {
+      case ChangeKind::FileWritten: return What::FileWritten;
+      case ChangeKind::FolderCreated: return What::FolderCreated;
+      case ChangeKind::Removed: return What::Removed;
+      case ChangeKind::Moved: return What::Moved;
+      case ChangeKind::KeyCreated: return What::KeyCreated;
+      case ChangeKind::ValueWritten: return What::ValueWritten;
+      case ChangeKind::ValueDeleted: return What::ValueDeleted;
       case ChangeKind::KeyDeleted:
-      case ChangeKind::LogRecord: return;  // not written by an installation; the log is a file written
+      case ChangeKind::LogRecord: break;  // not written by an installation; the log is a file written
     }
+    return std::nullopt;
+  }
+
+  RecordedChange Recorded(const platform::Change& change) {
+    RecordedChange c;
+    c.what = *WhatOf(change.kind);
     const bool registry = c.what == What::KeyCreated || c.what == What::ValueWritten || c.what == What::ValueDeleted;
     if (registry) {
       c.root = change.root;
@@ -182,46 +160,166 @@ std::vector<RecordedChange> ChangesOf(const platform::ChangeRecording& recording
       c.number = change.number;
     } else {
       c.hostPath = change.path;
-      c.windowsPath = windows.Of(change.path);
+      c.windowsPath = windows_.Of(change.path);
       c.target = change.target;
     }
     c.before = change.before;
     c.beforeType = change.beforeType;
     c.beforeData = change.beforeData;
-    entries.Add(std::move(c));
-  });
-  std::vector<RecordedChange> out = entries.Take();
-  for (RecordedChange& c : out) {
-    if (c.what != What::FileWritten) continue;
-    if (const std::optional<platform::ContentDigest> content = recording.content(c.hostPath)) {
-      c.sha256 = content->sha256;
-      c.size = content->size;
-    } else {
-      std::tie(c.sha256, c.size) = DigestOnDisk(c.hostPath);
+    return c;
+  }
+
+  static std::uint32_t& At(std::vector<std::uint32_t>& byFile, std::uint32_t file) {
+    if (file >= byFile.size()) byFile.resize(file + 1, kNone);
+    return byFile[file];
+  }
+
+  void Add(const platform::Change& change, const platform::ChangeRecording::Place& place) {
+    const std::optional<What> what = WhatOf(change.kind);
+    if (!what) return;
+    Kept k{place.at, change.path.empty() ? kNone : place.file, static_cast<std::uint8_t>(*what), false};
+    if (k.what() == What::Removed && k.file != kNone && DropMadeAndRemoved(k.file)) return;
+    const auto index = static_cast<std::uint32_t>(kept_.size());
+    if (k.what() == What::FileWritten && k.file != kNone) {
+      // Written again: the entry where it was first written keeps its
+      // before-image.
+      std::uint32_t& first = At(written_, k.file);
+      if (first != kNone) return;
+      first = index;
+    }
+    if (k.what() == What::ValueWritten) {
+      const auto [it, first] = values_.try_emplace(ValueItem(change), index);
+      if (!first) {
+        lastWrites_.insert_or_assign(it->second, place.at);
+        return;
+      }
+    }
+    if (k.file != kNone && (k.what() == What::FolderCreated || (k.what() == What::FileWritten && change.before == Before::Absent))) {
+      if (std::uint32_t& made = At(made_, k.file); made == kNone) made = index;
+    }
+    kept_.push_back(k);
+  }
+
+  static std::string ValueItem(const platform::Change& change) {
+    RecordedChange c;
+    c.what = What::ValueWritten;
+    c.root = change.root;
+    c.key = change.path;
+    c.name = change.name;
+    return ItemOf(c);
+  }
+
+  // True when `removed` was made by the run: then it and all it held are
+  // dropped from the entry where it was made on.
+  bool DropMadeAndRemoved(std::uint32_t removed) {
+    if (removed >= made_.size() || made_[removed] == kNone) return false;
+    const std::size_t from = made_[removed];
+    const bool folder = kept_[from].what() == What::FolderCreated;
+    const std::string inside = recording_.PathOf(removed) + "/";
+    for (std::size_t i = from; i < kept_.size(); ++i) {
+      const Kept& k = kept_[i];
+      if (k.dropped || k.file == kNone) continue;
+      if (k.file == removed || (folder && recording_.Inside(k.file, inside))) Drop(i);
+      // A file's own entries are its made one alone; the rest of the list
+      // is passed over.
+      if (!folder) break;
+    }
+    return true;
+  }
+
+  void Drop(std::size_t i) {
+    Kept& k = kept_[i];
+    k.dropped = true;
+    if (k.what() == What::FileWritten && At(written_, k.file) == i) written_[k.file] = kNone;
+    if (At(made_, k.file) == i) made_[k.file] = kNone;
+  }
+
+  const platform::ChangeRecording& recording_;
+  WindowsNames windows_;
+  std::vector<Kept> kept_;
+  // By file number: the entry where the file was first written, and where
+  // the run made the file or folder (kNone: none).
+  std::vector<std::uint32_t> written_;
+  std::vector<std::uint32_t> made_;
+  // Values: the entry where each was first written, and the place of its
+  // last write when it was written again.
+  std::unordered_map<std::string, std::uint32_t> values_;
+  std::unordered_map<std::size_t, std::size_t> lastWrites_;
+};
+
+// The earlier record's first before-image of each item, and which of its
+// items the later run changed again.
+class EarlierImages {
+ public:
+  explicit EarlierImages(const InstallationRecord& earlier) : earlier_(earlier) {
+    items_.reserve(earlier.changes.size());
+    for (const RecordedChange& c : earlier.changes) {
+      items_.push_back(&firsts_.try_emplace(ItemOf(c), First{&c, false}).first->second);
     }
   }
+
+  // `c`, a change of the later run, takes the first before-image of its
+  // item; the item is changed again.
+  void Apply(RecordedChange& c) {
+    const auto it = firsts_.find(ItemOf(c));
+    if (it == firsts_.end()) return;
+    it->second.touched = true;
+    c.before = it->second.change->before;
+    c.beforeType = it->second.change->beforeType;
+    c.beforeData = it->second.change->beforeData;
+  }
+
+  // The earlier changes of items the later run did not change, in order.
+  void ForEachUntouched(const ChangeVisit& visit) const {
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+      if (!items_[i]->touched) visit(earlier_.changes[i]);
+    }
+  }
+
+ private:
+  struct First {
+    const RecordedChange* change;
+    bool touched;
+  };
+  const InstallationRecord& earlier_;
+  std::unordered_map<std::string, First> firsts_;
+  std::vector<First*> items_;  // of each earlier change
+};
+
+}  // namespace
+
+std::vector<RecordedChange> ChangesOf(const platform::ChangeRecording& recording) {
+  std::vector<RecordedChange> out;
+  RunChanges(recording).ForEach(ChangeDetail::Whole, [&](RecordedChange& c) { out.push_back(std::move(c)); });
   return out;
 }
 
 void MergeEarlier(InstallationRecord& record, const InstallationRecord& earlier) {
-  std::unordered_map<std::string, const RecordedChange*> firsts;
-  for (const RecordedChange& c : earlier.changes) firsts.try_emplace(ItemOf(c), &c);
-  std::unordered_map<std::string, bool> touched;
-  for (RecordedChange& c : record.changes) {
-    const std::string item = ItemOf(c);
-    touched[item] = true;
-    const auto it = firsts.find(item);
-    if (it == firsts.end()) continue;
-    c.before = it->second->before;
-    c.beforeType = it->second->beforeType;
-    c.beforeData = it->second->beforeData;
-  }
+  EarlierImages images(earlier);
+  for (RecordedChange& c : record.changes) images.Apply(c);
   std::vector<RecordedChange> merged;
-  for (const RecordedChange& c : earlier.changes) {
-    if (!touched.contains(ItemOf(c))) merged.push_back(c);
-  }
+  images.ForEachUntouched([&](const RecordedChange& c) { merged.push_back(c); });
   std::move(record.changes.begin(), record.changes.end(), std::back_inserter(merged));
   record.changes = std::move(merged);
+}
+
+void WriteRunRecord(platform::Machine& machine, const InstallationRecord& head,
+                    const platform::ChangeRecording& recording, const InstallationRecord* earlier) {
+  RunChanges run(recording);
+  std::optional<EarlierImages> images;
+  if (earlier) {
+    // Which earlier items the run changed again is known before the first
+    // change is written.
+    images.emplace(*earlier);
+    run.ForEach(ChangeDetail::Names, [&](RecordedChange& c) { images->Apply(c); });
+  }
+  WriteRecord(machine, head, [&](ChangeDetail detail, const ChangeVisit& visit) {
+    if (images) images->ForEachUntouched(visit);
+    run.ForEach(detail, [&](RecordedChange& c) {
+      if (images) images->Apply(c);
+      visit(c);
+    });
+  });
 }
 
 std::vector<std::string> Installations(platform::Machine& machine) {

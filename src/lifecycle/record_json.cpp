@@ -6,6 +6,8 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <utility>
 
@@ -48,11 +50,16 @@ class Writer {
   std::string out;
 
   void Text(std::string_view text) {
-    // Through QString, so that bytes that are not UTF-8 become U+FFFD and
-    // the document stays valid JSON.
-    const QByteArray utf8 = Utf8(text).toUtf8();
+    // A text that is not plain ASCII goes through QString, so that bytes
+    // that are not UTF-8 become U+FFFD and the document stays valid JSON.
+    const bool ascii = std::all_of(text.begin(), text.end(), [](char ch) { return (ch & 0x80) == 0; });
+    QByteArray utf8;
+    if (!ascii) {
+      utf8 = Utf8(text).toUtf8();
+      text = std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    }
     out += '"';
-    for (const char ch : utf8) {
+    for (const char ch : text) {
       const auto c = static_cast<unsigned char>(ch);
       if (c == '"' || c == '\\') {
         out += '\\';
@@ -104,6 +111,12 @@ class Writer {
   void Element() {
     if (!first_) out += ",\n";
   }
+  // Gives what is written so far to `put` once it is `atLeast` bytes.
+  void Spill(const std::function<void(std::string_view)>& put, std::size_t atLeast) {
+    if (out.size() < atLeast) return;
+    put(out);
+    out.clear();
+  }
   // A text as an element of an array.
   void Item(std::string_view text) {
     if (!first_) out += ',';
@@ -118,9 +131,9 @@ class Writer {
 // The folders of the files named, each once, and their numbers.
 class FolderTable {
  public:
-  int Number(const std::string& host, const std::string& windows) {
-    const auto [it, added] = numbers_.try_emplace({host, windows}, static_cast<int>(list_.size()));
-    if (added) list_.emplace_back(host, windows);
+  int Number(const std::pair<std::string, std::string>& folder) {
+    const auto [it, added] = numbers_.try_emplace(folder, static_cast<int>(list_.size()));
+    if (added) list_.push_back(folder);
     return it->second;
   }
   const std::vector<std::pair<std::string, std::string>>& list() const { return list_; }
@@ -129,6 +142,25 @@ class FolderTable {
   std::map<std::pair<std::string, std::string>, int> numbers_;
   std::vector<std::pair<std::string, std::string>> list_;
 };
+
+// The folder a file's change names, and its leaf: the host folder with its
+// Windows form when the Windows path ends with the same name (else the
+// Windows path is written whole beside it).
+struct FileNames {
+  std::pair<std::string, std::string> folder;
+  std::string leaf;
+  bool sameLeaf = false;
+};
+
+FileNames NamesOf(const RecordedChange& c) {
+  FileNames names;
+  auto [hostFolder, leaf] = Split(c.hostPath, '/');
+  auto [windowsFolder, windowsLeaf] = Split(c.windowsPath, '\\');
+  names.sameLeaf = !c.windowsPath.empty() && windowsLeaf == leaf;
+  names.folder = {std::move(hostFolder), names.sameLeaf ? std::move(windowsFolder) : std::string()};
+  names.leaf = std::move(leaf);
+  return names;
+}
 
 void WriteChange(Writer& w, const RecordedChange& c, FolderTable& folders) {
   w.Open('{');
@@ -148,12 +180,10 @@ void WriteChange(Writer& w, const RecordedChange& c, FolderTable& folders) {
       }
     }
   } else {
-    const auto [hostFolder, leaf] = Split(c.hostPath, '/');
-    const auto [windowsFolder, windowsLeaf] = Split(c.windowsPath, '\\');
-    const bool sameLeaf = !c.windowsPath.empty() && windowsLeaf == leaf;
-    w.Member("folder", static_cast<std::int64_t>(folders.Number(hostFolder, sameLeaf ? windowsFolder : std::string())));
-    w.Member("file", leaf);
-    if (!sameLeaf && !c.windowsPath.empty()) w.Member("windows", c.windowsPath);
+    const FileNames names = NamesOf(c);
+    w.Member("folder", static_cast<std::int64_t>(folders.Number(names.folder)));
+    w.Member("file", names.leaf);
+    if (!names.sameLeaf && !c.windowsPath.empty()) w.Member("windows", c.windowsPath);
     if (c.what == What::Moved) w.Member("target", c.target);
     if (c.what == What::FileWritten && !c.sha256.empty()) {
       w.Member("sha256", c.sha256);
@@ -269,17 +299,21 @@ std::u16string FoldedName(std::string_view name) {
 
 bool SameName(std::string_view a, std::string_view b) { return FoldedName(a) == FoldedName(b); }
 
-std::string RecordDocument(const InstallationRecord& record) {
+void WriteDocument(const InstallationRecord& head, const ChangeSource& changes,
+                   const std::function<void(std::string_view)>& put) {
+  // Pieces of about this size go to `put`: the document is never whole in
+  // memory.
+  constexpr std::size_t kPiece = 64 * 1024;
   Writer w;
   w.Open('{');
-  w.Member("format", static_cast<std::int64_t>(record.format));
+  w.Member("format", static_cast<std::int64_t>(head.format));
   w.Key("program");
   w.Open('{');
   w.Member("name", std::string_view("tervok-setup"));
-  w.Member("version", record.programVersion);
+  w.Member("version", head.programVersion);
   w.Close('}');
-  w.Member("name", record.name);
-  const RecordedPlan& p = record.plan;
+  w.Member("name", head.name);
+  const RecordedPlan& p = head.plan;
   w.Key("plan");
   w.Open('{');
   w.Member("environment", static_cast<std::int64_t>(p.environment));
@@ -297,26 +331,21 @@ std::string RecordDocument(const InstallationRecord& record) {
   w.Close('}');
   w.Key("outcome");
   w.Open('{');
-  w.Member("result", record.result);
-  w.Member("message", record.message);
+  w.Member("result", head.result);
+  w.Member("message", head.message);
   w.Key("cutShort");
   w.Open('[');
-  for (const std::string& c : record.cutShort) w.Item(c);
+  for (const std::string& c : head.cutShort) w.Item(c);
   w.Close(']');
   w.Close('}');
-  w.Member("writtenAt", record.writtenAt);
-  // The changes first, so that the folders they name are known; the
-  // folders are written before them.
+  w.Member("writtenAt", head.writtenAt);
+  // The folders the changes name come first, numbered in the order the
+  // changes first name them: the changes are gone through twice, once for
+  // their folders and once to be written.
   FolderTable folders;
-  Writer changes;
-  changes.Open('[');
-  changes.out += '\n';
-  for (const RecordedChange& c : record.changes) {
-    changes.Element();
-    WriteChange(changes, c, folders);
-  }
-  changes.out += '\n';
-  changes.Close(']');
+  changes(ChangeDetail::Names, [&](const RecordedChange& c) {
+    if (!IsRegistry(c.what)) folders.Number(NamesOf(c).folder);
+  });
   w.Key("folders");
   w.Open('[');
   w.out += '\n';
@@ -330,10 +359,30 @@ std::string RecordDocument(const InstallationRecord& record) {
   w.out += '\n';
   w.Close(']');
   w.Key("changes");
-  w.out += changes.out;
+  w.Open('[');
+  w.out += '\n';
+  changes(ChangeDetail::Whole, [&](const RecordedChange& c) {
+    w.Element();
+    WriteChange(w, c, folders);
+    w.Spill(put, kPiece);
+  });
+  w.out += '\n';
+  w.Close(']');
   w.Close('}');
   w.out += '\n';
-  return std::move(w.out);
+  w.Spill(put, 0);
+}
+
+std::string RecordDocument(const InstallationRecord& record) {
+  std::string document;
+  WriteDocument(record, ChangesOfRecord(record), [&](std::string_view piece) { document += piece; });
+  return document;
+}
+
+ChangeSource ChangesOfRecord(const InstallationRecord& record) {
+  return [&record](ChangeDetail, const ChangeVisit& visit) {
+    for (const RecordedChange& c : record.changes) visit(c);
+  };
 }
 
 std::optional<InstallationRecord> ParseRecord(std::string_view bytes, std::string* why) {

@@ -8,6 +8,7 @@
 // digests. Binary data (before-images) is base64.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,12 @@
 
 namespace tvk::lifecycle {
 
+// The document of `head` (all but its changes) with `changes`, given to
+// `put` in pieces of a few dozen kilobytes, in order: `changes` is asked
+// twice (the folders the changes name come before them).
+void WriteDocument(const InstallationRecord& head, const ChangeSource& changes,
+                   const std::function<void(std::string_view)>& put);
+// The whole document of `record`.
 std::string RecordDocument(const InstallationRecord& record);
 // nullopt when `bytes` is no record of a known format; `why` then says
 // what is wrong (Polish).

@@ -118,7 +118,7 @@ int Run::InstallAndReport(TfMain& main, WizardPlayer& player) {
   // journal records it, and nothing another program wrote meanwhile.
   const platform::ChangeRecording recording(machine_->journal());
   const int code = player.Install();
-  const RunRecord record = CollectRunRecord(main.outcome().shortcut, target, recording.changes());
+  const RunRecord record = CollectRunRecord(main.outcome().shortcut, target, recording);
   LogRunRecord(log_, record);
   report_.target = record.target;
   report_.record = record;

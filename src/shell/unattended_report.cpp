@@ -1,5 +1,6 @@
 #include "shell/unattended_report.h"
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -76,9 +77,12 @@ bool MoveTree(std::set<std::string>& files, const std::string& from, const std::
   return !moved.empty();
 }
 
-WrittenFiles FilesLeft(std::span<const Change> changes, const std::string& productHost) {
+// The changes of a run one at a time, as often as asked.
+using ChangeWalk = std::function<void(const std::function<void(const Change&)>&)>;
+
+WrittenFiles FilesLeft(const ChangeWalk& changes, const std::string& productHost) {
   WrittenFiles left;
-  for (const Change& c : changes) {
+  changes([&](const Change& c) {
     if (c.kind == ChangeKind::FileWritten) {
       left.files.insert(c.path);
     } else if (c.kind == ChangeKind::Removed) {
@@ -93,7 +97,7 @@ WrittenFiles FilesLeft(std::span<const Change> changes, const std::string& produ
         left.files.insert(c.target);
       }
     }
-  }
+  });
   return left;
 }
 
@@ -109,9 +113,9 @@ std::string ShownName(const WrittenValue& v) {
 
 // Each value the run wrote and did not remove again, with its last data,
 // sorted by "ROOT\key: name".
-std::vector<WrittenValue> ValuesLeft(std::span<const Change> changes) {
+std::vector<WrittenValue> ValuesLeft(const ChangeWalk& changes) {
   std::map<std::string, WrittenValue> values;
-  for (const Change& c : changes) {
+  changes([&](const Change& c) {
     const std::string key = std::string(platform::RootName(c.root)) + "\\" + c.path;
     if (c.kind == ChangeKind::ValueWritten) {
       values[key + ": " + (c.name.empty() ? "@" : c.name)] = {c.root, c.path, c.name, c.type, c.text, c.number};
@@ -121,32 +125,28 @@ std::vector<WrittenValue> ValuesLeft(std::span<const Change> changes) {
       EraseTree(values, key, ": ");
       EraseTree(values, key, "\\");
     }
-  }
+  });
   std::vector<WrittenValue> left;
   left.reserve(values.size());
   for (auto& entry : values) left.push_back(std::move(entry.second));
   return left;
 }
 
-}  // namespace
-
-RunRecord CollectRunRecord(std::string_view shortcut, const std::string& target,
-                           std::span<const platform::Change> changes) {
+RunRecord Collect(std::string_view shortcut, const std::string& target, const ChangeWalk& changes) {
   RunRecord record;
   record.target = target;
-  std::set<std::string> installedHosts;
-  for (const Change& c : changes) {
-    if (c.kind != ChangeKind::LogRecord || c.number < kLogFile10 || c.number > kLogFile13) continue;
-    record.installed.push_back({static_cast<int>(c.number), c.text});
-    installedHosts.insert(HostOf(c.text));
-  }
   std::string productHost = HostOf(target);
   while (productHost.size() > 1 && productHost.back() == '/') productHost.pop_back();
-  const WrittenFiles left = FilesLeft(changes, productHost);
+  WrittenFiles left = FilesLeft(changes, productHost);
+  // The installed files are listed as such, not among the files written.
+  changes([&](const Change& c) {
+    if (c.kind != ChangeKind::LogRecord || c.number < kLogFile10 || c.number > kLogFile13) return;
+    record.installed.push_back({static_cast<int>(c.number), c.text});
+    left.files.erase(HostOf(c.text));
+  });
   std::set<std::string> backups;
   for (const std::string& host : left.backupHosts) backups.insert(WindowsOrHost(host));
   for (const std::string& path : left.files) {
-    if (installedHosts.count(path) != 0) continue;
     // Files in a backup copy are named by the copy's folder alone.
     if (std::string backup = BackupFolderOf(path, productHost); !backup.empty()) {
       backups.insert(WindowsOrHost(backup));
@@ -158,6 +158,22 @@ RunRecord CollectRunRecord(std::string_view shortcut, const std::string& target,
   record.values = ValuesLeft(changes);
   record.shortcut = std::string(shortcut);
   return record;
+}
+
+}  // namespace
+
+RunRecord CollectRunRecord(std::string_view shortcut, const std::string& target,
+                           std::span<const platform::Change> changes) {
+  return Collect(shortcut, target, [&](const std::function<void(const Change&)>& visit) {
+    for (const Change& c : changes) visit(c);
+  });
+}
+
+RunRecord CollectRunRecord(std::string_view shortcut, const std::string& target,
+                           const platform::ChangeRecording& recording) {
+  // The journal is read entry by entry, each time it is gone through: a
+  // copy of all its entries would be the largest thing a run keeps.
+  return Collect(shortcut, target, [&](const std::function<void(const Change&)>& visit) { recording.ForEach(visit); });
 }
 
 std::vector<std::string> ShownValues(const RunRecord& record) {

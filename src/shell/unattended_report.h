@@ -47,6 +47,9 @@ struct RunRecord {
 // `shortcut` is the desktop shortcut the run made ("" when none).
 RunRecord CollectRunRecord(std::string_view shortcut, const std::string& target,
                            std::span<const platform::Change> changes);
+// The same from the changes of `recording`, read one at a time.
+RunRecord CollectRunRecord(std::string_view shortcut, const std::string& target,
+                           const platform::ChangeRecording& recording);
 
 // The values as the log and the short report show them, in the record's
 // order: "ROOT\key: name = value" ("@" for the default value, "dword:N",

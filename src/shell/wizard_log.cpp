@@ -68,7 +68,7 @@ void WizardLog::AfterEvent() {
 }
 
 void WizardLog::RecordRun() {
-  RunRecord record = CollectRunRecord(main_->outcome().shortcut, target_, recording_->changes());
+  RunRecord record = CollectRunRecord(main_->outcome().shortcut, target_, *recording_);
   LogRunRecord(log_, record);
   recording_.reset();
   if (report_ == nullptr) return;

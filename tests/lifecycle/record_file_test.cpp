@@ -7,11 +7,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "lifecycle/record.h"
+#include "lifecycle/record_json.h"
+#include "platform/files/files.h"
+#include "platform/files/sha256.h"
 #include "platform/prefix/machine.h"
 #include "testkit/temp_prefix.h"
 
@@ -241,6 +245,67 @@ TEST_F(RecordFileTest, ALaterInstallationKeepsTheFirstBeforeImageOfEachItem) {
   const RecordedChange& file = second.changes[8];
   EXPECT_EQ(file.beforeData, "[a]\r\nb=1\r\n");
   EXPECT_EQ(file.sha256, std::string(64, 'b'));
+}
+
+// The record of a run is written as its journal is read, with the same
+// bytes as the whole record built from the same changes and merged with the
+// earlier record; only the changes that are left are in it: a file or value
+// written twice is one entry (a value with its last data), a folder made and
+// removed again leaves none of its entries, and an item the earlier record
+// holds takes its first before-image from there.
+TEST_F(RecordFileTest, ARunsRecordIsWrittenAsTheWholeRecordWouldBe) {
+  const std::string name = "Tervo_K V17 GstarCAD 2024 x64";
+  prefix_.WriteFile("C:\\Dane\\stary.txt", "stary");
+  const InstallationRecord earlier = Sample(name);
+  InstallationRecord head = Sample(name);
+  head.changes.clear();
+  const platform::ChangeRecording recording(machine().journal(), platform::KeepBefore::Yes);
+  {
+    auto key = machine().registry().OpenOrCreate(RegRoot::CurrentUser, "Software\\Velmark\\TervoK");
+    ASSERT_TRUE(key);
+    key.key->WriteString("Owner", "pierwszy");
+    key.key->WriteString("OWNER", "drugi");
+  }
+  ASSERT_TRUE(platform::CreateDirectory("C:\\Dane\\Tymczasowy"));
+  ASSERT_TRUE(platform::WriteFileAtomic("C:\\Dane\\Tymczasowy\\a.txt", "a"));
+  ASSERT_TRUE(platform::WriteFileAtomic("C:\\Dane\\stary.txt", "drugi"));
+  ASSERT_TRUE(platform::WriteFileAtomic("C:\\Dane\\stary.txt", "abc"));
+  ASSERT_TRUE(platform::WriteFileAtomic("C:\\Dane\\nowy.txt", "abcd"));
+  ASSERT_TRUE(platform::DeleteTree("C:\\Dane\\Tymczasowy"));
+
+  WriteRunRecord(machine(), head, recording, &earlier);
+  std::ifstream in(RecordPath(machine(), name), std::ios::binary);
+  const std::string streamed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  InstallationRecord whole = head;
+  whole.changes = ChangesOf(recording);
+  MergeEarlier(whole, earlier);
+  EXPECT_EQ(streamed, RecordDocument(whole));
+
+  // The earlier changes of items not changed again (all but the value
+  // and its deletion), then the run's own.
+  const std::optional<InstallationRecord> read = ReadRecord(machine(), name);
+  ASSERT_TRUE(read);
+  const std::vector<RecordedChange>& c = read->changes;
+  ASSERT_EQ(c.size(), 13u);
+  for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(c[i], earlier.changes[i + 1]) << i;
+  EXPECT_EQ(c[8].what, What::KeyCreated);
+  EXPECT_EQ(c[8].key, "Software\\Velmark");
+  EXPECT_EQ(c[9].what, What::KeyCreated);
+  EXPECT_EQ(c[9].key, "Software\\Velmark\\TervoK");
+  EXPECT_EQ(c[10].what, What::ValueWritten);
+  EXPECT_EQ(c[10].name, "Owner");
+  EXPECT_EQ(c[10].text, "drugi");
+  EXPECT_EQ(c[10].beforeType, RegType::Binary);
+  EXPECT_EQ(c[10].beforeData, std::string("\0\xff\x01", 3));
+  EXPECT_EQ(c[11].what, What::FileWritten);
+  EXPECT_EQ(c[11].windowsPath, "C:\\Dane\\stary.txt");
+  EXPECT_EQ(c[11].before, Before::Present);
+  EXPECT_EQ(c[11].beforeData, "stary");
+  EXPECT_EQ(c[11].sha256, platform::Sha256Hex("abc"));
+  EXPECT_EQ(c[11].size, 3u);
+  EXPECT_EQ(c[12].windowsPath, "C:\\Dane\\nowy.txt");
+  EXPECT_EQ(c[12].before, Before::Absent);
+  EXPECT_EQ(c[12].sha256, platform::Sha256Hex("abcd"));
 }
 
 }  // namespace

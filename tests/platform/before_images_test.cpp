@@ -29,13 +29,20 @@ class BeforeImagesTest : public ::testing::Test {
   tvk::testing::TempPrefix prefix_;
 };
 
+// A file's content as the rows give it: its digest's hexadecimal digits.
+struct HexContent {
+  std::string sha256;
+  std::uint64_t size = 0;
+  bool operator==(const HexContent&) const = default;
+};
+
 struct FileRow {
   const char* label;
   std::function<void()> op;
   const char* path;            // the file the last entry names (Windows path)
   Before before;               // the before-image of the first entry of that file
   const char* previous;        // its bytes
-  std::optional<ContentDigest> content;  // the digest after the operation
+  std::optional<HexContent> content;  // the digest after the operation
 };
 
 TEST_F(BeforeImagesTest, FileWritePointsGiveThePreviousBytesOrAbsenceAndTheNewContent) {
@@ -53,13 +60,13 @@ TEST_F(BeforeImagesTest, FileWritePointsGiveThePreviousBytesOrAbsenceAndTheNewCo
          f.Write("c");
          f.Close();
        },
-       "C:\\Dane\\nowy.txt", Before::Absent, "", ContentDigest{kShaAbc, 3}},
+       "C:\\Dane\\nowy.txt", Before::Absent, "", HexContent{kShaAbc, 3}},
       {"existing file replaced whole", [] { WriteFileAtomic("c:\\dane\\STARY.txt", "nowy"); },
-       "C:\\Dane\\stary.txt", Before::Present, "stary", ContentDigest{kShaNowy, 4}},
+       "C:\\Dane\\stary.txt", Before::Present, "stary", HexContent{kShaNowy, 4}},
       {"new copy", [] { CopyFile("C:\\Dane\\drugi.txt", "C:\\Dane\\kopia.txt", false); },
-       "C:\\Dane\\kopia.txt", Before::Absent, "", ContentDigest{kShaDrugi, 5}},
+       "C:\\Dane\\kopia.txt", Before::Absent, "", HexContent{kShaDrugi, 5}},
       {"copy over an existing file", [] { CopyFile("C:\\Zrodlo\\abc.txt", "C:\\Dane\\drugi.txt", false); },
-       "C:\\Dane\\drugi.txt", Before::Present, "drugi", ContentDigest{kShaAbc, 3}},
+       "C:\\Dane\\drugi.txt", Before::Present, "drugi", HexContent{kShaAbc, 3}},
       {"file copied from a folder",
        [] {
          const ResolvedFolder from("C:\\Zrodlo");
@@ -67,7 +74,7 @@ TEST_F(BeforeImagesTest, FileWritePointsGiveThePreviousBytesOrAbsenceAndTheNewCo
          const LinkFence fence(from, "C:\\Zrodlo");
          ASSERT_EQ(CopyFolderEntry(from, fence, to, "abc.txt").outcome, EntryCopy::Copied);
        },
-       "C:\\Dane\\abc.txt", Before::Absent, "", ContentDigest{kShaAbc, 3}},
+       "C:\\Dane\\abc.txt", Before::Absent, "", HexContent{kShaAbc, 3}},
       {"file copied with the file class",
        [] {
          File in = File::OpenRead("C:\\Zrodlo\\abc.txt");
@@ -75,13 +82,13 @@ TEST_F(BeforeImagesTest, FileWritePointsGiveThePreviousBytesOrAbsenceAndTheNewCo
          out.CopyFrom(in);
          out.Close();
        },
-       "C:\\Dane\\przez_klase.txt", Before::Absent, "", ContentDigest{kShaAbc, 3}},
+       "C:\\Dane\\przez_klase.txt", Before::Absent, "", HexContent{kShaAbc, 3}},
       {"file written twice keeps the first image and the last content",
        [] {
          WriteFileAtomic("C:\\Dane\\stary.txt", "drugi");
          WriteFileAtomic("C:\\Dane\\stary.txt", "abc");
        },
-       "C:\\Dane\\stary.txt", Before::Present, "stary", ContentDigest{kShaAbc, 3}},
+       "C:\\Dane\\stary.txt", Before::Present, "stary", HexContent{kShaAbc, 3}},
       {"file cut back after a write is left to be read",
        [] {
          File f = File::CreateAlways("C:\\Dane\\dopisany.txt");
@@ -109,7 +116,9 @@ TEST_F(BeforeImagesTest, FileWritePointsGiveThePreviousBytesOrAbsenceAndTheNewCo
     EXPECT_EQ(first.before, row.before);
     EXPECT_EQ(first.beforeData, row.previous);
     for (std::size_t i = 1; i < changes.size(); ++i) EXPECT_EQ(changes[i].before, Before::NotTaken) << i;
-    EXPECT_EQ(recording.content(host), row.content);
+    const std::optional<ContentDigest> content = recording.content(host);
+    EXPECT_EQ(content ? std::optional<HexContent>(HexContent{HexOf(content->sha256), content->size}) : std::nullopt,
+              row.content);
   }
 }
 

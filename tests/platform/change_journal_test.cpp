@@ -52,10 +52,16 @@ TEST_F(ChangeJournalTest, EntriesComeBackAsNoted) {
   Change value = ValueEntry(RegRoot::CurrentUser, "Software\\Firma\\Klucz", "na/zwa\\x", RegType::Dword, "");
   value.number = -1;
   Change text = Text("Software\\a", "", "C:\\x\\/\\");
+  // Before-images of a few kilobytes wait outside the memory.
+  Change replaced = Entry(ChangeKind::FileWritten, "/p/drive_c/a/plik.txt");
+  replaced.before = Before::Present;
+  for (int i = 0; replaced.beforeData.size() < 10000; ++i) replaced.beforeData += std::to_string(i) + '\0';
+  Change small = replaced;
+  small.beforeData.resize(4095);
   const std::vector<Change> noted = {
       Entry(ChangeKind::FileWritten, "/p/drive_c/a/plik.txt"), Entry(ChangeKind::FileWritten, "/p/drive_c/a/inny.txt"),
       Entry(ChangeKind::FolderCreated, "/"), Entry(ChangeKind::Removed, "bez_folderu"), moved, record, record, value,
-      text, Change{}};
+      text, Change{}, replaced, small, replaced};
   std::vector<Change> seen;
   {
     const ChangeRecording recording(journal());
@@ -69,6 +75,33 @@ TEST_F(ChangeJournalTest, EntriesComeBackAsNoted) {
   EXPECT_EQ(seen, noted);
   const ChangeRecording later(journal());
   EXPECT_EQ(later.size(), 0u);
+}
+
+// A file entry names its file by a number: one host path, one number; the
+// number gives the path back and tells whether it lies inside a folder.
+TEST_F(ChangeJournalTest, EachHostPathHasOneNumber) {
+  const ChangeRecording recording(journal());
+  const std::vector<Change> noted = {
+      Entry(ChangeKind::FileWritten, "/p/a/x"), Entry(ChangeKind::FolderCreated, "/p/a"),
+      Text("Software\\a", "x", "y"), Entry(ChangeKind::Removed, "/p/a/x"),
+      FileEntry(ChangeKind::Moved, "/p/b\\c", "/p/b\\c_")};
+  for (const Change& c : noted) journal().Note(c);
+  std::vector<ChangeRecording::Place> places;
+  recording.ForEachPlaced([&](const Change& c, const ChangeRecording::Place& place) {
+    EXPECT_EQ(c, noted[places.size()]);
+    EXPECT_EQ(recording.At(place.at), c);
+    places.push_back(place);
+  });
+  ASSERT_EQ(places.size(), noted.size());
+  EXPECT_EQ(places[0].file, places[3].file);
+  EXPECT_NE(places[0].file, places[1].file);
+  EXPECT_NE(places[0].file, places[4].file);
+  EXPECT_EQ(recording.PathOf(places[0].file), "/p/a/x");
+  EXPECT_EQ(recording.PathOf(places[4].file), "/p/b\\c");
+  const std::vector<std::pair<std::size_t, const char*>> inside = {{0, "/p/a/"}, {0, "/p/"}, {4, "/p/"}};
+  for (const auto& [i, folder] : inside) EXPECT_TRUE(recording.Inside(places[i].file, folder)) << i << folder;
+  const std::vector<std::pair<std::size_t, const char*>> outside = {{1, "/p/a/"}, {4, "/p/b/"}, {0, "/p/a/x/"}};
+  for (const auto& [i, folder] : outside) EXPECT_FALSE(recording.Inside(places[i].file, folder)) << i << folder;
 }
 
 struct Expected {

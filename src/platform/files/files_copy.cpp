@@ -280,7 +280,7 @@ bool CopyFile(std::string_view from, std::string_view to, bool failIfExists) {
   if (CurrentFileSite().KeepsContents()) {
     Sha256 digest;
     if (HashRange(in.get(), 0, static_cast<std::uint64_t>(srcSt.st_size), digest)) {
-      content = ContentDigest{digest.HexDigest(), static_cast<std::uint64_t>(srcSt.st_size)};
+      content = ContentDigest{digest.Digest(), static_cast<std::uint64_t>(srcSt.st_size)};
     }
   }
   CopyDosAttrib(in.get(), temp.fd());
@@ -384,7 +384,7 @@ bool WriteFileAtomic(std::string_view path, std::string_view bytes) {
   if (const int err = temp.Commit(r->host, durability)) return detail::Fail(detail::Win32FromErrno(err, r->host));
   FileSite& site = CurrentFileSite();
   site.FileChanged(exists ? FileChange::Written : FileChange::Created, r->host);
-  if (site.KeepsContents()) site.FileContent(r->host, ContentDigest{Sha256Hex(bytes), bytes.size()});
+  if (site.KeepsContents()) site.FileContent(r->host, ContentDigest{Sha256Of(bytes), bytes.size()});
   return true;
 }
 

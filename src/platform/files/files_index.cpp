@@ -41,15 +41,39 @@ bool SameStamp(const Stamp& a, const Stamp& b) {
          a.nlink == b.nlink && a.size == b.size;
 }
 
-struct Name {
-  std::string first;       // the first name in readdir order with this key
-  bool ambiguous = false;  // more than one name has this key
-};
-
+// A folder holds thousands of names: each is kept in few bytes. The key is
+// the folded name, each character as one to five bytes (seven bits each,
+// the high bit on all but the last), so a name in plain ASCII costs its
+// own length; the name itself is kept apart, only where it differs from
+// its key.
 struct FolderIndex {
   Stamp stamp;
-  std::unordered_map<std::u32string, Name> names;
+  std::unordered_map<std::string, bool> names;           // key: more than one name has it
+  std::unordered_map<std::string, std::string> spelled;  // key: the first name in readdir order
 };
+
+std::string KeyOf(std::string_view name) {
+  std::string key;
+  key.reserve(name.size());
+  for (char32_t c : FoldNoCase(name)) {
+    while (c >= 0x80) {
+      key += static_cast<char>((c & 0x7F) | 0x80);
+      c >>= 7;
+    }
+    key += static_cast<char>(c);
+  }
+  return key;
+}
+
+// The first name with `key`.
+std::string_view FirstOf(const FolderIndex& index, const std::string& key) {
+  const auto it = index.spelled.find(key);
+  return it == index.spelled.end() ? std::string_view(key) : std::string_view(it->second);
+}
+
+void Keep(FolderIndex& index, const std::string& key, std::string_view name) {
+  if (name != key) index.spelled.insert_or_assign(key, std::string(name));
+}
 
 struct FolderId {
   dev_t dev;
@@ -72,12 +96,13 @@ bool Build(const char* folder, const struct stat& st, FolderIndex& index) {
   if (dir == nullptr) return false;
   index.stamp = StampOf(st);
   index.names.clear();
+  index.spelled.clear();
   while (const dirent* e = readdir(dir)) {
-    auto [it, added] = index.names.try_emplace(FoldNoCase(e->d_name));
+    auto [it, added] = index.names.try_emplace(KeyOf(e->d_name), false);
     if (added) {
-      it->second.first = e->d_name;
+      Keep(index, it->first, e->d_name);
     } else {
-      it->second.ambiguous = true;
+      it->second = true;
     }
   }
   closedir(dir);
@@ -102,20 +127,21 @@ void Update(const fs::path& folder, Change change) {
 }
 
 void Add(FolderIndex& index, const std::string& name, bool& ok) {
-  auto [it, added] = index.names.try_emplace(FoldNoCase(name));
+  auto [it, added] = index.names.try_emplace(KeyOf(name), false);
   if (added) {
-    it->second.first = name;
-  } else if (it->second.first != name) {
+    Keep(index, it->first, name);
+  } else if (FirstOf(index, it->first) != name) {
     ok = false;  // two names with one key: their order is the folder's
   }
 }
 
 void Remove(FolderIndex& index, const std::string& name, bool& ok) {
-  const auto it = index.names.find(FoldNoCase(name));
+  const auto it = index.names.find(KeyOf(name));
   if (it == index.names.end()) return;
-  if (it->second.ambiguous) {
+  if (it->second) {
     ok = false;
-  } else if (it->second.first == name) {
+  } else if (FirstOf(index, it->first) == name) {
+    index.spelled.erase(it->first);
     index.names.erase(it);
   }
 }
@@ -149,16 +175,16 @@ std::optional<std::string> FindNoCase(const char* folder, std::string_view name)
   if (stat(folder, &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
   const FolderIndex* index = CurrentIndex(folder, st);
   if (index == nullptr) return std::nullopt;
-  const auto found = index->names.find(FoldNoCase(name));
+  const auto found = index->names.find(KeyOf(name));
   if (found == index->names.end()) return std::nullopt;
-  return found->second.first;
+  return std::string(FirstOf(*index, found->first));
 }
 
 bool MayHoldNoCase(int dirFd, const char* folder, std::string_view name) {
   struct stat st;
   if (fstat(dirFd, &st) != 0 || !S_ISDIR(st.st_mode)) return true;
   const FolderIndex* index = CurrentIndex(folder, st);
-  return index == nullptr || index->names.count(FoldNoCase(name)) != 0;
+  return index == nullptr || index->names.count(KeyOf(name)) != 0;
 }
 
 void NoteCreatedAt(int dirFd, const std::string& name) {

@@ -452,7 +452,7 @@ EntryCopy CopyEntry(const ResolvedFolder& source, const LinkFence& fence, const 
   FileSite& site = CurrentFileSite();
   if (site.KeepsContents()) {
     Sha256 digest;
-    if (HashRange(in.get(), 0, size, digest)) site.FileContent(noted, ContentDigest{digest.HexDigest(), size});
+    if (HashRange(in.get(), 0, size, digest)) site.FileContent(noted, ContentDigest{digest.Digest(), size});
   }
   return {EntryCopy::Copied, kErrorSuccess, {}};
 }
@@ -536,7 +536,7 @@ void File::Close() {
   if (close(fd) != 0 && errno != EINTR) {
     Raise(kWriteWhat, path_, detail::Win32FromErrno(errno, {}));
   }
-  if (content) CurrentFileSite().FileContent(content->host, ContentDigest{content->digest.HexDigest(), content->size});
+  if (content) CurrentFileSite().FileContent(content->host, ContentDigest{content->digest.Digest(), content->size});
 }
 
 }  // namespace tvk::platform

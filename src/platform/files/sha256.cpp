@@ -29,25 +29,33 @@ void Sha256::Update(const void* data, std::size_t size) {
   if (size > 0) EVP_DigestUpdate(state_->ctx, data, size);
 }
 
-std::string Sha256::HexDigest() {
-  unsigned char digest[EVP_MAX_MD_SIZE];
+Sha256Bytes Sha256::Digest() {
+  Sha256Bytes digest{};
   unsigned int length = 0;
-  EVP_DigestFinal_ex(state_->ctx, digest, &length);
+  EVP_DigestFinal_ex(state_->ctx, digest.data(), &length);
+  return digest;
+}
+
+std::string Sha256::HexDigest() { return HexOf(Digest()); }
+
+std::string HexOf(const Sha256Bytes& digest) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
-  out.reserve(2 * length);
-  for (unsigned int i = 0; i < length; ++i) {
-    out += kHex[digest[i] >> 4];
-    out += kHex[digest[i] & 0xF];
+  out.reserve(2 * digest.size());
+  for (const std::uint8_t byte : digest) {
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0xF];
   }
   return out;
 }
 
-std::string Sha256Hex(std::string_view bytes) {
+Sha256Bytes Sha256Of(std::string_view bytes) {
   Sha256 digest;
   digest.Update(bytes.data(), bytes.size());
-  return digest.HexDigest();
+  return digest.Digest();
 }
+
+std::string Sha256Hex(std::string_view bytes) { return HexOf(Sha256Of(bytes)); }
 
 bool HashRange(int fd, off_t from, std::uint64_t size, Sha256& digest) {
   // A small file takes one read; a large one goes in steps of 1 MiB.

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,8 +25,9 @@ class Sha256 {
   Sha256& operator=(const Sha256&) = delete;
 
   void Update(const void* data, std::size_t size);
-  // The digest of everything given, as 64 lower-case hexadecimal digits.
-  // The object is spent afterwards.
+  // The digest of everything given (32 bytes, or as 64 lower-case
+  // hexadecimal digits). The object is spent afterwards.
+  std::array<std::uint8_t, 32> Digest();
   std::string HexDigest();
 
  private:
@@ -33,17 +35,24 @@ class Sha256 {
   std::unique_ptr<State> state_;
 };
 
-// The digest of `bytes`, as 64 lower-case hexadecimal digits.
+using Sha256Bytes = std::array<std::uint8_t, 32>;
+
+// The digest of `bytes`, as 64 lower-case hexadecimal digits, or its bytes.
 std::string Sha256Hex(std::string_view bytes);
+Sha256Bytes Sha256Of(std::string_view bytes);
+// A digest's 64 lower-case hexadecimal digits.
+std::string HexOf(const Sha256Bytes& digest);
 
 // Feeds `size` bytes of the file open in `fd`, from offset `from`, into
 // `digest` with pread (the file position stays). False when a read fails
 // or the file ends first.
 bool HashRange(int fd, off_t from, std::uint64_t size, Sha256& digest);
 
-// The content of a file as the digest describes it.
+// The content of a file as the digest describes it. The digest is kept as
+// its 32 bytes (a run keeps one per installed file); HexOf gives its text
+// where it is written or compared with text.
 struct ContentDigest {
-  std::string sha256;  // 64 lower-case hexadecimal digits
+  Sha256Bytes sha256{};
   std::uint64_t size = 0;
   bool operator==(const ContentDigest&) const = default;
 };

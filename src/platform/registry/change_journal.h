@@ -36,7 +36,6 @@
 #include <string_view>
 #include <optional>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/files/sha256.h"
@@ -84,6 +83,7 @@ struct Change {
 class ChangeJournal {
  public:
   ChangeJournal() = default;
+  ~ChangeJournal();
   ChangeJournal(const ChangeJournal&) = delete;
   ChangeJournal& operator=(const ChangeJournal&) = delete;
 
@@ -110,32 +110,59 @@ class ChangeJournal {
 
  private:
   friend class ChangeRecording;
+  static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+  // What the journal knows of one host path named by a file entry or a
+  // write point: its name (the folder's number and its last name) and,
+  // while before-images are kept, whether its first before-image is taken
+  // and the digest of its content as last written.
+  struct FileFacts {
+    std::uint32_t folder = 0;
+    std::uint32_t leafAt = 0;  // in leaves_
+    std::uint32_t leafSize = 0;
+    std::uint32_t content = kNone;  // in contents_, when `hasContent`
+    bool imaged = false;
+    bool hasContent = false;
+  };
   std::uint32_t FolderId(std::string_view folder);
+  std::uint32_t FindFile(std::string_view host) const;
+  std::uint32_t File(std::string_view host);
+  std::string PathOf(std::uint32_t file) const;
+  void Rehash(std::size_t slots);
   void PutText(std::string_view text);
   std::string TakeText(std::size_t& at) const;
-  Change At(std::size_t index) const;
+  Change At(std::size_t& at, std::uint32_t* file = nullptr) const;
   void Forget();
   void ForgetBefore();
   void PutRaw(std::string_view bytes);
   std::string TakeRaw(std::size_t& at) const;
+  bool Spill(std::string_view bytes);
 
   int recordings_ = 0;
   int beforeRecordings_ = 0;
-  // Files whose first before-image is taken (or that were created), the
-  // previous bytes given for a change not yet noted, and the content of
-  // each file as last written.
-  std::unordered_set<std::string> imaged_;
-  std::unordered_map<std::string, std::string> pending_;
-  std::unordered_map<std::string, ContentDigest> contents_;
+  std::size_t count_ = 0;
   // Entries since the oldest recording that still lives began, packed one
-  // after another into `bytes_` (each text as the number of its folder,
-  // the part up to its last separator, and the rest), and where each
-  // begins. A run notes thousands of files in a few folders: each folder
-  // is kept once.
-  std::vector<std::size_t> starts_;
+  // after another into `bytes_`: a file entry names its file by number, a
+  // text is the number of its folder (the part up to its last separator)
+  // and the rest, and empty members take no room. A run notes thousands of
+  // files in a few folders: each folder is kept once, each file's name
+  // once.
   std::string bytes_;
   std::deque<std::string> folders_;
   std::unordered_map<std::string, std::uint32_t> folderIds_;
+  // The files named, their last names one after another, and an open
+  // hash table of their numbers (kNone: a free slot).
+  std::vector<FileFacts> files_;
+  std::string leaves_;
+  std::vector<std::uint32_t> slots_;
+  // The previous bytes given for a change not yet noted, and the digests.
+  std::unordered_map<std::uint32_t, std::string> pending_;
+  std::vector<ContentDigest> contents_;
+  // Before-images of a few kilobytes or more (the previous bytes of each
+  // file a run replaces) wait in a temporary file without a name, so that
+  // what the journal holds in memory does not grow with the files replaced;
+  // `bytes_` keeps where each lies. -1: none made yet.
+  int spill_ = -1;
+  std::uint64_t spillSize_ = 0;
 };
 
 // Records the changes made to `journal`'s machine while it lives.
@@ -155,16 +182,32 @@ class ChangeRecording {
   std::vector<Change> changes() const;
   // Each of them in order, one at a time (no copy of them all).
   void ForEach(const std::function<void(const Change&)>& visit) const;
+  // The same with where each entry lies (for At) and, for a file entry
+  // (FileWritten, FolderCreated, Removed, Moved), the number of the file
+  // its `path` names: one host path, one number, for the recording's life.
+  struct Place {
+    std::size_t at = 0;
+    std::uint32_t file = 0;
+  };
+  void ForEachPlaced(const std::function<void(const Change&, const Place&)>& visit) const;
+  // The entry at `at` (a Place's).
+  Change At(std::size_t at) const;
+  // The host path of file number `file`, and whether it lies inside the
+  // folder `folder` (a host path ending with its separator '/').
+  std::string PathOf(std::uint32_t file) const;
+  bool Inside(std::uint32_t file, std::string_view folder) const;
   // How many there are.
   std::size_t size() const;
-  // The digest of the file at `host` as it was last written while a
-  // recording kept before-images; nullopt when the write point could not
-  // follow it (then the file is to be read).
+  // The digest of the file at `host` (or of file number `file`) as it was
+  // last written while a recording kept before-images; nullopt when the
+  // write point could not follow it (then the file is to be read).
   std::optional<ContentDigest> content(const std::string& host) const;
+  std::optional<ContentDigest> content(std::uint32_t file) const;
 
  private:
   ChangeJournal& journal_;
   std::size_t start_;
+  std::size_t startCount_;
   KeepBefore keep_;
 };
 
