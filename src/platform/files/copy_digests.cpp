@@ -1,4 +1,7 @@
 // The digests of copied files, taken on a worker thread (files.h).
+#include <pthread.h>
+
+#include <csignal>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
@@ -60,6 +63,10 @@ struct CopyDigests::Shared {
   }
 
   void Work() {
+    // Signals (an abort asked for) go to the threads that were there before.
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
     std::vector<Job> jobs;
     for (;;) {
       {

@@ -316,7 +316,8 @@ class File {
 // the latest, which the destructor calls: whoever owns the object drains it
 // before anything reads the digests, and on every way out (an error, an
 // abort, an exception), since nothing is ever dropped. Used by one thread;
-// the worker only reads the sources it is given and hashes them.
+// the worker only reads the sources it is given and hashes them, and takes
+// no signal.
 class CopyDigests {
  public:
   CopyDigests();

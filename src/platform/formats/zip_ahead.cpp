@@ -1,5 +1,8 @@
 #include "platform/formats/zip_ahead.h"
 
+#include <pthread.h>
+
+#include <csignal>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
@@ -105,6 +108,10 @@ bool InflatedAhead::Ship(Batch& batch, bool ended) {
 }
 
 void InflatedAhead::Work() {
+  // Signals (an abort asked for) go to the threads that were there before.
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, nullptr);
   Batch batch;
   try {
     batch = FreshBatch();

@@ -16,6 +16,8 @@
 //   archive while the object lives.
 // - A failure of the worker itself (no memory, no digest) reaches the
 //   writer as the exception it was, at the entry where it happened.
+// - The worker takes no signal: an abort asked for by a signal reaches the
+//   threads that were there before.
 #pragma once
 
 #include <zip.h>
