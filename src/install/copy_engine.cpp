@@ -66,13 +66,13 @@ std::string LinkBoundary(const Installation& run, const std::string& source) {
 // the run is abandoned.
 bool CopyOneFile(Installation& run, const platform::ResolvedFolder& source, const platform::LinkFence& fence,
                  const platform::ResolvedFolder& target, const std::string& name, std::int32_t kind,
-                 bool move, std::string& reason) {
+                 bool move, platform::CopyDigests& digests, std::string& reason) {
   run.ctx.progress().CopyingFile(name);
   run.ctx.progress().CopyingInto(target.path());
   // A new file is never read-only: the copy gets its owner's write
   // permission whatever the umask.
-  const platform::EntryCopy copy = move ? platform::MoveFolderEntry(source, fence, target, name)
-                                        : platform::CopyFolderEntry(source, fence, target, name);
+  const platform::EntryCopy copy = move ? platform::MoveFolderEntry(source, fence, target, name, &digests)
+                                        : platform::CopyFolderEntry(source, fence, target, name, &digests);
   switch (copy.outcome) {
     case platform::EntryCopy::LinkLeaves:
       reason = std::string(text::kLinkLeavesMedium);
@@ -138,6 +138,9 @@ bool PutFolderFiles(Installation& run, std::string_view sourceFolder, std::strin
     // here is removed whether or not a file is copied.
     platform::RemoveLeftoverTempFiles(target, false);
     const platform::LinkFence fence(from, LinkBoundary(run, from.path()));
+    // The digests of the copies are taken beside the copying; all are in
+    // place when the folder is done, whichever way it ends.
+    platform::CopyDigests digests;
     for (const platform::FolderEntry& entry : *entries) {
       if (entry.folder) continue;
       if (run.ctx.ShouldStop()) return false;
@@ -150,7 +153,7 @@ bool PutFolderFiles(Installation& run, std::string_view sourceFolder, std::strin
       if (!result) {
         reason = std::string(text::kNotPlainName);
       } else {
-        result = CopyOneFile(run, from, fence, to, name, kind, move, reason);
+        result = CopyOneFile(run, from, fence, to, name, kind, move, digests, reason);
       }
       if (!result) {
         failed = name;

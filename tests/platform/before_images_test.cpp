@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,59 @@ TEST_F(BeforeImagesTest, FileWritePointsGiveThePreviousBytesOrAbsenceAndTheNewCo
     const std::optional<ContentDigest> content = recording.content(host);
     EXPECT_EQ(content ? std::optional<HexContent>(HexContent{HexOf(content->sha256), content->size}) : std::nullopt,
               row.content);
+  }
+}
+
+// The digests of a folder copy taken beside it on a worker are each in place
+// once the copy is drained, and once its owner is gone whichever way it
+// goes: after all its files, cut short by an exception, or with too few
+// files to wake a worker.
+TEST_F(BeforeImagesTest, DigestsTakenBesideAFolderCopyAreAllInPlaceWhenItEnds) {
+  constexpr int kFiles = 150;  // more than two batches
+  const auto content = [](int i) { return "plik " + std::to_string(i) + std::string(static_cast<std::size_t>(i) * 37, 'x'); };
+  for (int i = 0; i < kFiles; ++i) prefix_.WriteFile("C:\\Zrodlo\\f" + std::to_string(i) + ".txt", content(i));
+  struct Row {
+    const char* label;
+    int copied;
+    bool drain;   // Drain while the object lives, and look there
+    bool thrown;  // an exception leaves the scope after the copies
+  };
+  const std::vector<Row> rows = {
+      {"drained", kFiles, true, false},
+      {"cut short by an exception", 100, false, true},
+      {"a few files", 3, false, false},
+  };
+  int target = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    const std::string to = "C:\\Cel" + std::to_string(++target);
+    ASSERT_TRUE(CreateDirectory(to));
+    const ChangeRecording recording(journal(), KeepBefore::Yes);
+    const auto expectAll = [&] {
+      for (int i = 0; i < row.copied; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".txt";
+        EXPECT_EQ(recording.content(Host(to + "\\" + name)), (ContentDigest{Sha256Of(content(i)), content(i).size()}))
+            << name;
+      }
+    };
+    try {
+      const ResolvedFolder from("C:\\Zrodlo");
+      const ResolvedFolder into(to);
+      const LinkFence fence(from, "C:\\Zrodlo");
+      CopyDigests digests;
+      for (int i = 0; i < row.copied; ++i) {
+        ASSERT_EQ(CopyFolderEntry(from, fence, into, "f" + std::to_string(i) + ".txt", &digests).outcome,
+                  EntryCopy::Copied);
+      }
+      if (row.drain) {
+        digests.Drain();
+        expectAll();
+      }
+      if (row.thrown) throw std::runtime_error("przerwane");
+    } catch (const std::runtime_error& e) {
+      EXPECT_TRUE(row.thrown) << e.what();
+    }
+    expectAll();
   }
 }
 

@@ -1,6 +1,7 @@
 // Windows paths <-> host paths through the prefix's drive links.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -82,6 +83,15 @@ TEST_F(PathsTest, HostPathsMapBackThroughTheMostSpecificDrive) {
   fs::create_symlink(data.path(), prefix_.dir() / "dosdevices" / "d:");
   EXPECT_EQ(WindowsPath(data.path() / "Dane" / "a.txt"), "D:\\Dane\\a.txt");
   EXPECT_EQ(HostPath("d:\\Dane"), data.path() / "Dane");
+  // The drives are the entries "x:" of dosdevices: a link named with a
+  // capital letter is none, a folder named so is one.
+  const tvk::testing::TempDir capital;
+  fs::create_symlink(capital.path(), prefix_.dir() / "dosdevices" / "E:");
+  std::string throughZ = "Z:" + (capital.path() / "x.txt").string();
+  std::replace(throughZ.begin(), throughZ.end(), '/', '\\');
+  EXPECT_EQ(WindowsPath(capital.path() / "x.txt"), throughZ);
+  fs::create_directories(prefix_.dir() / "dosdevices" / "f:" / "Dane");
+  EXPECT_EQ(WindowsPath(prefix_.dir() / "dosdevices" / "f:" / "Dane"), "F:\\Dane");
 }
 
 TEST_F(PathsTest, HostPathOutsideEveryDriveHasNoWindowsForm) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/files/files.h"
+#include "platform/registry/change_journal.h"
 #include "testkit/temp_prefix.h"
 #include "tools/sample/medium.h"
 #include "testkit/faults.h"
@@ -362,6 +363,88 @@ TEST_F(ZipTest, CancelStopsBeforeTheNextEntry) {
   int asked = 0;
   EXPECT_FALSE(ZipExtractAll(archive, target, [&] { return ++asked == 2; }));
   EXPECT_EQ(TreeOf(OutHost() / "in"), std::vector<std::string>{"a.txt"});
+}
+
+
+// An archive of many entries is read ahead of the writing, in batches: each
+// file is written whole, in the archive's order, with the digest of its
+// bytes; the first damaged entry (after several batches) stops the
+// extraction there with the same text and leaves what came before; a cancel
+// stops it before the entry where it is asked, however far the reading got.
+class ZipAheadTest : public ZipTest {
+ protected:
+  static constexpr int kEntries = 90;  // about 1.8 MB: several batches
+  static std::string NameOf(int i) { return (i % 2 == 0 ? "a/plik_" : "b/plik_") + std::to_string(i) + ".dat"; }
+  static std::string ContentOf(int i) {
+    return "UNIQUE-" + std::to_string(1000 + i) + "-" + testing::MediumFileContent(std::to_string(i), 20000);
+  }
+  void WriteArchive(bool compress) {
+    std::vector<ZipEntrySpec> entries = {{"a/", "", true}};
+    for (int i = 0; i < kEntries; ++i) entries.push_back({NameOf(i), ContentOf(i)});
+    WriteZip(ArchiveHost(), entries, compress);
+  }
+  // The files extracted, in the order the journal noted their creation.
+  std::vector<std::string> CreatedInOrder(const ChangeRecording& recording) const {
+    std::vector<std::string> out;
+    for (const Change& c : recording.changes()) {
+      if (c.kind == ChangeKind::FileWritten) out.push_back(fs::relative(c.path, OutHost() / "in").generic_string());
+    }
+    return out;
+  }
+  ChangeJournal& journal() { return prefix.machine().journal(); }
+};
+
+TEST_F(ZipAheadTest, ManyEntriesAreWrittenInOrderWithTheirDigests) {
+  for (bool compress : {true, false}) {
+    SCOPED_TRACE(compress ? "deflated" : "stored");
+    fs::remove_all(OutHost() / "in");
+    fs::create_directories(OutHost() / "in");
+    WriteArchive(compress);
+    const ChangeRecording recording(journal(), KeepBefore::Yes);
+    ASSERT_TRUE(ZipExtractAll(archive, target));
+    std::vector<std::string> expected;
+    for (int i = 0; i < kEntries; ++i) {
+      expected.push_back(NameOf(i));
+      const fs::path host = OutHost() / "in" / NameOf(i);
+      ASSERT_EQ(ReadHost(host), ContentOf(i)) << i;
+      EXPECT_EQ(recording.content(host.string()), (ContentDigest{Sha256Of(ContentOf(i)), ContentOf(i).size()})) << i;
+    }
+    EXPECT_EQ(CreatedInOrder(recording), expected);
+  }
+}
+
+TEST_F(ZipAheadTest, TheFirstDamagedEntryStopsTheExtractionThere) {
+  WriteArchive(false);
+  CorruptStoredContent(ArchiveHost(), "UNIQUE-" + std::to_string(1000 + 70));
+  const ChangeRecording recording(journal(), KeepBefore::Yes);
+  try {
+    ZipExtractAll(archive, target);
+    ADD_FAILURE() << "no error";
+  } catch (const ZipError& e) {
+    EXPECT_EQ(std::string(e.what()), "Archiwum \"C:\\media\\a.zxt\" jest uszkodzone: CRC error");
+  }
+  // The damaged entry's file was made and written before its check failed,
+  // and has no digest; nothing after it was made.
+  const std::vector<std::string> created = CreatedInOrder(recording);
+  ASSERT_EQ(created.size(), 71u);
+  EXPECT_EQ(created.back(), NameOf(70));
+  EXPECT_EQ(recording.content((OutHost() / "in" / NameOf(70)).string()), std::nullopt);
+  EXPECT_EQ(ReadHost(OutHost() / "in" / NameOf(69)), ContentOf(69));
+  EXPECT_FALSE(fs::exists(OutHost() / "in" / NameOf(71)));
+}
+
+TEST_F(ZipAheadTest, ACancelStopsBeforeTheEntryWhereItIsAsked) {
+  WriteArchive(true);
+  int asked = 0;
+  // Asked before the folder entry and each file: the 62nd question comes
+  // before the 61st file.
+  EXPECT_FALSE(ZipExtractAll(archive, target, [&] { return ++asked == 62; }));
+  EXPECT_EQ(asked, 62);
+  int files = 0;
+  for (const auto& e : fs::recursive_directory_iterator(OutHost() / "in")) files += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 60);
+  EXPECT_EQ(ReadHost(OutHost() / "in" / NameOf(59)), ContentOf(59));
+  EXPECT_FALSE(fs::exists(OutHost() / "in" / NameOf(60)));
 }
 
 }  // namespace

@@ -279,6 +279,11 @@ class File {
   void CopyFrom(File& source);
   void Flush();
   void Close();
+  // For bytes whose digest their producer takes as it makes them (an
+  // archive entry inflated on a worker): writes that do not hash, and a
+  // close that gives `digest`, of all the bytes written, as the file's.
+  void WriteUnhashed(const void* data, std::size_t size);
+  void Close(Sha256 digest);
   // The current position, and cutting the file back to `size` bytes (the
   // position follows): a failed append is undone this way.
   std::uint64_t Tell() const;
@@ -295,12 +300,39 @@ class File {
   void FollowContent(std::filesystem::path host);
   struct Content {
     std::filesystem::path host;
-    Sha256 digest;
+    std::optional<Sha256> digest;  // made at the first byte hashed
     std::uint64_t size = 0;
   };
+  void Write(const void* data, std::size_t size, bool hash);
   int fd_ = -1;
   std::string path_;
   std::unique_ptr<Content> content_;
+};
+
+// The digests of the files a folder copy makes, taken on a worker thread
+// beside the copying: the kernel copies a file's bytes, and the worker reads
+// them back from the source and hashes them while the next file is copied.
+// Each digest is given to the file site (FileSite::FileContent) by Drain at
+// the latest, which the destructor calls: whoever owns the object drains it
+// before anything reads the digests, and on every way out (an error, an
+// abort, an exception), since nothing is ever dropped. Used by one thread;
+// the worker only reads the sources it is given and hashes them, and takes
+// no signal.
+class CopyDigests {
+ public:
+  CopyDigests();
+  ~CopyDigests();
+  CopyDigests(const CopyDigests&) = delete;
+  CopyDigests& operator=(const CopyDigests&) = delete;
+  // The digest of the file `host`, whose `size` bytes are those of `source`
+  // from its start (the descriptor is taken, and closed once read).
+  void Add(Fd source, std::uint64_t size, std::filesystem::path host);
+  // Waits for every digest added and gives them to the file site.
+  void Drain();
+
+ private:
+  struct Shared;
+  std::unique_ptr<Shared> shared_;
 };
 
 // One file of a folder copy: the entry `name` of `source` copied to the
@@ -323,8 +355,9 @@ struct EntryCopy {
   std::uint32_t error = kErrorSuccess;  // Failed: the Win32 code
   std::string message;                  // Failed: IoError's text
 };
+// With `digests`, the digest of a file made anew is taken there.
 EntryCopy CopyFolderEntry(const ResolvedFolder& source, const LinkFence& fence, const ResolvedFolder& target,
-                          std::string_view name);
+                          std::string_view name, CopyDigests* digests = nullptr);
 // As CopyFolderEntry, for a source folder of the caller's own making whose
 // files nobody else needs (an archive extracted there): a regular file
 // whose name is new in `target` is renamed into it instead of copied, when
@@ -334,7 +367,7 @@ EntryCopy CopyFolderEntry(const ResolvedFolder& source, const LinkFence& fence, 
 // may not be changed takes the copy, which leaves the source in place.
 // A file is never under its final name before all of it is there.
 EntryCopy MoveFolderEntry(const ResolvedFolder& source, const LinkFence& fence, const ResolvedFolder& target,
-                          std::string_view name);
+                          std::string_view name, CopyDigests* digests = nullptr);
 
 // During a rehearsal of a run (see file_overlay.h): the new file `name` of
 // `size` bytes in `folder`, which the run writes and does not read back (a

@@ -12,12 +12,17 @@
 
 #include "platform/files/file_overlay.h"
 #include "platform/files/file_site.h"
+#include "platform/files/sha256.h"
 
 namespace tvk::platform {
 class ResolvedFolder;
 }  // namespace tvk::platform
 
 namespace tvk::platform::detail {
+
+// Gives the file site the content of the file `host`: `size` bytes whose
+// SHA-256 `digest` took (and which it spends).
+void GiveContent(const std::filesystem::path& host, Sha256& digest, std::uint64_t size);
 
 // A Windows path taken apart and found on the host.
 struct Resolved {

@@ -1,5 +1,6 @@
 // Windows paths <-> host paths through the prefix's dosdevices links, found
 // component by component without regard to case, as Wine finds them.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -101,6 +102,32 @@ std::optional<fs::path> DriveRoot(const fs::path& link) {
   const auto known = g_drives.roots.find(letter);
   if (known != g_drives.roots.end()) return known->second;
   return g_drives.roots.emplace(letter, ReadDriveRoot(link)).first->second;
+}
+
+// The letters whose drive links may be there: those that the listing of
+// `dosDevices` names as "x:" (bit 0 for a), so that the letters without a
+// link cost no lookup each; every letter when the folder cannot be listed.
+std::uint32_t DriveLetters(const fs::path& dosDevices) {
+  constexpr std::uint32_t kAll = (1u << 26) - 1;
+  if (g_drives.holds > 0 && g_drives.dosDevices == dosDevices && g_drives.roots.size() == 26) return kAll;
+  DIR* dir = opendir(dosDevices.c_str());
+  if (dir == nullptr) return kAll;
+  std::uint32_t letters = 0;
+  while (const dirent* e = readdir(dir)) {
+    if (e->d_name[0] >= 'a' && e->d_name[0] <= 'z' && e->d_name[1] == ':' && e->d_name[2] == '\0') {
+      letters |= 1u << (e->d_name[0] - 'a');
+    }
+  }
+  closedir(dir);
+  return letters;
+}
+
+// Notes, while the drive links are held, that `link` is not there, as
+// DriveRoot would after looking it up.
+void NoteNoDrive(const fs::path& link) {
+  if (g_drives.holds > 0 && g_drives.dosDevices == link.parent_path()) {
+    g_drives.roots.emplace(link.filename().string(), std::nullopt);
+  }
 }
 
 fs::path WithoutTrailingSlash(fs::path p) {
@@ -376,8 +403,14 @@ std::optional<std::string> WindowsPath(const fs::path& hostPath) {
   const fs::path canonicalTarget = WithoutTrailingSlash(fs::weakly_canonical(target, ec));
   std::optional<std::string> best;
   std::size_t bestDepth = 0;
+  const fs::path dosDevices = DosDevices();
+  const std::uint32_t letters = DriveLetters(dosDevices);
   for (char letter = 'a'; letter <= 'z'; ++letter) {
-    const fs::path link = DosDevices() / (std::string(1, letter) + ":");
+    const fs::path link = dosDevices / (std::string(1, letter) + ":");
+    if ((letters & (1u << (letter - 'a'))) == 0) {
+      NoteNoDrive(link);
+      continue;
+    }
     std::optional<fs::path> root = DriveRoot(link);
     if (!root) continue;
     std::error_code ec2;

@@ -243,7 +243,7 @@ File File::CreateAlways(const ResolvedFolder& folder, std::string_view name) {
 }
 
 void File::FollowContent(std::filesystem::path host) {
-  if (CurrentFileSite().KeepsContents()) content_ = std::make_unique<Content>(Content{std::move(host), Sha256(), 0});
+  if (CurrentFileSite().KeepsContents()) content_ = std::make_unique<Content>(Content{std::move(host), std::nullopt, 0});
 }
 
 File::File(File&& other) noexcept
@@ -272,7 +272,11 @@ std::size_t File::Read(void* buffer, std::size_t size) {
   }
 }
 
-void File::Write(const void* data, std::size_t size) {
+void File::Write(const void* data, std::size_t size) { Write(data, size, true); }
+
+void File::WriteUnhashed(const void* data, std::size_t size) { Write(data, size, false); }
+
+void File::Write(const void* data, std::size_t size, bool hash) {
   if (fd_ < 0) Raise(kWriteWhat, path_, kErrorAccessDenied);
   const std::uint64_t granted = CurrentFileSite().writes().Writing(path_, size);
   if (const int err = WriteAll(fd_, std::string_view(static_cast<const char*>(data), static_cast<std::size_t>(granted)))) {
@@ -280,7 +284,10 @@ void File::Write(const void* data, std::size_t size) {
     Raise(kWriteWhat, path_, detail::Win32FromErrno(err, {}));
   }
   if (content_) {
-    content_->digest.Update(data, static_cast<std::size_t>(granted));
+    if (hash) {
+      if (!content_->digest) content_->digest.emplace();
+      content_->digest->Update(data, static_cast<std::size_t>(granted));
+    }
     content_->size += granted;
   }
   if (granted < size) Raise(kWriteWhat, path_, kErrorDiskFull);
@@ -308,7 +315,8 @@ void File::CopyFrom(File& source) {
   if (code == kErrorSourceChanged) Raise(kReadWhat, source.path_, code);
   if (code != kErrorSuccess) Raise(kWriteWhat, path_, code);
   // The kernel copied the bytes: the digest reads them from the source.
-  if (content_ && HashRange(source.fd_, at, size, content_->digest)) {
+  if (content_ && !content_->digest) content_->digest.emplace();
+  if (content_ && HashRange(source.fd_, at, size, *content_->digest)) {
     content_->size += size;
   } else {
     content_.reset();
@@ -377,7 +385,7 @@ EntryCopy Failure(std::string_view what, std::string_view path, std::uint32_t co
 // CopyFolderEntry; in a rehearsal `targetNew` is SurelyNew(target, name)
 // when the caller has asked it already.
 EntryCopy CopyEntry(const ResolvedFolder& source, const LinkFence& fence, const ResolvedFolder& target,
-                    std::string_view name, std::optional<bool> targetNew) {
+                    std::string_view name, std::optional<bool> targetNew, CopyDigests* digests) {
   if (!detail::HeldWhole(source) || !detail::PlainName(name)) return CopyEntryInFull(source, fence, target, name);
   const std::string leaf(name);
   FileOverlay* overlay = detail::Overlay();
@@ -448,11 +456,13 @@ EntryCopy CopyEntry(const ResolvedFolder& source, const LinkFence& fence, const 
     return Failure(kWriteWhat, path, detail::Win32FromErrno(err, {}));
   }
   // The kernel copied the bytes: the digest reads them from the source
-  // (one read for a small file).
-  FileSite& site = CurrentFileSite();
-  if (site.KeepsContents()) {
-    Sha256 digest;
-    if (HashRange(in.get(), 0, size, digest)) site.FileContent(noted, ContentDigest{digest.Digest(), size});
+  // (one read for a small file), beside the next copy where it can.
+  if (CurrentFileSite().KeepsContents()) {
+    if (digests != nullptr) {
+      digests->Add(std::move(in), size, std::move(noted));
+    } else if (Sha256 digest; HashRange(in.get(), 0, size, digest)) {
+      detail::GiveContent(noted, digest, size);
+    }
   }
   return {EntryCopy::Copied, kErrorSuccess, {}};
 }
@@ -460,12 +470,12 @@ EntryCopy CopyEntry(const ResolvedFolder& source, const LinkFence& fence, const 
 }  // namespace
 
 EntryCopy CopyFolderEntry(const ResolvedFolder& source, const LinkFence& fence, const ResolvedFolder& target,
-                          std::string_view name) {
-  return CopyEntry(source, fence, target, name, std::nullopt);
+                          std::string_view name, CopyDigests* digests) {
+  return CopyEntry(source, fence, target, name, std::nullopt, digests);
 }
 
 EntryCopy MoveFolderEntry(const ResolvedFolder& source, const LinkFence& fence, const ResolvedFolder& target,
-                          std::string_view name) {
+                          std::string_view name, CopyDigests* digests) {
   // A new name only, into a held folder whose new files get their mode from
   // the umask alone, and a regular file with the mode a copy would get
   // there: the file moved is then what a copy would have made, and it
@@ -485,29 +495,29 @@ EntryCopy MoveFolderEntry(const ResolvedFolder& source, const LinkFence& fence, 
         }
       }
     }
-    return CopyEntry(source, fence, target, name, targetNew);
+    return CopyEntry(source, fence, target, name, targetNew, digests);
   }
   if (source.descriptor() < 0 || !SurelyNew(target, name) || !target.NewFilesKeepOwnerWrite()) {
-    return CopyFolderEntry(source, fence, target, name);
+    return CopyFolderEntry(source, fence, target, name, digests);
   }
   const std::string leaf(name);
   struct stat st;
   if (fstatat(source.descriptor(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
-    return CopyFolderEntry(source, fence, target, name);
+    return CopyFolderEntry(source, fence, target, name, digests);
   }
   const mode_t lacking = ~st.st_mode & (S_IRWXG | S_IRWXO);
   if ((st.st_mode & 07777) != (0666 & ~lacking & ~target.NewFilesUmask())) {
-    return CopyFolderEntry(source, fence, target, name);
+    return CopyFolderEntry(source, fence, target, name, digests);
   }
   const detail::Resolved from = detail::EntryOf(*source.resolved(), name);
   const detail::Resolved to = detail::EntryOf(*target.resolved(), name);
-  if (!CurrentFileSite().writes().MayChange(from.windows)) return CopyFolderEntry(source, fence, target, name);
+  if (!CurrentFileSite().writes().MayChange(from.windows)) return CopyFolderEntry(source, fence, target, name, digests);
   if (detail::ChangeForbidden(to)) Raise(kCreateWhat, target.PathOf(name), kErrorAccessDenied);
   CurrentFileSite().writes().Opening(to.windows);
   // Made meanwhile by someone else, another file system, or no such rename
   // there: the copy takes it, as it takes any name that is not new.
   if (renameat2(source.descriptor(), leaf.c_str(), target.descriptor(), leaf.c_str(), RENAME_NOREPLACE) != 0) {
-    return CopyFolderEntry(source, fence, target, name);
+    return CopyFolderEntry(source, fence, target, name, digests);
   }
   // The source folder's index sees the change by the folder's new stamp.
   detail::NoteCreatedAt(target.descriptor(), leaf);
@@ -536,7 +546,14 @@ void File::Close() {
   if (close(fd) != 0 && errno != EINTR) {
     Raise(kWriteWhat, path_, detail::Win32FromErrno(errno, {}));
   }
-  if (content) CurrentFileSite().FileContent(content->host, ContentDigest{content->digest.Digest(), content->size});
+  if (!content) return;
+  if (!content->digest) content->digest.emplace();  // nothing written: the digest of no bytes
+  detail::GiveContent(content->host, *content->digest, content->size);
+}
+
+void File::Close(Sha256 digest) {
+  if (content_) content_->digest = std::move(digest);
+  Close();
 }
 
 }  // namespace tvk::platform

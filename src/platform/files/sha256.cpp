@@ -5,7 +5,8 @@
 
 #include <cerrno>
 #include <stdexcept>
-#include <vector>
+#include <algorithm>
+#include <memory>
 
 namespace tvk::platform {
 
@@ -58,13 +59,16 @@ Sha256Bytes Sha256Of(std::string_view bytes) {
 std::string Sha256Hex(std::string_view bytes) { return HexOf(Sha256Of(bytes)); }
 
 bool HashRange(int fd, off_t from, std::uint64_t size, Sha256& digest) {
-  // A small file takes one read; a large one goes in steps of 1 MiB.
-  std::vector<char> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(size, 1u << 20)));
+  // A small file takes one read; a large one goes in steps of 1 MiB. The
+  // buffer is the thread's own, made once and never zeroed: only the pages
+  // a read fills are ever touched.
+  constexpr std::size_t kStep = 1u << 20;
+  thread_local const std::unique_ptr<char[]> buffer(new char[kStep]);
   while (size > 0) {
-    const ssize_t n = pread(fd, buffer.data(), static_cast<std::size_t>(std::min<std::uint64_t>(size, buffer.size())), from);
+    const ssize_t n = pread(fd, buffer.get(), static_cast<std::size_t>(std::min<std::uint64_t>(size, kStep)), from);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
-    digest.Update(buffer.data(), static_cast<std::size_t>(n));
+    digest.Update(buffer.get(), static_cast<std::size_t>(n));
     from += n;
     size -= static_cast<std::uint64_t>(n);
   }

@@ -20,13 +20,13 @@
 #include <vector>
 
 #include "platform/files/file_site.h"
+#include "platform/formats/zip_ahead.h"
 #include "resources/strings/files.h"
 #include "resources/strings/zip.h"
 
 namespace tvk::platform {
 namespace {
 
-constexpr std::size_t kBufferSize = 1 << 20;
 // Bounds that keep an archive from filling the disk (a "ZIP bomb"): no
 // entry larger than this, and no entry above the floor that grows more than
 // the ratio over its compressed size (the product's files stay far below
@@ -43,11 +43,6 @@ struct ArchiveCloser {
   void operator()(zip_t* za) const { zip_discard(za); }
 };
 using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
-
-struct EntryCloser {
-  void operator()(zip_file_t* f) const { zip_fclose(f); }
-};
-using Entry = std::unique_ptr<zip_file_t, EntryCloser>;
 
 [[noreturn]] void Damaged(std::string_view archive, std::string_view why) {
   std::string m(text::kZipDamaged);
@@ -391,19 +386,8 @@ void CheckRoom(std::string_view archive, std::string_view folder, std::uint64_t 
                  std::string(text::kZipNoRoomFree) + std::to_string(*free) + ". " + SystemErrorMessage(kErrorDiskFull));
 }
 
-// `opens`: the entry OpensAsListed.
-void ExtractFile(zip_t* za, zip_uint64_t index, std::string_view archive, const std::string& target,
-                 std::vector<char>& buffer, CurrentFolder& current, std::uint64_t declared,
-                 const std::string& name, bool opens) {
-  // A rehearsal reads no entry's data (its file is noted with the size the
-  // directory declares), so it opens only an entry that the directory
-  // shows libzip cannot read, to fail on it as the extraction does.
-  Entry entry;
-  const auto open = [&] {
-    entry.reset(zip_fopen_index(za, index, 0));
-    if (!entry) Damaged(archive, zip_strerror(za));
-  };
-  if (CurrentFileSite().overlay() == nullptr || !opens) open();
+// The folder of `target` made and held, and the leaf name of `target` in it.
+std::string_view PlaceFile(std::string_view archive, const std::string& target, CurrentFolder& current) {
   const std::string parent = ParentOf(target);
   if (parent != current.path) {
     MakeFolder(archive, parent);
@@ -411,8 +395,25 @@ void ExtractFile(zip_t* za, zip_uint64_t index, std::string_view archive, const 
     current.resolved.reset();
   }
   if (!current.resolved) current.resolved.emplace(current.path);
+  return std::string_view(target).substr(parent.size() + 1);
+}
+
+// One entry read on this thread, as a rehearsal extracts it. A rehearsal
+// reads no entry's data (its file is noted with the size the directory
+// declares), so it opens only an entry that the directory shows libzip
+// cannot read (`opens` false: not OpensAsListed), to fail on it as the
+// extraction does.
+void ExtractFile(zip_t* za, zip_uint64_t index, std::string_view archive, const std::string& target,
+                 char* buffer, CurrentFolder& current, std::uint64_t declared, const std::string& name, bool opens) {
+  EntryPieces entry(za);
+  bool open = false;
+  const auto openEntry = [&] {
+    if (std::optional<std::string> why = entry.Open(index, declared, name)) Damaged(archive, *why);
+    open = true;
+  };
+  if (CurrentFileSite().overlay() == nullptr || !opens) openEntry();
+  const std::string_view leaf = PlaceFile(archive, target, current);
   // A rehearsal notes the file with the size the archive declares for it.
-  const std::string_view leaf = std::string_view(target).substr(parent.size() + 1);
   if (const auto rehearsed = RehearseNewFile(*current.resolved, leaf, declared, {})) {
     if (*rehearsed != kErrorSuccess) {
       throw IoError(*rehearsed, std::string(text::kFileCannotWrite) + " \"" + target + "\". " + SystemErrorMessage(*rehearsed));
@@ -421,20 +422,41 @@ void ExtractFile(zip_t* za, zip_uint64_t index, std::string_view archive, const 
   }
   // Where the rehearsal cannot note the file, it writes it as the
   // extraction does (into its overlay), and reads the entry for it.
-  if (!entry) open();
-  File out = File::CreateAlways(*current.resolved, std::string_view(target).substr(parent.size() + 1));
-  if (buffer.empty()) buffer.resize(kBufferSize);
-  std::uint64_t written = 0;
-  for (;;) {
-    const zip_int64_t n = zip_fread(entry.get(), buffer.data(), buffer.size());
-    if (n < 0) Damaged(archive, zip_file_strerror(entry.get()));
-    if (n == 0) break;
-    // An entry never yields more than it declares, whatever its data says.
-    written += static_cast<std::uint64_t>(n);
-    if (written > declared) Damaged(archive, std::string(text::kZipBombEntry) + name);
-    out.Write(buffer.data(), static_cast<std::size_t>(n));
+  if (!open) openEntry();
+  File out = File::CreateAlways(*current.resolved, leaf);
+  std::string why;
+  while (const std::optional<std::size_t> n = entry.Read(buffer, why)) {
+    if (*n == 0) {
+      out.Close();
+      return;
+    }
+    out.Write(buffer, *n);
   }
-  out.Close();
+  Damaged(archive, why);
+}
+
+// One entry as the worker read it ahead: the same file, written with the
+// same pieces, refused at the same point.
+void WriteInflated(InflatedAhead& ahead, std::string_view archive, const std::string& target, CurrentFolder& current) {
+  InflatedAhead::Step step = ahead.Next();
+  if (step.kind == InflatedAhead::Step::Thrown) std::rethrow_exception(step.error);
+  if (step.kind == InflatedAhead::Step::Failed) Damaged(archive, step.why);
+  const std::string_view leaf = PlaceFile(archive, target, current);
+  File out = File::CreateAlways(*current.resolved, leaf);
+  for (;; step = ahead.Next()) {
+    switch (step.kind) {
+      case InflatedAhead::Step::Piece: out.WriteUnhashed(step.data, step.size); break;
+      case InflatedAhead::Step::End:
+        if (step.digest) {
+          out.Close(std::move(*step.digest));
+        } else {
+          out.Close();
+        }
+        return;
+      case InflatedAhead::Step::Failed: Damaged(archive, step.why);
+      case InflatedAhead::Step::Thrown: std::rethrow_exception(step.error);
+    }
+  }
 }
 
 }  // namespace
@@ -493,9 +515,31 @@ bool ZipExtractAll(std::string_view archive, std::string_view folder, const std:
     placed.push_back(std::move(*p));
   }
   CheckRoom(archive, folder, total);
-  std::vector<char> buffer;  // made for the first file whose bytes are written
   CurrentFolder current{std::string(folder), std::nullopt};
   while (!current.path.empty() && current.path.back() == '\\') current.path.pop_back();
+  // A rehearsal reads an entry only where it writes it, on this thread; a
+  // real extraction has the entries read ahead beside the writing.
+  std::unique_ptr<char[]> buffer;
+  std::optional<InflatedAhead> ahead;
+  if (CurrentFileSite().overlay() == nullptr) {
+    std::vector<zip_uint64_t> files;
+    std::vector<std::uint64_t> declared;
+    std::vector<std::string> fileNames;
+    for (zip_int64_t i = 0; i < count; ++i) {
+      const auto at = static_cast<std::size_t>(i);
+      if (placed[at].folder) continue;
+      files.push_back(static_cast<zip_uint64_t>(i));
+      declared.push_back(sizes[at]);
+      fileNames.push_back(names[at]);
+    }
+    try {
+      ahead.emplace(za.get(), std::move(files), std::move(declared), std::move(fileNames),
+                    CurrentFileSite().KeepsContents());
+    } catch (const std::system_error&) {
+      // No thread to be had: the entries are read here, as a rehearsal reads them.
+    }
+  }
+  if (!ahead) buffer.reset(new char[kPieceSize]);
   for (zip_int64_t i = 0; i < count; ++i) {
     if (cancelled && cancelled()) return false;
     const auto at = static_cast<std::size_t>(i);
@@ -506,8 +550,12 @@ bool ZipExtractAll(std::string_view archive, std::string_view folder, const std:
         if (!p.path.empty()) MakeFolder(archive, target);
         continue;
       }
-      ExtractFile(za.get(), static_cast<zip_uint64_t>(i), archive, target, buffer, current, sizes[at], names[at],
-                  opens[at]);
+      if (ahead) {
+        WriteInflated(*ahead, archive, target, current);
+      } else {
+        ExtractFile(za.get(), static_cast<zip_uint64_t>(i), archive, target, buffer.get(), current, sizes[at], names[at],
+                    opens[at]);
+      }
     } catch (const ZipError&) {
       throw;
     } catch (const IoError& e) {
