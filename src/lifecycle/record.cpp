@@ -78,7 +78,7 @@ std::optional<std::string> DecodeName(std::string_view file) {
 fs::path Folder(platform::Machine& machine) { return machine.dir() / std::string(kRecordsFolder); }
 
 std::string ErrnoText(int error, const fs::path& path) {
-  return platform::SystemErrorMessage(platform::Win32ErrorFromErrno(error, path.string()));
+  return platform::ErrnoMessage(error, path);
 }
 
 std::optional<std::string> ReadWhole(const fs::path& path, int& error) {

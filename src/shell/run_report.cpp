@@ -78,7 +78,7 @@ bool IsPreviousReport(int fd, off_t size) {
 
 // The system's own text of a failure, as the installer words it.
 std::string Why(int error, const fs::path& path) {
-  return platform::SystemErrorMessage(platform::Win32ErrorFromErrno(error, path.string()));
+  return platform::ErrnoMessage(error, path);
 }
 
 }  // namespace

@@ -121,7 +121,7 @@ int UnattendedLog::Close(int exitCode, std::ostream& err) {
     fd_ = -1;
   }
   if (error_ == 0) return exitCode;
-  err << text::kProgramPrefix << FormatText(text::kErrLogWrite, {name_, platform::SystemErrorMessage(platform::Win32ErrorFromErrno(error_, name_))}) << "\n";
+  err << text::kProgramPrefix << FormatText(text::kErrLogWrite, {name_, platform::ErrnoMessage(error_, name_)}) << "\n";
   err.flush();
   return exitCode == kExitInstalled ? kExitFailed : exitCode;
 }

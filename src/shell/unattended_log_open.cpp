@@ -81,8 +81,7 @@ bool IsPreviousLog(int fd) {
 
 // The reason in the system's Polish words, as every other file error.
 std::string CannotOpen(const std::string& shown, const fs::path& path, int error) {
-  const std::string reason = platform::SystemErrorMessage(platform::Win32ErrorFromErrno(error, path));
-  return FormatText(text::kErrLogOpen, {shown + ": " + reason});
+  return FormatText(text::kErrLogOpen, {shown + ": " + platform::ErrnoMessage(error, path)});
 }
 
 }  // namespace

@@ -129,8 +129,8 @@ void RemoveRecord(platform::Machine& machine, std::string_view name) {
   const fs::path file = lifecycle::RecordPath(machine, name);
   const fs::path folder = file.parent_path();
   if (::unlink(file.c_str()) != 0 && errno != ENOENT) {
-    const std::string reason = platform::SystemErrorMessage(platform::Win32ErrorFromErrno(errno, file));
-    throw lifecycle::RecordError(FormatText(text::kErrRemoveRecord, {file.string(), reason}));
+    const int err = errno;
+    throw lifecycle::RecordError(FormatText(text::kErrRemoveRecord, {file.string(), platform::ErrnoMessage(err, file)}));
   }
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) {

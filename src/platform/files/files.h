@@ -64,6 +64,9 @@ std::string SystemErrorMessage(std::uint32_t code);
 // missing entry is "file not found" when its folder exists), so that a
 // failure below the file layer is worded as the file layer words it.
 std::uint32_t Win32ErrorFromErrno(int err, const std::filesystem::path& host);
+// The system's Polish text for an errno of an operation on `host`
+// (SystemErrorMessage of Win32ErrorFromErrno).
+std::string ErrnoMessage(int err, const std::filesystem::path& host);
 
 // Unforeseen file failure: a file that cannot be opened or created, a
 // failing write. Carries the Win32 code and a message naming the file.

@@ -44,6 +44,10 @@ std::uint32_t Win32ErrorFromErrno(int err, const std::filesystem::path& host) {
   return detail::Win32FromErrno(err, host);
 }
 
+std::string ErrnoMessage(int err, const std::filesystem::path& host) {
+  return SystemErrorMessage(detail::Win32FromErrno(err, host));
+}
+
 namespace detail {
 
 bool Fail(std::uint32_t code) {

@@ -100,13 +100,20 @@ InstallLock::Outcome InstallLock::Lock(int fd, short type, std::string& holder) 
   return Outcome::Taken;
 }
 
-InstallLock::Outcome InstallLock::TryTake(const std::filesystem::path& prefixDir, std::string_view about,
-                                          std::string& holder) {
+// The start of every attempt: no holder, no refusal; true when the lock is
+// held already (the attempt is then taken as it stands).
+bool InstallLock::Begin(std::string& holder) {
   holder.clear();
   refusal_ = Refusal::None;
   refusalError_ = 0;
-  if (held()) return Outcome::Taken;
+  if (held()) return true;
   abandoned_.clear();
+  return false;
+}
+
+InstallLock::Outcome InstallLock::TryTake(const std::filesystem::path& prefixDir, std::string_view about,
+                                          std::string& holder) {
+  if (Begin(holder)) return Outcome::Taken;
   const std::filesystem::path file = InstallLockFile(prefixDir);
   // A link is never followed and the open never waits (a pipe, a device);
   // what was opened is checked to be a regular file.
@@ -136,11 +143,7 @@ InstallLock::Outcome InstallLock::TryTake(const std::filesystem::path& prefixDir
 }
 
 InstallLock::Outcome InstallLock::TryShare(const std::filesystem::path& prefixDir, std::string& holder) {
-  holder.clear();
-  refusal_ = Refusal::None;
-  refusalError_ = 0;
-  if (held()) return Outcome::Taken;
-  abandoned_.clear();
+  if (Begin(holder)) return Outcome::Taken;
   const std::filesystem::path file = InstallLockFile(prefixDir);
   struct stat st {};
   if (lstat(file.c_str(), &st) != 0) {

@@ -83,6 +83,7 @@ class InstallLock {
   bool held() const { return fd_ >= 0; }
 
  private:
+  bool Begin(std::string& holder);
   Outcome Refuse(Refusal why, int err);
   // Locks the open lock file `fd` (F_WRLCK or F_RDLCK) without waiting and
   // holds it, or closes it: Busy with the holder's description, or refused.

@@ -87,7 +87,7 @@ std::string ComputerName() {
 // The reason is the system's Polish text, as for every other failure.
 std::string NotCreated(const fs::path& dir, int err) {
   return std::string(text::kPrefixNotCreated) + dir.string() + "\": " +
-         SystemErrorMessage(Win32ErrorFromErrno(err, dir));
+         ErrnoMessage(err, dir);
 }
 
 void WriteText(const fs::path& file, std::string_view content) {

@@ -39,8 +39,7 @@ RegistryLock::RegistryLock(const std::string& prefixDir, Mode mode) {
     const int err = errno;
     if (mode == Mode::Shared) return;
     if (std::string problem = RegistryLockFileProblem(prefixDir); !problem.empty()) throw RegistryError(problem);
-    throw RegistryError(std::string(text::kRegistryLockFailed) + path + ": " +
-                        SystemErrorMessage(Win32ErrorFromErrno(err, path)));
+    throw RegistryError(std::string(text::kRegistryLockFailed) + path + ": " + ErrnoMessage(err, path));
   }
   struct stat st {};
   if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -57,8 +56,7 @@ RegistryLock::RegistryLock(const std::string& prefixDir, Mode mode) {
     ::close(fd_);
     fd_ = -1;
     if (mode == Mode::Shared) return;
-    throw RegistryError(std::string(text::kRegistryLockFailed) + path + ": " +
-                        SystemErrorMessage(Win32ErrorFromErrno(err, path)));
+    throw RegistryError(std::string(text::kRegistryLockFailed) + path + ": " + ErrnoMessage(err, path));
   }
 }
 
