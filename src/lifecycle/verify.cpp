@@ -1,8 +1,18 @@
 #include "lifecycle/verify.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "lifecycle/record_json.h"
 #include "platform/files/fd.h"
@@ -31,16 +41,68 @@ bool InEntry(const RecordedChange& c, const std::u16string& entry) {
   return key == entry || key.starts_with(entry + u"\\");
 }
 
-// The digest of the file at `host` now; empty when it is no readable
-// regular file.
-std::string DigestNow(const std::string& host, std::uint64_t& size) {
-  platform::Fd fd(::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+// An installed file as it is now, against what the record says was written.
+enum class FileState { Same, Missing, Changed };
+
+// A file whose record has no digest is only looked for. A file of another
+// size than recorded has changed without a byte read; one of the recorded
+// size is read and hashed.
+FileState FileNow(const RecordedChange& c) {
+  platform::Fd fd(::open(c.hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   struct stat st {};
-  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
-  size = static_cast<std::uint64_t>(st.st_size);
+  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return FileState::Missing;
+  if (c.sha256.empty()) return FileState::Same;
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  if (size != c.size) return FileState::Changed;
   platform::Sha256 digest;
-  if (!platform::HashRange(fd.get(), 0, size, digest)) return {};
-  return digest.HexDigest();
+  if (!platform::HashRange(fd.get(), 0, size, digest)) return FileState::Missing;
+  return digest.HexDigest() == c.sha256 ? FileState::Same : FileState::Changed;
+}
+
+// FileNow of every file of the record, by its change's place. Checking an
+// installation is reading and hashing all it installed, and each file is
+// read on its own: the files are shared out, one at a time, among up to
+// four threads (as many as the machine has cores). The helpers take no
+// signal; an error of any thread is raised once all have stopped.
+std::vector<FileState> FilesNow(const InstallationRecord& record) {
+  std::vector<std::size_t> files;
+  for (std::size_t i = 0; i < record.changes.size(); ++i) {
+    if (record.changes[i].what == What::FileWritten) files.push_back(i);
+  }
+  std::vector<FileState> states(record.changes.size(), FileState::Same);
+  std::atomic<std::size_t> next{0};
+  std::mutex failed;
+  std::exception_ptr error;
+  const auto work = [&] {
+    try {
+      for (std::size_t k; (k = next.fetch_add(1)) < files.size();) {
+        states[files[k]] = FileNow(record.changes[files[k]]);
+      }
+    } catch (...) {
+      const std::lock_guard lock(failed);
+      if (!error) error = std::current_exception();
+      next = files.size();
+    }
+  };
+  const std::size_t threads =
+      std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), 4, files.size() / 2 + 1});
+  std::vector<std::thread> helpers;
+  for (std::size_t t = 1; t < threads; ++t) {
+    try {
+      helpers.emplace_back([&work] {
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, nullptr);
+        work();
+      });
+    } catch (const std::system_error&) {
+      break;  // no more threads: those there are do the work
+    }
+  }
+  work();
+  for (std::thread& helper : helpers) helper.join();
+  if (error) std::rethrow_exception(error);
+  return states;
 }
 
 // Whether the value holds what the record says was written.
@@ -71,15 +133,15 @@ std::string UninstallEntryKey(std::string_view name) { return std::string(kUnins
 std::vector<Difference> CompareWithRecord(platform::Machine& machine, const InstallationRecord& record) {
   std::vector<Difference> out;
   const std::u16string entry = FoldedName(UninstallEntryKey(record.name));
-  for (const RecordedChange& c : record.changes) {
+  const std::vector<FileState> files = FilesNow(record);
+  for (std::size_t i = 0; i < record.changes.size(); ++i) {
+    const RecordedChange& c = record.changes[i];
     switch (c.what) {
       case What::FileWritten: {
         const std::string what = IsShortcut(c) ? "shortcut" : "file";
-        std::uint64_t size = 0;
-        const std::string now = DigestNow(c.hostPath, size);
-        if (now.empty()) {
+        if (files[i] == FileState::Missing) {
           out.push_back({what, Shown(c), "missing"});
-        } else if (!c.sha256.empty() && (now != c.sha256 || size != c.size)) {
+        } else if (files[i] == FileState::Changed) {
           out.push_back({what, Shown(c), "changed"});
         }
         break;
