@@ -151,6 +151,35 @@ TEST_F(OverlayTest, AFullDiskRefusesTheWriteThatWouldNotFit) {
   EXPECT_FALSE(FileExists("C:\\Dane\\za_duzy.txt"));
 }
 
+// A rehearsal's file written record by record, as the installation log is:
+// its position counts every record written, the full disk refuses the same
+// write as on the machine, and the file cut back to whole records reads
+// back with every record before it.
+TEST_F(OverlayTest, AFileWrittenRecordByRecordIsCutBackToWholeRecordsWhenTheDiskFills) {
+  constexpr std::size_t kRecord = 260;
+  constexpr std::size_t kFitting = 700;  // some 180 KiB: more than one piece of gathered writes
+  testing::Faults(*machine_).SetWriteBudget(kFitting * kRecord + 100);
+  File log = File::CreateAlways("C:\\Dane\\Uninstall.dat");
+  std::string written;
+  std::uint32_t error = 0;
+  for (std::size_t i = 0; error == 0; ++i) {
+    const std::string record(kRecord, static_cast<char>('a' + i % 26));
+    try {
+      log.Write(record);
+      written += record;
+      ASSERT_EQ(log.Tell(), written.size());
+    } catch (const IoError& e) {
+      error = e.code();
+    }
+  }
+  EXPECT_EQ(error, kErrorDiskFull);
+  EXPECT_EQ(written.size(), kFitting * kRecord);
+  EXPECT_EQ(log.Tell(), kFitting * kRecord + 100);  // the part of the refused record that fitted
+  log.TruncateTo(log.Tell() - log.Tell() % kRecord);
+  log.Close();
+  EXPECT_EQ(ReadFileBytes("C:\\Dane\\Uninstall.dat"), written);
+}
+
 TEST_F(OverlayTest, TheRegistryChangesInMemoryOnly) {
   const ChangeRecording recording(machine_->journal());
   RegOpenResult key = machine_->registry().OpenOrCreate(RegRoot::LocalMachine, "Software\\Velmark\\Próba");

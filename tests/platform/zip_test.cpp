@@ -229,6 +229,33 @@ TEST_F(ZipTest, CountingAFileThatIsNotAZipIsAnError) {
   }
 }
 
+// An archive is checked whole (every local header against the directory)
+// when it is counted; unpacking it does not check an unchanged file again.
+// One changed in place after the count, to the same size, is checked anew:
+// a local header that no longer matches the directory is refused, which
+// reading the entries alone would not notice.
+TEST_F(ZipTest, AnArchiveChangedAfterItWasCountedIsCheckedAgain) {
+  WriteZip(ArchiveHost(), {{"a.txt", "AAAA"}, {"b.txt", "BBBB"}}, false);
+  ASSERT_EQ(ZipEntryCount(archive), 2u);
+  std::string bytes = ReadHost(ArchiveHost());
+  ASSERT_EQ(bytes.substr(30, 5), "a.txt");  // the first local header's name
+  bytes[30] = 'x';
+  WriteHost(ArchiveHost(), bytes);
+  try {
+    ZipExtractAll(archive, target);
+    FAIL() << "no error";
+  } catch (const ZipError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Archiwum \"C:\\media\\a.zxt\" jest uszkodzone: ", 0), 0u) << e.what();
+  }
+  EXPECT_EQ(TreeOf(OutHost() / "in"), std::vector<std::string>{});
+  // Made whole again, it is counted and unpacked.
+  bytes[30] = 'a';
+  WriteHost(ArchiveHost(), bytes);
+  ASSERT_EQ(ZipEntryCount(archive), 2u);
+  ZipExtractAll(archive, target);
+  EXPECT_EQ(TreeOf(OutHost() / "in"), (std::vector<std::string>{"a.txt", "b.txt"}));
+}
+
 // Each limit refuses the archive before anything is written, naming the
 // archive, the entry and the reason.
 TEST_F(ZipTest, LimitsRefuseWithEntryAndReason) {

@@ -185,6 +185,32 @@ TEST_F(PlanTest, OverAnInstallationPredictsTheBackupAndTheNewCopy) {
   ExpectSameChanges(plan.changes, real.changes);
 }
 
+// Two folders of the medium copied into one folder of the product, each
+// with a file of one name (in another letter case): the second copy
+// replaces the first under the first one's name, in the rehearsal as in the
+// real run. (The menu folder also goes to the CAD profile's support folder,
+// where the same happens.)
+TEST_F(PlanTest, AFileCopiedTwiceIntoOneFolderIsReplacedTheSecondTime) {
+  std::ofstream(medium_.path() / "_mnu" / "wspolne.mnu", std::ios::binary) << "z _mnu";
+  std::ofstream(medium_.path() / "_mnu" / "_gs" / "WSPOLNE.MNU", std::ios::binary) << "z _gs";
+  const PlanCase c{"Gstar2024", "3", "2024", "", kExitInstalled};
+  const Played plan = Play(c, true);
+  const Played real = Play(c, false);
+  EXPECT_EQ(plan.code, kExitInstalled) << plan.reason;
+  EXPECT_EQ(real.code, kExitInstalled) << real.reason;
+  ExpectSameChanges(plan.changes, real.changes);
+  std::vector<std::string> named;
+  for (const platform::Change& change : real.changes) {
+    if (change.kind != platform::ChangeKind::LogRecord && change.path.find("/TervoK V17/_mnu/") != std::string::npos &&
+        fs::path(change.path).filename() == "wspolne.mnu") {
+      named.push_back(change.path);
+    }
+  }
+  ASSERT_EQ(named.size(), 2u);
+  EXPECT_EQ(named[0], named[1]);
+  EXPECT_EQ(ReadAll(named[1]), "z _gs");
+}
+
 // A disk that fills up during the copies, and a CAD folder the user may not
 // write: the fault model of each run's machine (its write budget, which the
 // rehearsal's copies and hive saves take as the real ones do; its rights)

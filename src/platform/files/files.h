@@ -214,6 +214,14 @@ class ResolvedFolder {
   // The umask that narrows the mode of a file made here, when
   // NewFilesKeepOwnerWrite() (else 0).
   mode_t NewFilesUmask() const { return NewFilesKeepOwnerWrite() ? umask_ : 0; }
+  // For the file layer: the identity of the held folder, once its index of
+  // names was checked against it (see detail::MayHoldNoCaseHeld).
+  struct Identity {
+    dev_t dev;
+    ino_t ino;
+  };
+  const std::optional<Identity>& indexed() const { return indexed_; }
+  void NoteIndexed(Identity id) const { indexed_ = id; }
 
  private:
   std::string path_;
@@ -221,6 +229,7 @@ class ResolvedFolder {
   Fd dir_;
   mutable std::optional<bool> ownerWrite_;  // NewFilesKeepOwnerWrite, once asked
   mutable mode_t umask_ = 0;                // read with ownerWrite_
+  mutable std::optional<Identity> indexed_;
 };
 
 // As GetFileAttributes(folder.PathOf(name)).
@@ -307,9 +316,13 @@ class File {
     std::uint64_t size = 0;
   };
   void Write(const void* data, std::size_t size, bool hash);
+  // Writes what a rehearsal has gathered (see Write); raises as Write does.
+  void WritePending();
   int fd_ = -1;
   std::string path_;
   std::unique_ptr<Content> content_;
+  // A rehearsal's bytes not yet written to the file, at its position.
+  std::string pending_;
 };
 
 // The digests of the files a folder copy makes, taken on a worker thread

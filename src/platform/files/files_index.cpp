@@ -12,7 +12,9 @@
 #include <unordered_map>
 
 #include "platform/text/codepage.h"
+#include "platform/files/file_overlay.h"
 #include "platform/files/file_site.h"
+#include "platform/files/files.h"
 #include "platform/files/files_internal.h"
 
 namespace tvk::platform::detail {
@@ -97,15 +99,23 @@ bool Build(const char* folder, const struct stat& st, FolderIndex& index) {
   index.stamp = StampOf(st);
   index.names.clear();
   index.spelled.clear();
-  while (const dirent* e = readdir(dir)) {
-    auto [it, added] = index.names.try_emplace(KeyOf(e->d_name), false);
+  const auto add = [&index](const char* name) {
+    auto [it, added] = index.names.try_emplace(KeyOf(name), false);
     if (added) {
-      Keep(index, it->first, e->d_name);
+      Keep(index, it->first, name);
     } else {
       it->second = true;
     }
-  }
+  };
+  while (const dirent* e = readdir(dir)) add(e->d_name);
   closedir(dir);
+  // A rehearsal's noted files are in its upper folders as much as the files
+  // made there, though the disk does not hold them.
+  if (const FileOverlay* overlay = Overlay(); overlay != nullptr && overlay->InUpper(folder)) {
+    for (const std::string& name : overlay->PhantomsIn(folder)) {
+      if (index.names.count(KeyOf(name)) == 0) add(name.c_str());
+    }
+  }
   return true;
 }
 
@@ -187,6 +197,29 @@ bool MayHoldNoCase(int dirFd, const char* folder, std::string_view name) {
   return index == nullptr || index->names.count(KeyOf(name)) != 0;
 }
 
+bool MayHoldNoCaseHeld(const ResolvedFolder& folder, std::string_view name) {
+  if (const auto& id = folder.indexed()) {
+    const auto it = gFolders.find({id->dev, id->ino});
+    if (it != gFolders.end()) return it->second.names.count(KeyOf(name)) != 0;
+  }
+  struct stat st;
+  if (fstat(folder.descriptor(), &st) != 0 || !S_ISDIR(st.st_mode)) return true;
+  const FolderIndex* index = CurrentIndex(folder.resolved()->host.c_str(), st);
+  if (index == nullptr) return true;
+  folder.NoteIndexed({st.st_dev, st.st_ino});
+  return index->names.count(KeyOf(name)) != 0;
+}
+
+void NoteNotedAt(const ResolvedFolder& folder, const std::string& name) {
+  const auto& id = folder.indexed();
+  if (!id) return;
+  const auto it = gFolders.find({id->dev, id->ino});
+  if (it == gFolders.end()) return;
+  bool ok = true;
+  Add(it->second, name, ok);
+  if (!ok) gFolders.erase(it);
+}
+
 void NoteCreatedAt(int dirFd, const std::string& name) {
   struct stat st;
   if (gFolders.empty() || fstat(dirFd, &st) != 0) return;
@@ -243,8 +276,11 @@ void Changed(FileChange change, const fs::path& host) {
   switch (change) {
     case FileChange::FolderCreated: NoteCreated(host); break;
     case FileChange::Removed: NoteRemoved(host); break;
-    case FileChange::Written:
-    case FileChange::Created: break;
+    case FileChange::Created:
+      // A held folder of a rehearsal trusts its index (MayHoldNoCaseHeld).
+      if (Overlay() != nullptr) NoteCreated(host);
+      break;
+    case FileChange::Written: break;
   }
   CurrentFileSite().FileChanged(change, host);
 }

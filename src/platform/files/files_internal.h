@@ -71,6 +71,17 @@ bool MayHoldNoCase(int dirFd, const char* folder, std::string_view name);
 // NoteCreated for the entry `name` just created in the folder open as
 // `dirFd`.
 void NoteCreatedAt(int dirFd, const std::string& name);
+// MayHoldNoCase for a folder of a rehearsal's upper side, held whole as
+// `folder`. Nothing but this process knows that folder, and the file layer
+// notes in the index every entry it makes, noted files included (which
+// change nothing on the disk): so the index is checked against the folder's
+// status once for the holder, and trusted while the holder keeps the folder
+// open (its identity cannot pass to another folder meanwhile).
+bool MayHoldNoCaseHeld(const ResolvedFolder& folder, std::string_view name);
+// A rehearsal noted the file `name` in the upper folder held as `folder`
+// without making it: the folder's index knows the name, as it would know a
+// file made there.
+void NoteNotedAt(const ResolvedFolder& folder, const std::string& name);
 
 // Keep the index of folder names current after this program added, removed
 // or renamed the entry `host` (an entry that was already there, or not

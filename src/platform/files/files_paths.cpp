@@ -169,8 +169,9 @@ int StepIntoMerged(FileOverlay& overlay, std::string& host, std::string_view par
     upper = overlay.UpperOf(host);
     const std::size_t folderEnd = upper.size();
     inUpper = StepInto(upper, part) == 0;
-    // A file noted but not made is made once it is looked for.
-    if (!inUpper && overlay.Materialize(upper)) inUpper = true;
+    // A file noted but not made is made once it is looked for, whether the
+    // folder's index knows its name (in any letter case) or not.
+    if (overlay.Materialize(upper)) inUpper = true;
     if (!inUpper) upper.resize(folderEnd);
   }
   if (inUpper) {
@@ -298,7 +299,9 @@ std::optional<Resolved> ResolveIn(const Resolved& folder, std::string_view name,
   std::string host = folder.host.string();
   r.found = true;
   int err = StepInto(host, name);
-  if (err != 0 && overlay != nullptr && overlay->InUpper(host) && overlay->Materialize(host)) err = 0;
+  // A file noted but not made is made once it is looked for (the folder's
+  // index may know its name, the disk does not).
+  if (overlay != nullptr && overlay->InUpper(host) && overlay->Materialize(host)) err = 0;
   if (err != 0) {
     NoteMissing(r, err, true, host);
   } else if (overlay != nullptr && !overlay->InUpper(host) && overlay->Removed(host)) {

@@ -157,9 +157,9 @@ bool SurelyNew(const ResolvedFolder& folder, std::string_view name) {
   // Under an overlay only a folder of the upper side takes new files by its
   // descriptor.
   const FileOverlay* overlay = detail::Overlay();
-  if (overlay != nullptr && (folder.descriptor() < 0 || !overlay->InUpper(folder.resolved()->host.native()) ||
-                             !detail::HeldWhole(folder))) {
-    return false;
+  if (overlay != nullptr) {
+    return folder.descriptor() >= 0 && overlay->InUpper(folder.resolved()->host.native()) &&
+           detail::HeldWhole(folder) && detail::PlainName(name) && !detail::MayHoldNoCaseHeld(folder, name);
   }
   return folder.descriptor() >= 0 && detail::PlainName(name) &&
          !detail::MayHoldNoCase(folder.descriptor(), folder.resolved()->host.c_str(), name);
@@ -186,6 +186,7 @@ std::optional<std::uint32_t> RehearseNew(const ResolvedFolder& folder, std::stri
   // A new name, as the real copy makes it.
   if (site.RecordingChanges()) site.FileChangedAt(FileChange::Created, host);
   overlay->AddPhantom(std::move(host), size, mode, std::string(sourceHost));
+  detail::NoteNotedAt(folder, std::string(name));
   const std::uint64_t granted = size == 0 ? 0 : site.writes().Writing(path, size);
   return granted < size ? kErrorDiskFull : kErrorSuccess;
 }
@@ -247,24 +248,36 @@ void File::FollowContent(std::filesystem::path host) {
 }
 
 File::File(File&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)), content_(std::move(other.content_)) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      path_(std::move(other.path_)),
+      content_(std::move(other.content_)),
+      pending_(std::move(other.pending_)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) close(fd_);
+    if (fd_ >= 0) {
+      if (!pending_.empty()) WriteAll(fd_, pending_);
+      close(fd_);
+    }
     fd_ = std::exchange(other.fd_, -1);
     path_ = std::move(other.path_);
     content_ = std::move(other.content_);
+    pending_ = std::move(other.pending_);
   }
   return *this;
 }
 
 File::~File() {
-  if (fd_ >= 0) close(fd_);
+  if (fd_ < 0) return;
+  // A rehearsal's file left open by an error: its bytes go as far as they
+  // can, for whatever of the rehearsal still looks at it.
+  if (!pending_.empty()) WriteAll(fd_, pending_);
+  close(fd_);
 }
 
 std::size_t File::Read(void* buffer, std::size_t size) {
   if (fd_ < 0) Raise(kReadWhat, path_, kErrorAccessDenied);
+  WritePending();
   for (;;) {
     const ssize_t n = read(fd_, buffer, size);
     if (n >= 0) return static_cast<std::size_t>(n);
@@ -277,9 +290,20 @@ void File::Write(const void* data, std::size_t size) { Write(data, size, true); 
 void File::WriteUnhashed(const void* data, std::size_t size) { Write(data, size, false); }
 
 void File::Write(const void* data, std::size_t size, bool hash) {
+  // A rehearsal's files are thrown away, and nothing reads one while it is
+  // written but through this object: small writes gather in memory and go
+  // to the file in pieces (an installation log of thousands of records is
+  // a handful of writes). Each write is still counted against the machine's
+  // room as it is made, so a full disk fails the same write as in the run.
+  constexpr std::size_t kBehind = std::size_t{64} << 10;
   if (fd_ < 0) Raise(kWriteWhat, path_, kErrorAccessDenied);
   const std::uint64_t granted = CurrentFileSite().writes().Writing(path_, size);
-  if (const int err = WriteAll(fd_, std::string_view(static_cast<const char*>(data), static_cast<std::size_t>(granted)))) {
+  const std::string_view bytes(static_cast<const char*>(data), static_cast<std::size_t>(granted));
+  const bool behind = detail::Overlay() != nullptr && bytes.size() < kBehind;
+  if (!behind || pending_.size() + bytes.size() > kBehind) WritePending();
+  if (behind) {
+    pending_.append(bytes);
+  } else if (const int err = WriteAll(fd_, bytes)) {
     content_.reset();
     Raise(kWriteWhat, path_, detail::Win32FromErrno(err, {}));
   }
@@ -293,9 +317,20 @@ void File::Write(const void* data, std::size_t size, bool hash) {
   if (granted < size) Raise(kWriteWhat, path_, kErrorDiskFull);
 }
 
+void File::WritePending() {
+  if (pending_.empty()) return;
+  const int err = WriteAll(fd_, pending_);
+  pending_.clear();
+  if (err != 0) {
+    content_.reset();
+    Raise(kWriteWhat, path_, detail::Win32FromErrno(err, {}));
+  }
+}
+
 void File::CopyFrom(File& source) {
   if (fd_ < 0) Raise(kWriteWhat, path_, kErrorAccessDenied);
   if (source.fd_ < 0) Raise(kReadWhat, source.path_, kErrorAccessDenied);
+  WritePending();
   struct stat st;
   if (fstat(source.fd_, &st) != 0) Raise(kReadWhat, source.path_, detail::Win32FromErrno(errno, {}));
   // A pipe or a device has no size to go by, nor has a file of a system
@@ -324,6 +359,7 @@ void File::CopyFrom(File& source) {
 }
 
 void File::Flush() {
+  if (fd_ >= 0) WritePending();
   // A rehearsal's files are thrown away: none of them has to reach the disk.
   if (detail::Overlay() != nullptr) return;
   if (fd_ >= 0 && fsync(fd_) != 0 && errno != EINVAL) {
@@ -334,11 +370,12 @@ void File::Flush() {
 std::uint64_t File::Tell() const {
   const off_t at = fd_ < 0 ? -1 : lseek(fd_, 0, SEEK_CUR);
   if (at < 0) Raise(kReadWhat, path_, detail::Win32FromErrno(fd_ < 0 ? EBADF : errno, {}));
-  return static_cast<std::uint64_t>(at);
+  return static_cast<std::uint64_t>(at) + pending_.size();
 }
 
 void File::TruncateTo(std::uint64_t size) {
   if (fd_ < 0) Raise(kWriteWhat, path_, kErrorAccessDenied);
+  WritePending();
   // A digest cannot be taken back: a file cut back is left to be read.
   if (content_ && content_->size != size) content_.reset();
   if (ftruncate(fd_, static_cast<off_t>(size)) != 0 || lseek(fd_, static_cast<off_t>(size), SEEK_SET) < 0) {
@@ -543,9 +580,12 @@ void File::Close() {
   if (fd_ < 0) return;
   const int fd = std::exchange(fd_, -1);
   std::unique_ptr<Content> content = std::move(content_);
+  const int pendingErr = pending_.empty() ? 0 : WriteAll(fd, pending_);
+  pending_.clear();
   if (close(fd) != 0 && errno != EINTR) {
     Raise(kWriteWhat, path_, detail::Win32FromErrno(errno, {}));
   }
+  if (pendingErr != 0) Raise(kWriteWhat, path_, detail::Win32FromErrno(pendingErr, {}));
   if (!content) return;
   if (!content->digest) content->digest.emplace();  // nothing written: the digest of no bytes
   detail::GiveContent(content->host, *content->digest, content->size);

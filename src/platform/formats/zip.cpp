@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -107,30 +108,32 @@ class ArchiveReader {
   zip_int64_t Read(char* out, zip_uint64_t length) {
     zip_uint64_t done = 0;
     while (done < length && at_ < size_) {
-      if (at_ < bufferAt_ || at_ >= bufferAt_ + buffer_.size()) {
+      if (at_ < bufferAt_ || at_ >= bufferAt_ + held_) {
         if (!Fill()) return -1;
-        if (buffer_.empty()) break;  // the file ended early: it shrank
+        if (held_ == 0) break;  // the file ended early: it shrank
       }
       const std::size_t from = static_cast<std::size_t>(at_ - bufferAt_);
-      const std::size_t n = static_cast<std::size_t>(std::min<zip_uint64_t>(length - done, buffer_.size() - from));
-      std::memcpy(out + done, buffer_.data() + from, n);
+      const std::size_t n = static_cast<std::size_t>(std::min<zip_uint64_t>(length - done, held_ - from));
+      std::memcpy(out + done, buffer_.get() + from, n);
       done += n;
       at_ += n;
     }
     return static_cast<zip_int64_t>(done);
   }
 
+  // The buffer is made at the first read and never cleared: only the pages
+  // a read fills are touched.
   bool Fill() {
-    buffer_.resize(kAhead);
+    if (!buffer_) buffer_.reset(new char[kAhead]);
     for (;;) {
-      const ssize_t n = pread(fd_, buffer_.data(), buffer_.size(), static_cast<off_t>(at_));
+      const ssize_t n = pread(fd_, buffer_.get(), kAhead, static_cast<off_t>(at_));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
         zip_error_set(&error_, ZIP_ER_READ, errno);
-        buffer_.clear();
+        held_ = 0;
         return false;
       }
-      buffer_.resize(static_cast<std::size_t>(n));
+      held_ = static_cast<std::size_t>(n);
       bufferAt_ = at_;
       return true;
     }
@@ -140,18 +143,71 @@ class ArchiveReader {
   std::uint64_t size_;
   std::uint64_t at_ = 0;
   std::uint64_t bufferAt_ = 0;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t held_ = 0;  // bytes of the buffer read from bufferAt_ on
   zip_error_t error_;
 };
 
+// An archive file as its status shows it: while none of these moved, its
+// bytes are those that were read.
+struct ArchiveStamp {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  timespec mtime{};
+  timespec ctime{};
+  bool operator==(const ArchiveStamp& o) const {
+    return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+           mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+  }
+};
+
+// The archives whose every local header libzip has checked against the
+// central directory (ZIP_CHECKCONS), as they were then. A run opens each
+// archive twice, to count its entries and to unpack them; checking an
+// unchanged file again would read all of it again for the same verdict.
+// A file changed in between (its size, times or identity moved) is checked
+// anew. Few entries, so a list; any thread.
+class CheckedArchives {
+ public:
+  bool Has(const ArchiveStamp& stamp) {
+    const std::lock_guard lock(mutex_);
+    return std::find(stamps_.begin(), stamps_.end(), stamp) != stamps_.end();
+  }
+  void Add(const ArchiveStamp& stamp) {
+    const std::lock_guard lock(mutex_);
+    if (std::find(stamps_.begin(), stamps_.end(), stamp) != stamps_.end()) return;
+    if (stamps_.size() >= kKept) stamps_.erase(stamps_.begin());
+    stamps_.push_back(stamp);
+  }
+
+ private:
+  static constexpr std::size_t kKept = 32;
+  std::mutex mutex_;
+  std::vector<ArchiveStamp> stamps_;
+};
+
+CheckedArchives& Checked() {
+  static CheckedArchives checked;
+  return checked;
+}
+
 // libzip on the archive file `host` of `size` bytes, read through an
-// ArchiveReader; null with `code` set as zip_open sets it.
+// ArchiveReader; null with `code` set as zip_open sets it. Its local
+// headers are checked against the central directory, unless this very
+// file was checked before.
 zip_t* OpenZip(const std::filesystem::path& host, std::uint64_t size, int& code) {
   const int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     code = ZIP_ER_OPEN;
     return nullptr;
   }
+  struct stat st;
+  std::optional<ArchiveStamp> stamp;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    stamp = ArchiveStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+  }
+  const bool checked = stamp && Checked().Has(*stamp);
   auto* reader = new ArchiveReader(fd, size);
   zip_error_t error;
   zip_error_init(&error);
@@ -162,10 +218,12 @@ zip_t* OpenZip(const std::filesystem::path& host, std::uint64_t size, int& code)
     zip_error_fini(&error);
     return nullptr;
   }
-  zip_t* za = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  zip_t* za = zip_open_from_source(source, checked ? ZIP_RDONLY : ZIP_RDONLY | ZIP_CHECKCONS, &error);
   if (za == nullptr) {
     zip_source_free(source);  // frees the reader
     code = zip_error_code_zip(&error);
+  } else if (stamp && !checked) {
+    Checked().Add(*stamp);
   }
   zip_error_fini(&error);
   return za;

@@ -337,7 +337,14 @@ void WriteHive(const Hive& hive, std::string& out) {
 }
 
 void WriteHive(const Hive& hive, std::string& buffer, const ByteSink& sink) {
-  buffer.resize(std::max(buffer.capacity(), 2 * Writer::kPiece));
+  // Two pieces of room, or the whole text of a smaller hive: the room is
+  // filled with zeros when it is first made, which for the few kilobytes of
+  // a fresh prefix's hive would be most of the save.
+  if (buffer.capacity() < 2 * Writer::kPiece) {
+    buffer.resize(std::max(buffer.capacity(), std::min(2 * Writer::kPiece, EstimateSize(hive.root, 0) + 4096)));
+  } else {
+    buffer.resize(buffer.capacity());
+  }
   Writer w(buffer, &sink);
   Render(hive, w);
   w.Flush();
