@@ -14,8 +14,13 @@ files of BYTES bytes, instead of the sample medium: the sample's 39 files
 install in a fraction of a second, so that Ansible's own cost per run
 (starting, sending the module to each host) is nearly all of both runs.
 
+With --against OTHER_SETUP_EXE, every round is run twice, once with each
+installer on the medium, in turns (the other first in every second round),
+and the medians are given for each: two builds compared under the same
+conditions, since the machine's speed drifts over minutes.
+
 Usage: bench_rollout.py SETUP_EXE SAMPLE_EXE COLLECTION_DIR [ROUNDS]
-                        [--medium MAKE_MEDIUM N M BYTES]
+                        [--medium MAKE_MEDIUM N M BYTES] [--against OTHER_SETUP_EXE]
 """
 import os
 import shutil
@@ -50,6 +55,13 @@ def generated_medium(scratch, setup, make_medium, per_folder, per_archive, size)
 
 def main():
     args = sys.argv[1:]
+    against = None
+    if "--against" in args:
+        at = args.index("--against")
+        if at + 1 >= len(args):
+            sys.exit(__doc__)
+        against = os.path.abspath(args[at + 1])
+        del args[at:at + 2]
     generated = None
     if "--medium" in args:
         at = args.index("--medium")
@@ -70,23 +82,34 @@ def main():
             files = sum(len(names) for _, _, names in os.walk(r.medium))
             print("medium: %d files generated (%s in every folder, %s in every archive, %s bytes each)"
                   % (files, generated[1], generated[2], generated[3]))
-        first, second = [], []
+        builds = [("this", setup)] + ([("other", against)] if against else [])
+        first = {name: [] for name, _ in builds}
+        second = {name: [] for name, _ in builds}
+        uninstall_first = False
         for n in range(rounds):
-            if n > 0:
-                timed(r, "absent")
-            t1, results = timed(r, "present")
-            if not all(results[h].get("changed") for h in rt.HOSTS):
-                rt.fail("round %d: the first run did not install on every host" % (n + 1))
-            states = {h: rt.tree_state(r.prefix[h]) for h in rt.HOSTS}
-            t2, results = timed(r, "present")
-            changed = [h for h in rt.HOSTS if results[h].get("changed")]
-            written = [h for h in rt.HOSTS if rt.tree_state(r.prefix[h]) != states[h]]
-            first.append(t1)
-            second.append(t2)
-            print("round %d: first run %.2f s, second run %.2f s (%.2f); changed %s, written %s"
-                  % (n + 1, t1, t2, t2 / t1, changed or "none", written or "none"))
-        m1, m2 = statistics.median(first), statistics.median(second)
-        print("median: first run %.2f s, second run %.2f s, ratio %.2f (goal at most 0.33)" % (m1, m2, m2 / m1))
+            order = builds if n % 2 == 0 else list(reversed(builds))
+            for name, program in order:
+                if generated or against:
+                    shutil.copy2(program, os.path.join(r.medium, "tervok-setup"))
+                if uninstall_first:
+                    timed(r, "absent")
+                uninstall_first = True
+                t1, results = timed(r, "present")
+                if not all(results[h].get("changed") for h in rt.HOSTS):
+                    rt.fail("round %d: the first run did not install on every host" % (n + 1))
+                states = {h: rt.tree_state(r.prefix[h]) for h in rt.HOSTS}
+                t2, results = timed(r, "present")
+                changed = [h for h in rt.HOSTS if results[h].get("changed")]
+                written = [h for h in rt.HOSTS if rt.tree_state(r.prefix[h]) != states[h]]
+                first[name].append(t1)
+                second[name].append(t2)
+                print("round %d%s: first run %.2f s, second run %.2f s (%.2f); changed %s, written %s"
+                      % (n + 1, " (%s)" % name if against else "", t1, t2, t2 / t1, changed or "none",
+                         written or "none"))
+        for name, _ in builds:
+            m1, m2 = statistics.median(first[name]), statistics.median(second[name])
+            print("median%s: first run %.2f s, second run %.2f s, ratio %.2f (goal at most 0.33)"
+                  % (" (%s)" % name if against else "", m1, m2, m2 / m1))
     finally:
         if shutil.which("wineserver"):
             subprocess.run(["wineserver", "-k"], env=rt.wine_env(os.path.join(scratch, "prefix-wine")),

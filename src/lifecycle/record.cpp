@@ -137,8 +137,8 @@ std::vector<std::string> RecordedInstallations(platform::Machine& machine) {
     int error = 0;
     std::string shown = name;
     if (const std::optional<std::string> bytes = ReadWhole(path, error)) {
-      if (const std::optional<InstallationRecord> record = ParseRecord(*bytes); record && !record->name.empty()) {
-        shown = record->name;
+      if (std::optional<std::string> recorded = ParseRecordName(*bytes); recorded && !recorded->empty()) {
+        shown = std::move(*recorded);
       }
     }
     names.push_back(std::move(shown));

@@ -385,6 +385,23 @@ ChangeSource ChangesOfRecord(const InstallationRecord& record) {
   };
 }
 
+std::optional<std::string> ParseRecordName(std::string_view bytes) {
+  if (const std::size_t plan = bytes.find(",\"plan\":"); plan != std::string_view::npos) {
+    QByteArray head(bytes.data(), static_cast<qsizetype>(plan));
+    head.append('}');
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(head, &error);
+    if (error.error == QJsonParseError::NoError && doc.isObject()) {
+      const QJsonObject root = doc.object();
+      const QJsonValue name = root.value("name");
+      if (root.value("format").toInteger(-1) == kRecordFormat && name.isString()) return name.toString().toStdString();
+    }
+  }
+  // Laid out otherwise, or a head that does not parse: the whole document.
+  if (std::optional<InstallationRecord> record = ParseRecord(bytes)) return std::move(record->name);
+  return std::nullopt;
+}
+
 std::optional<InstallationRecord> ParseRecord(std::string_view bytes, std::string* why) {
   const auto refuse = [&](std::string reason) -> std::optional<InstallationRecord> {
     if (why) *why = std::move(reason);

@@ -27,6 +27,12 @@ std::string RecordDocument(const InstallationRecord& record);
 // nullopt when `bytes` is no record of a known format; `why` then says
 // what is wrong (Polish).
 std::optional<InstallationRecord> ParseRecord(std::string_view bytes, std::string* why = nullptr);
+// The name of the installation the record names, as ParseRecord would give
+// it, without parsing its changes where the document begins as this program
+// writes it (format, program, name, then the plan and the changes): listing
+// the installations of a machine then reads a few hundred bytes of each
+// record, not its megabytes. nullopt when the document is no record.
+std::optional<std::string> ParseRecordName(std::string_view bytes);
 
 // `name` in the registry's and file system's case rule, for comparing and
 // sorting names without regard to case.

@@ -183,6 +183,39 @@ TEST_F(RecordFileTest, ARecordThatDoesNotParseIsRefusedWithAPolishMessage) {
   }
 }
 
+// A record names its installation by the head of its document as this
+// program writes it; a document laid out otherwise is read whole for its
+// name, and one that is no record is listed by its file's name. (The file
+// is named otherwise than the record holds, as by hand: the name listed
+// shows which was taken.)
+TEST_F(RecordFileTest, ARecordIsListedByTheNameItHolds) {
+  WriteRecord(machine(), Sample("TERVO_K v17 z nagłówka"));
+  std::ifstream in(RecordPath(machine(), "TERVO_K v17 z nagłówka"), std::ios::binary);
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string spaced = written;
+  const std::size_t plan = spaced.find(",\"plan\":");
+  ASSERT_NE(plan, std::string::npos);
+  spaced.insert(plan + 1, " ");
+  struct Row {
+    const char* label;
+    std::string bytes;
+    const char* listed;
+  };
+  const std::vector<Row> rows = {
+      {"as written", written, "TERVO_K v17 z nagłówka"},
+      {"laid out otherwise", spaced, "TERVO_K v17 z nagłówka"},
+      {"no record", "{\"format\": 1,", "zapis"},
+      {"a head of a later format", "{\"format\":2,\"name\":\"Nowszy\",\"plan\":{}}", "zapis"},
+      {"a head without its name", "{\"format\":1,\"name\":7,\"plan\":{}}", "zapis"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    fs::remove_all(Folder());
+    Put("zapis.json", row.bytes);
+    EXPECT_EQ(RecordedInstallations(machine()), std::vector<std::string>{row.listed});
+  }
+}
+
 TEST_F(RecordFileTest, SelectionFindsTheOneNamedTheOneThereOrNamesTheCandidates) {
   using Status = Selection::Status;
   Selection none = SelectInstallation(machine(), std::nullopt);

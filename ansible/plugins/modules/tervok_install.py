@@ -372,14 +372,30 @@ def recorded_version(params, name):
     for entry in entries:
         if not entry.endswith(".json"):
             continue
-        try:
-            with open(os.path.join(folder, entry), "r", encoding="utf-8") as f:
-                record = json.load(f)
-        except (OSError, ValueError):
-            continue
+        record = record_head(os.path.join(folder, entry))
         if isinstance(record, dict) and str(record.get("name", "")).lower() == name.lower():
             return (record.get("program") or {}).get("version")
     return None
+
+
+def record_head(path):
+    """The members of a record before its plan and changes (its format,
+    program and name), which the installer writes first: a record lists
+    every installed file, megabytes for a large installation, and only its
+    head is needed here. A document laid out otherwise is read whole; None
+    when it cannot be read."""
+    try:
+        with open(path, "r", encoding="utf-8") as f:
+            head = f.read(65536)
+            at = head.find(',"plan":')
+            if at >= 0:
+                try:
+                    return json.loads(head[:at] + "}")
+                except ValueError:
+                    pass
+            return json.loads(head + f.read())
+    except (OSError, ValueError, UnicodeDecodeError):
+        return None
 
 
 def written(report):
