@@ -25,5 +25,24 @@ inline constexpr std::string_view kZipEntryNameTail = "\": ";
 inline constexpr std::string_view kZipNoRoomNeed = "\": potrzeba ";
 inline constexpr std::string_view kZipNoRoomFolder = " bajtów, a w folderze \"";
 inline constexpr std::string_view kZipNoRoomFree = "\" wolnych jest ";
+// Why libzip refused an archive or an entry (after kZipDamagedTail).
+inline constexpr std::string_view kZipReasonMultiDisk = "archiwa wieloczęściowe nie są obsługiwane";
+inline constexpr std::string_view kZipReasonSeek = "błąd przesunięcia w pliku";
+inline constexpr std::string_view kZipReasonRead = "błąd odczytu";
+inline constexpr std::string_view kZipReasonCrc = "błędna suma kontrolna (CRC)";
+inline constexpr std::string_view kZipReasonNoEntry = "brak takiej pozycji";
+inline constexpr std::string_view kZipReasonOpen = "nie można otworzyć pliku";
+inline constexpr std::string_view kZipReasonInflate = "błąd rozpakowywania danych";
+inline constexpr std::string_view kZipReasonMemory = "za mało pamięci";
+inline constexpr std::string_view kZipReasonMethod = "nieobsługiwana metoda kompresji";
+inline constexpr std::string_view kZipReasonEnd = "plik kończy się przedwcześnie";
+inline constexpr std::string_view kZipReasonInconsistent = "archiwum jest niespójne";
+inline constexpr std::string_view kZipReasonEncryption = "nieobsługiwana metoda szyfrowania";
+inline constexpr std::string_view kZipReasonEncrypted = "pozycja jest zaszyfrowana";
+inline constexpr std::string_view kZipReasonTell = "błąd odczytu położenia w pliku";
+inline constexpr std::string_view kZipReasonData = "skompresowane dane są błędne";
+inline constexpr std::string_view kZipReasonCancelled = "przerwano";
+// Any other libzip code, followed by its number and ")".
+inline constexpr std::string_view kZipReasonOther = "błąd czytnika ZIP (kod ";
 
 }  // namespace tvk::text

@@ -1,10 +1,12 @@
 // The ZIP reader: counting, streaming extraction with folders, and refusing
 // damaged archives and entries that would land outside the target.
 #include "platform/formats/zip.h"
+#include "platform/formats/zip_reason.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -245,7 +247,7 @@ TEST_F(ZipTest, AnArchiveChangedAfterItWasCountedIsCheckedAgain) {
     ZipExtractAll(archive, target);
     FAIL() << "no error";
   } catch (const ZipError& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("Archiwum \"C:\\media\\a.zxt\" jest uszkodzone: ", 0), 0u) << e.what();
+    EXPECT_EQ(std::string(e.what()), "Archiwum \"C:\\media\\a.zxt\" jest uszkodzone: archiwum jest niespójne");
   }
   EXPECT_EQ(TreeOf(OutHost() / "in"), std::vector<std::string>{});
   // Made whole again, it is counted and unpacked.
@@ -254,6 +256,31 @@ TEST_F(ZipTest, AnArchiveChangedAfterItWasCountedIsCheckedAgain) {
   ASSERT_EQ(ZipEntryCount(archive), 2u);
   ZipExtractAll(archive, target);
   EXPECT_EQ(TreeOf(OutHost() / "in"), (std::vector<std::string>{"a.txt", "b.txt"}));
+}
+
+// libzip's reasons in Polish, with the system's text where a system call
+// failed; a code without a text of its own is named by its number.
+TEST(ZipReasonTest, LibzipErrorsAreWordedInPolish) {
+  struct Row {
+    int code;
+    int system;
+    const char* text;
+  };
+  const std::vector<Row> rows = {
+      {ZIP_ER_INCONS, 0, "archiwum jest niespójne"},
+      {ZIP_ER_EOF, 0, "plik kończy się przedwcześnie"},
+      {ZIP_ER_NOZIP, 0, "to nie jest plik ZIP"},
+      {ZIP_ER_READ, EACCES, "błąd odczytu: Odmowa dostępu."},
+      {ZIP_ER_INUSE, 0, "błąd czytnika ZIP (kod 29)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.code);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_error_set(&error, row.code, row.system);
+    EXPECT_EQ(ZipReason(&error), row.text);
+    zip_error_fini(&error);
+  }
 }
 
 // Each limit refuses the archive before anything is written, naming the
@@ -360,7 +387,7 @@ TEST_F(ZipTest, ARehearsalFailsOnAnEntryLibzipCannotReadAsTheExtractionDoes) {
     return std::string("no error");
   };
   const std::string extracted = failure(target);
-  EXPECT_EQ(extracted, "Archiwum \"C:\\media\\a.zxt\" jest uszkodzone: Compression method not supported");
+  EXPECT_EQ(extracted, "Archiwum \"C:\\media\\a.zxt\" jest uszkodzone: nieobsługiwana metoda kompresji");
   EXPECT_EQ(TreeOf(OutHost()), (std::vector<std::string>{"in/", "in/a.txt"}));
   fs::remove(OutHost() / "in" / "a.txt");
   testing::TempDir upper;
@@ -448,7 +475,7 @@ TEST_F(ZipAheadTest, TheFirstDamagedEntryStopsTheExtractionThere) {
     ZipExtractAll(archive, target);
     ADD_FAILURE() << "no error";
   } catch (const ZipError& e) {
-    EXPECT_EQ(std::string(e.what()), "Archiwum \"C:\\media\\a.zxt\" jest uszkodzone: CRC error");
+    EXPECT_EQ(std::string(e.what()), "Archiwum \"C:\\media\\a.zxt\" jest uszkodzone: błędna suma kontrolna (CRC)");
   }
   // The damaged entry's file was made and written before its check failed,
   // and has no digest; nothing after it was made.

@@ -22,6 +22,7 @@
 
 #include "platform/files/file_site.h"
 #include "platform/formats/zip_ahead.h"
+#include "platform/formats/zip_reason.h"
 #include "resources/strings/files.h"
 #include "resources/strings/zip.h"
 
@@ -250,7 +251,7 @@ Archive OpenArchive(std::string_view archive) {
   if (za == nullptr) {
     zip_error_t err;
     zip_error_init_with_code(&err, code);
-    std::string why = code == ZIP_ER_NOZIP ? std::string(text::kZipNotAZip) : zip_error_strerror(&err);
+    const std::string why = ZipReason(&err);
     zip_error_fini(&err);
     Damaged(archive, why);
   }
@@ -419,7 +420,7 @@ bool OpensAsListed(const zip_stat_t& st) {
 std::uint64_t CheckedSize(zip_t* za, zip_uint64_t index, std::string_view archive, const char* name, bool& opens) {
   zip_stat_t st;
   zip_stat_init(&st);
-  if (zip_stat_index(za, index, 0, &st) != 0) Damaged(archive, zip_strerror(za));
+  if (zip_stat_index(za, index, 0, &st) != 0) Damaged(archive, ZipReason(za));
   opens = OpensAsListed(st);
   const std::uint64_t size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
   const std::uint64_t packed = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
@@ -548,7 +549,7 @@ bool ZipExtractAll(std::string_view archive, std::string_view folder, const std:
   for (zip_int64_t i = 0; i < count; ++i) {
     const auto index = static_cast<zip_uint64_t>(i);
     const char* raw = zip_get_name(za.get(), index, ZIP_FL_ENC_GUESS);
-    if (raw == nullptr) Damaged(archive, zip_strerror(za.get()));
+    if (raw == nullptr) Damaged(archive, ZipReason(za.get()));
     // A name a folder file could not have is refused as the folder copy
     // refuses it, by the system's text of an invalid name.
     if (stored && HasControlByte((*stored)[static_cast<std::size_t>(i)])) {

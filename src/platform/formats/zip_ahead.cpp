@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/formats/zip_reason.h"
 #include "resources/strings/zip.h"
 
 namespace tvk::platform {
@@ -28,7 +29,7 @@ constexpr std::size_t kEarlyEntries = 16;
 std::optional<std::string> EntryPieces::Open(zip_uint64_t index, std::uint64_t declared, const std::string& name) {
   Close();
   entry_ = zip_fopen_index(archive_, index, 0);
-  if (entry_ == nullptr) return std::string(zip_strerror(archive_));
+  if (entry_ == nullptr) return ZipReason(archive_);
   declared_ = declared;
   read_ = 0;
   name_ = &name;
@@ -38,7 +39,7 @@ std::optional<std::string> EntryPieces::Open(zip_uint64_t index, std::uint64_t d
 std::optional<std::size_t> EntryPieces::Read(char* out, std::string& why) {
   const zip_int64_t n = zip_fread(entry_, out, kPieceSize);
   if (n < 0) {
-    why = zip_file_strerror(entry_);
+    why = ZipReason(entry_);
     return std::nullopt;
   }
   // An entry never yields more than it declares, whatever its data says.
