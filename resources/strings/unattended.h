@@ -124,6 +124,11 @@ inline constexpr std::string_view kLogPrefix = "Prefiks maszyny: %s";
 inline constexpr std::string_view kLogMedium = "Nośnik instalacyjny: %s";
 inline constexpr std::string_view kLogPlan =
     "Próba instalacji (/PLAN): zapisy trafiają do nakładki, która zostanie odrzucona; maszyna pozostaje bez zmian";
+// A rehearsal on a prefix that is not there yet: the installation makes
+// it from the template first.
+inline constexpr std::string_view kLogPlanNoPrefix =
+    "Prefiks jeszcze nie istnieje: instalacja utworzy go z szablonu, próba odbywa się na takim prefiksie w folderze "
+    "tymczasowym, który zostanie usunięty";
 inline constexpr std::string_view kReportPlan = "Próba instalacji (/PLAN): nic nie zapisano, tak zapisałaby instalacja";
 inline constexpr std::string_view kLogPage = "Strona %s \"%s\"";
 inline constexpr std::string_view kLogForce = "Instalacja mimo nowszej wersji (/FORCE): przycisk \"Instaluj\"";

@@ -1,6 +1,10 @@
 #include "shell/unattended.h"
 
 #include <cctype>
+#include <string>
+#include <filesystem>
+#include <cstdlib>
+#include <cerrno>
 #include <memory>
 #include <system_error>
 #include <utility>
@@ -79,8 +83,12 @@ std::optional<int> Run::OpenMachine() {
   std::string problem;
   machine_ = OpenRunMachine(problem, run_.line.plan);
   if (!machine_) return Finish(kExitBadCommandLine, FormatText(text::kErrPrefix, {EscapeControls(problem)}));
-  log_.Line(FormatText(text::kLogPrefix, {EscapeControls(machine_->dir().string())}));
-  if (run_.line.plan) log_.Line(std::string(text::kLogPlan));
+  const fs::path prefix = platform::Machine::DefaultPrefixDir();
+  log_.Line(FormatText(text::kLogPrefix, {EscapeControls(prefix.string())}));
+  if (run_.line.plan) {
+    log_.Line(std::string(text::kLogPlan));
+    if (machine_->dir() != prefix) log_.Line(std::string(text::kLogPlanNoPrefix));
+  }
   return std::nullopt;
 }
 
@@ -199,6 +207,40 @@ int FinishRun(const RunEnd& end, int code, const std::string& shown) {
   return end.reportFile.Finish(end.report, end.log.Close(code, end.err), end.err);
 }
 
+namespace {
+
+// A machine on a prefix of its own in a private temporary folder, which
+// goes when the machine goes.
+struct ScratchMachine {
+  std::shared_ptr<platform::Machine> machine;
+  fs::path folder;
+  ~ScratchMachine() {
+    machine.reset();
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+  }
+};
+
+// A machine made from the template in a new private temporary folder.
+std::shared_ptr<platform::Machine> OpenScratchMachine() {
+  std::string pattern = (fs::temp_directory_path() / "tervok-plan-prefix-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
+  }
+  auto scratch = std::make_shared<ScratchMachine>();
+  scratch->folder = pattern;
+  scratch->machine = platform::Machine::Open(scratch->folder / "prefix");
+  platform::Machine* machine = scratch->machine.get();
+  return std::shared_ptr<platform::Machine>(std::move(scratch), machine);
+}
+
+}  // namespace
+
+bool PrefixThere(const fs::path& dir) {
+  std::error_code ec;
+  return fs::is_directory(dir, ec) && !fs::is_empty(dir, ec);
+}
+
 std::shared_ptr<platform::Machine> OpenRunMachine(std::string& problem, bool rehearse) {
   std::shared_ptr<platform::Machine> machine;
   try {
@@ -206,7 +248,7 @@ std::shared_ptr<platform::Machine> OpenRunMachine(std::string& problem, bool reh
     // The sandbox's parent folders may not exist yet on a fresh machine.
     std::error_code ec;
     if (!rehearse) fs::create_directories(dir, ec);
-    machine = platform::Machine::Open(dir);
+    machine = rehearse && !PrefixThere(dir) ? OpenScratchMachine() : platform::Machine::Open(dir);
     // A rehearsal reads the machine as it is and writes into an overlay.
     if (rehearse) machine->Rehearse();
     machine->registry().KeyExists(platform::RegRoot::LocalMachine, "Software");

@@ -83,7 +83,15 @@ int FinishRun(const RunEnd& end, int code, const std::string& shown);
 // anything is written. nullptr when it cannot be used, `problem` saying why.
 // With `rehearse`, nothing is created and the machine is rehearsed
 // (Machine::Rehearse): its changes go into an overlay.
+// A rehearsal of a prefix that is not there yet rehearses on a prefix made
+// from the template in a private temporary folder (as the installation
+// would make it), which goes when the program ends; the prefix's place is
+// left as it was.
 std::shared_ptr<platform::Machine> OpenRunMachine(std::string& problem, bool rehearse = false);
+
+// Whether the prefix `dir` is there: a folder with something in it. A run
+// that only reads or undoes does not make one that is not.
+bool PrefixThere(const std::filesystem::path& dir);
 
 // Runs the installation on the current machine prefix (WINEPREFIX or the
 // embedded sandbox) and returns the exit code.

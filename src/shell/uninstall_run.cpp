@@ -81,7 +81,10 @@ std::optional<int> Uninstall::Choose() {
     }
   }
   const std::optional<std::string> planned = release ? std::optional(release->ShortcutName()) : std::nullopt;
-  const lifecycle::Selection chosen = lifecycle::SelectInstallation(*machine_, line.uninstallName, planned);
+  // A prefix that is not there (no machine was opened) holds no installation.
+  lifecycle::Selection chosen;
+  chosen.status = lifecycle::Selection::Status::NotFound;
+  if (machine_) chosen = lifecycle::SelectInstallation(*machine_, line.uninstallName, planned);
   if (chosen.status == lifecycle::Selection::Status::Several) {
     return Finish(kExitBadCommandLine, FormatText(text::kErrSeveralInstallations, {Lines(chosen.candidates)}));
   }
@@ -213,10 +216,13 @@ int Uninstall::Execute() {
   report_.log = line.log;
   report_.releaseGiven = line.release;
   InstallAbortSignalHandlers();
-  std::string problem;
-  machine_ = OpenRunMachine(problem);
-  if (!machine_) return Finish(kExitBadCommandLine, FormatText(text::kErrPrefix, {EscapeControls(problem)}));
-  log_.Line(FormatText(text::kLogPrefix, {EscapeControls(machine_->dir().string())}));
+  // A prefix that is not there holds no installation: it is not made.
+  if (PrefixThere(platform::Machine::DefaultPrefixDir())) {
+    std::string problem;
+    machine_ = OpenRunMachine(problem);
+    if (!machine_) return Finish(kExitBadCommandLine, FormatText(text::kErrPrefix, {EscapeControls(problem)}));
+    log_.Line(FormatText(text::kLogPrefix, {EscapeControls(machine_->dir().string())}));
+  }
   if (auto code = Choose()) return *code;
   if (auto code = TakeLock()) return *code;
   return Undo();

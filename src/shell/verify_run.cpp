@@ -114,10 +114,7 @@ int VerifyRun::Execute() {
   report_.releaseGiven = line.release;
   const std::optional<std::string> planned = PlannedName();
   // A prefix that is not there holds no installation; it is not made.
-  std::error_code ec;
-  if (!fs::is_directory(prefixDir, ec) || fs::is_empty(prefixDir, ec)) {
-    return Finish(kExitNoInstallation, std::string(text::kVerifyNone));
-  }
+  if (!PrefixThere(prefixDir)) return Finish(kExitNoInstallation, std::string(text::kVerifyNone));
   if (const std::optional<std::string> holder = platform::InstallLockHolder(prefixDir)) {
     return Finish(kExitNotReady, FormatText(text::kVerifyBusy, {EscapeControls(holder->empty()
                                                                                    ? std::string(text::kInstallLockHolderUnknown)

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@
 #include "platform/registry/change_journal.h"
 #include "shell/unattended.h"
 #include "shell/unattended_play.h"
+#include "shell/uninstall_run.h"
+#include "shell/verify_run.h"
 #include "testkit/faults.h"
 #include "testkit/journal_entries.h"
 #include "testkit/temp_prefix.h"
@@ -296,6 +299,62 @@ TEST_F(PlanTest, PlanOnTheCommandLineReportsWhatTheInstallationWrites) {
   ASSERT_NE(mode, std::string::npos) << planDoc;
   planDoc.replace(mode, 14, "\"mode\": \"install\"");
   EXPECT_EQ(planDoc, realDoc);
+}
+
+// A prefix that is not there yet: the installation makes it from the
+// template first, so the rehearsal rehearses on such a prefix of its own
+// (in a temporary folder) and ends as the installation then ends; an
+// uninstall and a check find no installation. None of them makes the
+// prefix, and the rehearsal leaves no folder of its own behind.
+TEST_F(PlanTest, APrefixThatIsNotThereIsNotMade) {
+  testing::TempDir scratch;
+  const fs::path missing = scratch.path() / "nowy-prefiks";
+  const testing::ScopedWinePrefix wineprefix(missing);
+  // The rehearsal's own folders go below TMPDIR: a fresh one shows them.
+  testing::TempDir temp;
+  struct TmpDir {
+    explicit TmpDir(const fs::path& dir) {
+      if (const char* value = std::getenv("TMPDIR")) before = value;
+      setenv("TMPDIR", dir.c_str(), 1);
+    }
+    ~TmpDir() {
+      if (before) setenv("TMPDIR", before->c_str(), 1);
+      else unsetenv("TMPDIR");
+    }
+    std::optional<std::string> before;
+  } tmpdir(temp.path());
+  const auto run = [&](std::vector<std::string> args, std::string& err) {
+    args.push_back("/MEDIUM=" + medium_.path().string());
+    const CommandLine line = ParseCommandLine(args).line;
+    std::ostringstream out, errStream;
+    const UnattendedRun unattended{line, args, medium_.path(), &out, &errStream, nullptr};
+    int code = -1;
+    if (line.verify) {
+      code = RunVerify(unattended);
+    } else if (line.uninstall) {
+      code = RunUninstall(unattended);
+    } else {
+      code = RunUnattended(unattended);
+    }
+    fs::current_path(start_);
+    err = errStream.str();
+    return code;
+  };
+  std::string planErr, err;
+  EXPECT_EQ(run({"/VERIFY", "/VERYSILENT"}, err), kExitNoInstallation) << err;
+  EXPECT_EQ(run({"/UNINSTALL", "/VERYSILENT"}, err), kExitNoInstallation) << err;
+  EXPECT_EQ(err, "tervok-setup: Na tej maszynie nie ma instalacji programu Tervo_K V17\n");
+  const int planned = run({"3", "/PLAN", "/RELEASE=2024"}, planErr);
+  EXPECT_FALSE(fs::exists(missing));
+  // The installation makes the prefix; the template holds no CAD program.
+  const int real = run({"3", "/VERYSILENT", "/RELEASE=2024"}, err);
+  // The rehearsed machine has gone (the real run's machine is the current
+  // one now), and its folders with it.
+  EXPECT_TRUE(fs::is_empty(temp.path()));
+  EXPECT_TRUE(fs::exists(missing / "system.reg"));
+  EXPECT_EQ(planned, real);
+  EXPECT_EQ(real, kExitNotReady);
+  EXPECT_EQ(planErr, err);
 }
 
 // An installation that holds the prefix's lock ends the rehearsal with exit
