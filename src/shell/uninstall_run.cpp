@@ -41,6 +41,7 @@ class Uninstall {
 
  private:
   int Finish(int code, const std::string& reason);
+  int Refuse(int code, const std::string& reason);
   std::optional<int> Choose();
   std::optional<int> TakeLock();
   struct UndoPlan {
@@ -67,6 +68,18 @@ int Uninstall::Finish(int code, const std::string& reason) {
                    reason.empty() ? std::string(text::kOutcomeUninstalled) : reason);
 }
 
+// Ends the run before anything is undone. In the window the user is told
+// why in a box first, as the installation tells its refusals; without one,
+// standard error has the reason.
+int Uninstall::Refuse(int code, const std::string& reason) {
+  UnattendedView* view = run_.view;
+  if (view != nullptr && !run_.line.NoMessageBoxes()) {
+    UnattendedUi ui({run_.line.backup, true}, log_, err_, view);
+    ui.MessageBox(MsgType::Error, reason, MsgButtons::Ok);
+  }
+  return Finish(code, reason);
+}
+
 // The installation the command line names: /UNINSTALL=NAME, else the one
 // of ENV and /RELEASE, else the only one there is.
 std::optional<int> Uninstall::Choose() {
@@ -86,11 +99,11 @@ std::optional<int> Uninstall::Choose() {
   chosen.status = lifecycle::Selection::Status::NotFound;
   if (machine_) chosen = lifecycle::SelectInstallation(*machine_, line.uninstallName, planned);
   if (chosen.status == lifecycle::Selection::Status::Several) {
-    return Finish(kExitBadCommandLine, FormatText(text::kErrSeveralInstallations, {Lines(chosen.candidates)}));
+    return Refuse(kExitBadCommandLine, FormatText(text::kErrSeveralInstallations, {Lines(chosen.candidates)}));
   }
   if (chosen.status == lifecycle::Selection::Status::NotFound) {
     const std::optional<std::string> wanted = line.uninstallName ? line.uninstallName : planned;
-    return Finish(kExitNoInstallation, wanted ? FormatText(text::kErrNoInstallation, {EscapeControls(*wanted)})
+    return Refuse(kExitNoInstallation, wanted ? FormatText(text::kErrNoInstallation, {EscapeControls(*wanted)})
                                               : std::string(text::kErrNoInstallationAtAll));
   }
   name_ = chosen.name;
@@ -108,12 +121,12 @@ std::optional<int> Uninstall::TakeLock() {
   std::string holder;
   const Outcome outcome = lock_.TryTake(machine_->dir(), about, holder);
   if (outcome == Outcome::Busy) {
-    return Finish(kExitNotReady, FormatText(text::kUninstallBusy, {holder.empty()
+    return Refuse(kExitNotReady, FormatText(text::kUninstallBusy, {holder.empty()
                                                                       ? std::string(text::kInstallLockHolderUnknown)
                                                                       : EscapeControls(holder)}));
   }
   if (outcome == Outcome::Refused) {
-    return Finish(kExitNotReady, FormatText(text::kInstallLockRefused,
+    return Refuse(kExitNotReady, FormatText(text::kInstallLockRefused,
                                             {platform::InstallLockFile(machine_->dir()).string(),
                                              InstallLockRefusalText(lock_.refusal())}));
   }
@@ -211,7 +224,7 @@ int Uninstall::Execute() {
   log_.Line(FormatText(text::kLogUninstallStart, {JoinedArguments(run_.args)}));
   if (line.report) {
     const std::string refused = reportFile_.Check(*line.report, platform::Machine::DefaultPrefixDir());
-    if (!refused.empty()) return Finish(kExitBadCommandLine, refused);
+    if (!refused.empty()) return Refuse(kExitBadCommandLine, refused);
   }
   report_.log = line.log;
   report_.releaseGiven = line.release;
@@ -220,7 +233,7 @@ int Uninstall::Execute() {
   if (PrefixThere(platform::Machine::DefaultPrefixDir())) {
     std::string problem;
     machine_ = OpenRunMachine(problem);
-    if (!machine_) return Finish(kExitBadCommandLine, FormatText(text::kErrPrefix, {EscapeControls(problem)}));
+    if (!machine_) return Refuse(kExitBadCommandLine, FormatText(text::kErrPrefix, {EscapeControls(problem)}));
     log_.Line(FormatText(text::kLogPrefix, {EscapeControls(machine_->dir().string())}));
   }
   if (auto code = Choose()) return *code;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "lifecycle/record.h"
+#include "platform/prefix/install_lock.h"
 #include "platform/prefix/machine.h"
 #include "shell/unattended_play.h"
 #include "shell/unattended_ui.h"
@@ -57,9 +58,9 @@ class UninstallRunTest : public ::testing::Test {
     ASSERT_EQ(player.Install(), 0) << player.reason();
     fs::current_path(start);
   }
-  // /UNINSTALL run in this process through `view`.
-  int Uninstall(testing::FakeView& view) {
-    UnattendedRun run{ParseCommandLine({"/UNINSTALL"}).line, {"/UNINSTALL"}, medium_.path(), &out_, &err_, &view};
+  // /UNINSTALL (or the arguments given) run in this process through `view`.
+  int Uninstall(testing::FakeView& view, const std::vector<std::string>& args = {"/UNINSTALL"}) {
+    UnattendedRun run{ParseCommandLine(args).line, args, medium_.path(), &out_, &err_, &view};
     return RunUninstall(run);
   }
   void ExpectAsBefore() {
@@ -121,6 +122,47 @@ TEST_F(UninstallRunTest, AbortOnTheProgressPageAndTheNextRunFinishes) {
   EXPECT_EQ(Uninstall(again), kExitInstalled) << err_.str();
   EXPECT_EQ(again.boxes, (std::vector<std::string>{kConfirm, "Program Tervo_K V17 GstarCAD 2024 x64 został odinstalowany."}));
   ExpectAsBefore();
+}
+
+// A run that ends before anything is undone tells the user why in the
+// window's box, as standard error tells it without one: no such
+// installation, none at all, another installation holding the prefix.
+TEST_F(UninstallRunTest, TheWindowTellsWhyNothingWasUndone) {
+  struct Row {
+    const char* label;
+    std::vector<std::string> args;
+    int code;
+    std::string box;
+  };
+  const std::vector<Row> rows = {
+      {"another name", {"/UNINSTALL=Tervo_K V17 AutoCAD 2015"}, kExitNoInstallation,
+       "Nie znaleziono instalacji programu Tervo_K V17: Tervo_K V17 AutoCAD 2015"},
+      {"boxes suppressed", {"/UNINSTALL=Inna", "/SUPPRESSMSGBOXES"}, kExitNoInstallation, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    testing::FakeView view;
+    err_.str("");
+    EXPECT_EQ(Uninstall(view, row.args), row.code);
+    EXPECT_EQ(view.boxes, row.box.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.box});
+  }
+  EXPECT_EQ(err_.str(), "tervok-setup: Nie znaleziono instalacji programu Tervo_K V17: Inna\n");
+  // Another installation holds the prefix.
+  platform::InstallLock other;
+  std::string holder;
+  ASSERT_EQ(other.TryTake(prefix_.dir(), "pid 1: inna instalacja", holder), platform::InstallLock::Outcome::Taken);
+  testing::FakeView busy;
+  EXPECT_EQ(Uninstall(busy), kExitNotReady);
+  EXPECT_EQ(busy.boxes, std::vector<std::string>{"Na tym prefiksie trwa inna instalacja lub odinstalowanie:\rpid 1: "
+                                                 "inna instalacja\rOdinstalowanie nie zostało rozpoczęte; nic nie "
+                                                 "zmieniono."});
+  other.Release();
+  // Undone, then asked again: none at all.
+  testing::FakeView view;
+  ASSERT_EQ(Uninstall(view), kExitInstalled) << err_.str();
+  testing::FakeView none;
+  EXPECT_EQ(Uninstall(none), kExitNoInstallation);
+  EXPECT_EQ(none.boxes, std::vector<std::string>{"Na tej maszynie nie ma instalacji programu Tervo_K V17"});
 }
 
 TEST_F(UninstallRunTest, FullDiskStopsItAndEachNextRunGoesOn) {
