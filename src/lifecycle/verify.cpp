@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <exception>
 #include <mutex>
@@ -59,11 +60,24 @@ FileState FileNow(const RecordedChange& c) {
   return digest.HexDigest() == c.sha256 ? FileState::Same : FileState::Changed;
 }
 
+// The tasks ready to run on the machine now, this one included (the fourth
+// field of /proc/loadavg); 1 when it cannot be read.
+unsigned RunnableNow() {
+  std::FILE* f = std::fopen("/proc/loadavg", "re");
+  if (f == nullptr) return 1;
+  double load[3];
+  unsigned runnable = 1, total = 0;
+  const int fields = std::fscanf(f, "%lf %lf %lf %u/%u", &load[0], &load[1], &load[2], &runnable, &total);
+  std::fclose(f);
+  return fields == 5 && runnable > 0 ? runnable : 1;
+}
+
 // FileNow of every file of the record, by its change's place. Checking an
 // installation is reading and hashing all it installed, and each file is
-// read on its own: the files are shared out, one at a time, among up to
-// four threads (as many as the machine has cores). The helpers take no
-// signal; an error of any thread is raised once all have stopped.
+// read on its own: the files are shared out, one at a time, among as many
+// threads as the machine has idle cores, at most four (CheckThreads). The
+// helpers take no signal; an error of any thread is raised once all have
+// stopped.
 std::vector<FileState> FilesNow(const InstallationRecord& record) {
   std::vector<std::size_t> files;
   for (std::size_t i = 0; i < record.changes.size(); ++i) {
@@ -85,7 +99,7 @@ std::vector<FileState> FilesNow(const InstallationRecord& record) {
     }
   };
   const std::size_t threads =
-      std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), 4, files.size() / 2 + 1});
+      std::min<std::size_t>(CheckThreads(std::thread::hardware_concurrency(), RunnableNow()), files.size() / 2 + 1);
   std::vector<std::thread> helpers;
   for (std::size_t t = 1; t < threads; ++t) {
     try {
@@ -127,6 +141,12 @@ bool IsShortcut(const RecordedChange& c) { return c.hostPath.ends_with(".lnk"); 
 std::string Shown(const RecordedChange& c) { return c.windowsPath.empty() ? c.hostPath : c.windowsPath; }
 
 }  // namespace
+
+unsigned CheckThreads(unsigned cores, unsigned runnable) {
+  const unsigned others = runnable > 0 ? runnable - 1 : 0;
+  const unsigned idle = cores > others ? cores - others : 0;
+  return std::clamp(idle, 1u, std::max(1u, std::min(cores, 4u)));
+}
 
 std::string UninstallEntryKey(std::string_view name) { return std::string(kUninstallKey) + "\\" + std::string(name); }
 

@@ -28,6 +28,12 @@ struct Difference {
 // the shortcut and the uninstall entry present; in the record's order.
 std::vector<Difference> CompareWithRecord(platform::Machine& machine, const InstallationRecord& record);
 
+// How many threads read and hash the installed files: one per core that
+// nothing else is running on (`runnable` counts the tasks ready to run on
+// the machine now, this one included), at least one and at most four. A
+// machine busy with other work gets no more threads than it has room for.
+unsigned CheckThreads(unsigned cores, unsigned runnable);
+
 // An installation made before records were kept: the uninstall entry of
 // `name` and the files its Uninstall.dat lists (the folder named by the
 // entry's UninstallString) are present.

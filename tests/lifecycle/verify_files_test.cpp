@@ -109,5 +109,19 @@ TEST_F(VerifyFilesTest, EachFileIsFoundWholeMissingOrChangedInTheRecordsOrder) {
   EXPECT_EQ(CompareWithRecord(machine(), record), expected);
 }
 
+// One thread per idle core, at least one, at most four: a busy machine
+// gets no more than it has room for.
+TEST(CheckThreadsTest, OnePerIdleCoreAtLeastOneAtMostFour) {
+  struct Row {
+    unsigned cores, runnable, threads;
+  };
+  const std::vector<Row> rows = {
+      {2, 1, 2}, {2, 2, 1}, {2, 5, 1}, {8, 1, 4}, {8, 6, 3}, {1, 1, 1}, {0, 1, 1}, {4, 0, 4},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(CheckThreads(row.cores, row.runnable), row.threads) << row.cores << " cores, " << row.runnable << " runnable";
+  }
+}
+
 }  // namespace
 }  // namespace tvk::lifecycle
