@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <random>
 #include <unordered_map>
@@ -81,7 +82,9 @@ std::string ErrnoText(int error, const fs::path& path) {
   return platform::ErrnoMessage(error, path);
 }
 
-std::optional<std::string> ReadWhole(const fs::path& path, int& error) {
+// The file's first `limit` bytes (all of a shorter one); `whole` tells
+// whether that is all of it.
+std::optional<std::string> ReadUpTo(const fs::path& path, std::size_t limit, int& error, bool& whole) {
   platform::Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
   struct stat st {};
   if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
@@ -92,12 +95,19 @@ std::optional<std::string> ReadWhole(const fs::path& path, int& error) {
     error = EISDIR;
     return std::nullopt;
   }
-  std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+  const auto size = static_cast<std::size_t>(st.st_size);
+  whole = size <= limit;
+  std::string bytes(whole ? size : limit, '\0');
   if (!platform::ReadAllAt(fd.get(), bytes)) {
     error = EIO;
     return std::nullopt;
   }
   return bytes;
+}
+
+std::optional<std::string> ReadWhole(const fs::path& path, int& error) {
+  bool whole = true;
+  return ReadUpTo(path, std::numeric_limits<std::size_t>::max(), error, whole);
 }
 
 // Records' files of the folder with the names they encode.
@@ -136,11 +146,17 @@ std::vector<std::string> RecordedInstallations(platform::Machine& machine) {
   for (const auto& [name, path] : RecordFiles(machine)) {
     int error = 0;
     std::string shown = name;
-    if (const std::optional<std::string> bytes = ReadWhole(path, error)) {
-      if (std::optional<std::string> recorded = ParseRecordName(*bytes); recorded && !recorded->empty()) {
-        shown = std::move(*recorded);
-      }
+    // The head of the document names it (ParseRecordName); the rest is read
+    // only where the head does not.
+    constexpr std::size_t kHead = 64 << 10;
+    bool whole = true;
+    std::optional<std::string> bytes = ReadUpTo(path, kHead, error, whole);
+    std::optional<std::string> recorded = bytes ? ParseRecordName(*bytes) : std::nullopt;
+    if (bytes && !recorded && !whole) {
+      bytes = ReadWhole(path, error);
+      if (bytes) recorded = ParseRecordName(*bytes);
     }
+    if (recorded && !recorded->empty()) shown = std::move(*recorded);
     names.push_back(std::move(shown));
   }
   std::sort(names.begin(), names.end(),

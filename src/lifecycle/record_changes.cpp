@@ -322,8 +322,10 @@ void WriteRunRecord(platform::Machine& machine, const InstallationRecord& head,
   });
 }
 
-std::vector<std::string> Installations(platform::Machine& machine) {
-  std::vector<std::string> names = RecordedInstallations(machine);
+namespace {
+
+// Installations, given the installations the records name.
+std::vector<std::string> InstallationsWith(platform::Machine& machine, std::vector<std::string> names) {
   platform::Registry& reg = machine.registry();
   const platform::RegOpenResult uninstall = reg.OpenReadOnly(platform::RegRoot::LocalMachine, kUninstallKey);
   if (uninstall) {
@@ -339,10 +341,16 @@ std::vector<std::string> Installations(platform::Machine& machine) {
   return names;
 }
 
+}  // namespace
+
+std::vector<std::string> Installations(platform::Machine& machine) {
+  return InstallationsWith(machine, RecordedInstallations(machine));
+}
+
 Selection SelectInstallation(platform::Machine& machine, std::optional<std::string_view> given,
                              std::optional<std::string_view> planned) {
-  const std::vector<std::string> names = Installations(machine);
   const std::vector<std::string> records = RecordedInstallations(machine);
+  const std::vector<std::string> names = InstallationsWith(machine, records);
   Selection selection;
   const auto found = [&](const std::string& name) {
     selection.status = Selection::Status::Found;

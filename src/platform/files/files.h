@@ -318,6 +318,9 @@ class File {
   void Write(const void* data, std::size_t size, bool hash);
   // Writes what a rehearsal has gathered (see Write); raises as Write does.
   void WritePending();
+  // Writes what is gathered as far as it goes and closes, raising nothing
+  // (a file let go without Close).
+  void CloseQuietly() noexcept;
   int fd_ = -1;
   std::string path_;
   std::unique_ptr<Content> content_;

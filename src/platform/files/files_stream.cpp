@@ -255,10 +255,7 @@ File::File(File&& other) noexcept
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) {
-      if (!pending_.empty()) WriteAll(fd_, pending_);
-      close(fd_);
-    }
+    CloseQuietly();
     fd_ = std::exchange(other.fd_, -1);
     path_ = std::move(other.path_);
     content_ = std::move(other.content_);
@@ -267,12 +264,14 @@ File& File::operator=(File&& other) noexcept {
   return *this;
 }
 
-File::~File() {
+File::~File() { CloseQuietly(); }
+
+void File::CloseQuietly() noexcept {
   if (fd_ < 0) return;
   // A rehearsal's file left open by an error: its bytes go as far as they
   // can, for whatever of the rehearsal still looks at it.
   if (!pending_.empty()) WriteAll(fd_, pending_);
-  close(fd_);
+  close(std::exchange(fd_, -1));
 }
 
 std::size_t File::Read(void* buffer, std::size_t size) {
