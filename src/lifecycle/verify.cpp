@@ -11,6 +11,8 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "platform/files/fd.h"
 #include "platform/files/files.h"
 #include "platform/files/sha256.h"
+#include "platform/files/sha256_lanes.h"
 #include "resources/strings/lifecycle.h"
 #include "support/text_format.h"
 #include "support/uninstall_log.h"
@@ -45,19 +48,51 @@ bool InEntry(const RecordedChange& c, const std::u16string& entry) {
 // An installed file as it is now, against what the record says was written.
 enum class FileState { Same, Missing, Changed };
 
+constexpr int kReadFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+
+// The folder of the file a thread opened last, held open. A record names
+// its files folder by folder, and a file opened by its last name within the
+// held folder spares the kernel the walk down the whole path (eight or more
+// names in a prefix) for every file. A folder that cannot be opened leaves
+// the file to be opened by its whole path, which then says why.
+class HeldFolder {
+ public:
+  int Open(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash == 0) return ::open(path.c_str(), kReadFlags);
+    const std::string_view folder(path.data(), slash);
+    if (folder != name_) {
+      name_.assign(folder);
+      fd_.Reset(::open(name_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    }
+    if (fd_.get() < 0) return ::open(path.c_str(), kReadFlags);
+    return ::openat(fd_.get(), path.c_str() + slash + 1, kReadFlags);
+  }
+
+ private:
+  std::string name_;
+  platform::Fd fd_;
+};
+
 // A file whose record has no digest is only looked for. A file of another
 // size than recorded has changed without a byte read; one of the recorded
-// size is read and hashed.
-FileState FileNow(const RecordedChange& c) {
-  platform::Fd fd(::open(c.hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+// size is read and given to `lanes` to hash, and its state comes with its
+// digest (`state` stays as it is until then).
+void FileNow(const RecordedChange& c, HeldFolder& folder, platform::Sha256Lanes& lanes, std::size_t index,
+             FileState& state) {
+  platform::Fd fd(folder.Open(c.hostPath));
   struct stat st {};
-  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return FileState::Missing;
-  if (c.sha256.empty()) return FileState::Same;
+  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    state = FileState::Missing;
+    return;
+  }
+  if (c.sha256.empty()) return;
   const auto size = static_cast<std::uint64_t>(st.st_size);
-  if (size != c.size) return FileState::Changed;
-  platform::Sha256 digest;
-  if (!platform::HashRange(fd.get(), 0, size, digest)) return FileState::Missing;
-  return digest.HexDigest() == c.sha256 ? FileState::Same : FileState::Changed;
+  if (size != c.size) {
+    state = FileState::Changed;
+  } else if (!lanes.Add(index, fd.get(), size)) {
+    state = FileState::Missing;
+  }
 }
 
 // The tasks ready to run on the machine now, this one included (the fourth
@@ -75,9 +110,10 @@ unsigned RunnableNow() {
 // FileNow of every file of the record, by its change's place. Checking an
 // installation is reading and hashing all it installed, and each file is
 // read on its own: the files are shared out, one at a time, among as many
-// threads as the machine has idle cores, at most four (CheckThreads). The
-// helpers take no signal; an error of any thread is raised once all have
-// stopped.
+// threads as the machine has idle cores, at most four (CheckThreads), and
+// each thread hashes its files four side by side where the processor can
+// (Sha256Lanes). The helpers take no signal; an error of any thread is
+// raised once all have stopped.
 std::vector<FileState> FilesNow(const InstallationRecord& record) {
   std::vector<std::size_t> files;
   for (std::size_t i = 0; i < record.changes.size(); ++i) {
@@ -89,9 +125,14 @@ std::vector<FileState> FilesNow(const InstallationRecord& record) {
   std::exception_ptr error;
   const auto work = [&] {
     try {
+      HeldFolder folder;
+      platform::Sha256Lanes lanes([&](std::size_t i, const platform::Sha256Bytes& digest) {
+        states[i] = platform::HexOf(digest) == record.changes[i].sha256 ? FileState::Same : FileState::Changed;
+      });
       for (std::size_t k; (k = next.fetch_add(1)) < files.size();) {
-        states[files[k]] = FileNow(record.changes[files[k]]);
+        FileNow(record.changes[files[k]], folder, lanes, files[k], states[files[k]]);
       }
+      lanes.Finish();
     } catch (...) {
       const std::lock_guard lock(failed);
       if (!error) error = std::current_exception();

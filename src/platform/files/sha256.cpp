@@ -9,6 +9,20 @@
 #include <memory>
 
 namespace tvk::platform {
+namespace {
+
+// The algorithm, looked up once. Handed EVP_sha256() instead, every
+// EVP_DigestInit_ex looks its implementation up again, which costs as much
+// as hashing a small file.
+const EVP_MD* Sha256Method() {
+  static const EVP_MD* const method = [] {
+    const EVP_MD* fetched = EVP_MD_fetch(nullptr, "SHA2-256", nullptr);
+    return fetched != nullptr ? fetched : EVP_sha256();
+  }();
+  return method;
+}
+
+}  // namespace
 
 struct Sha256::State {
   EVP_MD_CTX* ctx = nullptr;
@@ -17,7 +31,7 @@ struct Sha256::State {
 
 Sha256::Sha256() : state_(std::make_unique<State>()) {
   state_->ctx = EVP_MD_CTX_new();
-  if (state_->ctx == nullptr || EVP_DigestInit_ex(state_->ctx, EVP_sha256(), nullptr) != 1) {
+  if (state_->ctx == nullptr || EVP_DigestInit_ex(state_->ctx, Sha256Method(), nullptr) != 1) {
     throw std::runtime_error("EVP_DigestInit_ex(SHA-256)");
   }
 }
