@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "lifecycle/record_ops.h"
+#include "lifecycle/record_scan.h"
 #include "platform/text/casefold.h"
 #include "resources/strings/lifecycle.h"
 #include "support/text_format.h"
@@ -28,16 +30,6 @@ using What = RecordedChange::What;
 
 QString Utf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 std::string Std(const QString& text) { return text.toStdString(); }
-
-constexpr std::pair<What, const char*> kOps[] = {
-    {What::ValueWritten, "value"}, {What::ValueDeleted, "valueDeleted"}, {What::KeyCreated, "key"},
-    {What::FileWritten, "file"},   {What::FolderCreated, "folder"},      {What::Removed, "removed"},
-    {What::Moved, "moved"},
-};
-
-bool IsRegistry(What what) {
-  return what == What::ValueWritten || what == What::ValueDeleted || what == What::KeyCreated;
-}
 
 std::pair<std::string, std::string> Split(const std::string& path, char separator) {
   const std::size_t cut = path.rfind(separator);
@@ -166,10 +158,10 @@ FileNames NamesOf(const RecordedChange& c) {
 
 void WriteChange(Writer& w, const RecordedChange& c, FolderTable& folders) {
   w.Open('{');
-  for (const auto& [what, op] : kOps) {
+  for (const auto& [what, op] : kChangeOps) {
     if (what == c.what) w.Member("op", std::string_view(op));
   }
-  if (IsRegistry(c.what)) {
+  if (IsRegistryChange(c.what)) {
     w.Member("root", std::string_view(c.root == RegRoot::LocalMachine ? "HKLM" : "HKCU"));
     w.Member("key", c.key);
     if (c.what != What::KeyCreated) w.Member("name", c.name);
@@ -246,14 +238,14 @@ RecordedChange ReadChange(Reader& r, const QJsonObject& o, const QJsonArray& fol
   RecordedChange c;
   const std::string op = r.Text(o, "op");
   bool known = false;
-  for (const auto& [what, name] : kOps) {
+  for (const auto& [what, name] : kChangeOps) {
     if (op == name) {
       c.what = what;
       known = true;
     }
   }
   if (!known && r.bad.empty()) r.bad = "op";
-  if (IsRegistry(c.what)) {
+  if (IsRegistryChange(c.what)) {
     const std::string root = r.Text(o, "root");
     if (root != "HKLM" && root != "HKCU" && r.bad.empty()) r.bad = "root";
     c.root = root == "HKCU" ? RegRoot::CurrentUser : RegRoot::LocalMachine;
@@ -361,7 +353,7 @@ void WriteDocument(const InstallationRecord& head, const ChangeSource& changes,
   // their folders and once to be written.
   FolderTable folders;
   changes(ChangeDetail::Names, [&](const RecordedChange& c) {
-    if (!IsRegistry(c.what)) folders.Number(NamesOf(c).folder);
+    if (!IsRegistryChange(c.what)) folders.Number(NamesOf(c).folder);
   });
   w.Key("folders");
   w.Open('[');
@@ -420,6 +412,11 @@ std::optional<std::string> ParseRecordName(std::string_view bytes) {
 }
 
 std::optional<InstallationRecord> ParseRecord(std::string_view bytes, std::string* why) {
+  if (std::optional<InstallationRecord> scanned = ScanRecord(bytes)) return scanned;
+  return ParseRecordTree(bytes, why);
+}
+
+std::optional<InstallationRecord> ParseRecordTree(std::string_view bytes, std::string* why) {
   const auto refuse = [&](std::string reason) -> std::optional<InstallationRecord> {
     if (why) *why = std::move(reason);
     return std::nullopt;

@@ -25,8 +25,11 @@ void WriteDocument(const InstallationRecord& head, const ChangeSource& changes,
 // The whole document of `record`.
 std::string RecordDocument(const InstallationRecord& record);
 // nullopt when `bytes` is no record of a known format; `why` then says
-// what is wrong (Polish).
+// what is wrong (Polish). A record as this program writes it is read by
+// ScanRecord (record_scan.h); any other is parsed by ParseRecordTree.
 std::optional<InstallationRecord> ParseRecord(std::string_view bytes, std::string* why = nullptr);
+// The same through Qt's JSON parser, for a document in any valid JSON form.
+std::optional<InstallationRecord> ParseRecordTree(std::string_view bytes, std::string* why = nullptr);
 // The name of the installation the record names, as ParseRecord would give
 // it, without parsing its changes where the document begins as this program
 // writes it (format, program, name, then the plan and the changes): listing
