@@ -173,10 +173,19 @@ class Rollout(object):
         run([self.sample, os.path.join(self.scratch, "medium-2"), self.setup],
             env=dict(os.environ, WINEPREFIX=self.prefix["starsza"]))
         wine = self.prefix["wine"]
-        run(["timeout", "300", "wineboot", "--init"], env=wine_env(wine), check=False)
-        run(["timeout", "120", "wineserver", "-w"], env=wine_env(wine), check=False)
-        if not os.path.exists(os.path.join(wine, "system.reg")):
-            fail("wineboot made no prefix in " + wine)
+        # wineboot started beside other Wine programs now and then ends at
+        # once without making the prefix: a second attempt starts afresh.
+        for attempt in range(2):
+            if attempt:
+                run(["wineserver", "-k"], env=wine_env(wine), check=False)
+                run(["timeout", "60", "wineserver", "-w"], env=wine_env(wine), check=False)
+                shutil.rmtree(wine, ignore_errors=True)
+            booted = run(["timeout", "300", "wineboot", "--init"], env=wine_env(wine), check=False)
+            run(["timeout", "120", "wineserver", "-w"], env=wine_env(wine), check=False)
+            if os.path.exists(os.path.join(wine, "system.reg")):
+                break
+        else:
+            fail("wineboot made no prefix in %s (twice): %s" % (wine, (booted.stdout + booted.stderr)[-2000:]))
         run([self.sample, os.path.join(self.scratch, "medium-3"), self.setup], env=dict(os.environ, WINEPREFIX=wine))
 
     def older_installation(self):

@@ -46,12 +46,23 @@ inline std::string WineEnv(const std::filesystem::path& prefix) {
 }
 
 // Makes a real prefix with wineboot and waits for its server to end.
-// Returns an error text, empty on success.
+// wineboot started beside other Wine programs now and then ends at once
+// without making the prefix: a second attempt starts from an empty folder.
+// Returns an error text (with what wineboot said), empty on success.
 inline std::string MakeRealWinePrefix(const std::filesystem::path& prefix) {
   const std::string env = WineEnv(prefix);
-  RealWineShell("timeout 300 " + env + "wineboot --init >/dev/null 2>&1; timeout 120 " + env + "wineserver -w");
-  if (!std::filesystem::exists(prefix / "system.reg")) return "wineboot made no prefix in " + prefix.string();
-  return {};
+  std::string said;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (attempt > 0) {
+      RealWineShell(env + "wineserver -k >/dev/null 2>&1; timeout 60 " + env + "wineserver -w");
+      std::error_code ec;
+      for (const auto& entry : std::filesystem::directory_iterator(prefix, ec)) std::filesystem::remove_all(entry, ec);
+    }
+    said = RealWineShell("said=$(mktemp) && { timeout 300 " + env + "wineboot --init >\"$said\" 2>&1; timeout 120 " +
+                         env + "wineserver -w; tail -n 5 \"$said\"; rm -f \"$said\"; }");
+    if (std::filesystem::exists(prefix / "system.reg")) return {};
+  }
+  return "wineboot made no prefix in " + prefix.string() + " (twice); it said: " + said;
 }
 
 // Ends every Wine process of the prefix (teardown).
