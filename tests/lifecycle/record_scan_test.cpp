@@ -81,7 +81,8 @@ TEST(RecordScan, WhatTheQuickReadingTakesTheParserTakesAlike) {
   InstallationRecord small = SampleRecord("a");
   small.changes.resize(5);
   const std::string document = RecordDocument(small);
-  const std::string bytes = std::string("\"\\{}[],: 0159-.eatu/\x80\xc5\x81\n", 27) + std::string(1, '\0');
+  std::string bytes = "\"\\{}[],: 0159-.eatu/\x80\xc5\x81\n";
+  bytes.push_back('\0');
   std::size_t taken = 0;
   for (std::size_t at = 0; at < document.size(); ++at) {
     std::vector<std::string> variants;
