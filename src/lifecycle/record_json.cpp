@@ -225,16 +225,7 @@ class Reader {
   }
 };
 
-// The names of a record's folder, read once for the many changes that name
-// it (a large installation's files name a few dozen folders).
-struct FolderNames {
-  bool read = false;
-  std::string host;
-  std::string windows;
-};
-
-RecordedChange ReadChange(Reader& r, const QJsonObject& o, const QJsonArray& folders,
-                          std::vector<FolderNames>& names) {
+RecordedChange ReadChange(Reader& r, const QJsonObject& o, const QJsonArray& folders) {
   RecordedChange c;
   const std::string op = r.Text(o, "op");
   bool known = false;
@@ -261,22 +252,16 @@ RecordedChange ReadChange(Reader& r, const QJsonObject& o, const QJsonArray& fol
     }
   } else {
     const double index = r.Number(o, "folder");
-    if (index < 0 || index >= folders.size() || !folders.at(static_cast<qsizetype>(index)).isObject()) {
-      if (r.bad.empty()) r.bad = "folder";
-      return c;
+    if ((index < 0 || index >= folders.size() || !folders.at(static_cast<qsizetype>(index)).isObject()) &&
+        r.bad.empty()) {
+      r.bad = "folder";
     }
-    FolderNames& folder = names[static_cast<std::size_t>(index)];
-    if (!folder.read) {
-      const QJsonObject object = folders.at(static_cast<qsizetype>(index)).toObject();
-      folder.host = r.Text(object, "host");
-      folder.windows = r.Text(object, "windows");
-      folder.read = true;
-    }
+    const QJsonObject folder = folders.at(static_cast<qsizetype>(index)).toObject();
     const std::string leaf = r.Text(o, "file");
-    c.hostPath.reserve(folder.host.size() + 1 + leaf.size());
-    c.hostPath.append(folder.host).append("/").append(leaf);
+    c.hostPath = r.Text(folder, "host") + "/" + leaf;
+    const std::string windowsFolder = r.Text(folder, "windows");
     c.windowsPath = r.Text(o, "windows", false);
-    if (c.windowsPath.empty() && !folder.windows.empty()) c.windowsPath = folder.windows + "\\" + leaf;
+    if (c.windowsPath.empty() && !windowsFolder.empty()) c.windowsPath = windowsFolder + "\\" + leaf;
     if (c.what == What::Moved) c.target = r.Text(o, "target");
     if (c.what == What::FileWritten && o.contains("sha256")) {
       c.sha256 = r.Text(o, "sha256");
@@ -456,13 +441,12 @@ std::optional<InstallationRecord> ParseRecordTree(std::string_view bytes, std::s
   for (const QJsonValue& c : r.Array(outcome, "cutShort")) record.cutShort.push_back(Std(c.toString()));
   record.writtenAt = r.Text(root, "writtenAt");
   const QJsonArray folders = r.Array(root, "folders");
-  std::vector<FolderNames> folderNames(static_cast<std::size_t>(folders.size()));
   for (const QJsonValue& c : r.Array(root, "changes")) {
     if (!c.isObject()) {
       if (r.bad.empty()) r.bad = "changes";
       break;
     }
-    record.changes.push_back(ReadChange(r, c.toObject(), folders, folderNames));
+    record.changes.push_back(ReadChange(r, c.toObject(), folders));
     if (!r.bad.empty()) break;
   }
   if (!r.bad.empty()) return refuse(FormatText(text::kRecordBadMember, {r.bad}));

@@ -1,11 +1,11 @@
 #include "shell/unattended.h"
 
 #include <cctype>
-#include <string>
-#include <filesystem>
-#include <cstdlib>
 #include <cerrno>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <system_error>
 #include <utility>
 

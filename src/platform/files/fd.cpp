@@ -30,16 +30,18 @@ int Fd::Close() noexcept {
   return ::close(fd) == 0 ? 0 : errno;
 }
 
-bool ReadAllAt(int fd, std::string& bytes) {
+bool ReadAllAt(int fd, void* to, std::size_t size) {
   std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+  while (done < size) {
+    const ssize_t n = ::pread(fd, static_cast<char*>(to) + done, size - done, static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     done += static_cast<std::size_t>(n);
   }
   return true;
 }
+
+bool ReadAllAt(int fd, std::string& bytes) { return ReadAllAt(fd, bytes.data(), bytes.size()); }
 
 int WriteAll(int fd, std::string_view bytes) {
   std::size_t done = 0;

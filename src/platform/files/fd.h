@@ -36,6 +36,8 @@ class Fd {
 // after interruptions and short reads: false when the file ends first or a
 // read fails.
 bool ReadAllAt(int fd, std::string& bytes);
+// The same into `size` bytes at `to`.
+bool ReadAllAt(int fd, void* to, std::size_t size);
 
 // Writes all of `bytes` to `fd`, going on after interruptions and short
 // writes: 0, or the errno of the write that failed (EIO for a write that

@@ -1,10 +1,9 @@
 #include "platform/files/sha256_lanes.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
+
+#include "platform/files/fd.h"
 
 #if defined(__x86_64__)
 #include <cpuid.h>
@@ -101,19 +100,6 @@ void CompressLanes(std::size_t lanes, std::uint32_t* const* state, const unsigne
 }
 #endif
 
-// Reads `size` bytes from the start of the file into `to`, going on after
-// interruptions and short reads.
-bool ReadWhole(int fd, unsigned char* to, std::uint64_t size) {
-  std::uint64_t at = 0;
-  while (at < size) {
-    const ssize_t n = ::pread(fd, to + at, static_cast<std::size_t>(size - at), static_cast<off_t>(at));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    at += static_cast<std::uint64_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 // A file read whole and padded as SHA-256 ends a message (a 1 bit, zeros,
@@ -135,7 +121,7 @@ struct Sha256Lanes::Lane {
       bytes.reset(new unsigned char[need]);
       room = need;
     }
-    if (!ReadWhole(fd, bytes.get(), size)) return false;
+    if (!ReadAllAt(fd, bytes.get(), static_cast<std::size_t>(size))) return false;
     const auto length = static_cast<std::size_t>(size);
     bytes[length] = 0x80;
     std::memset(bytes.get() + length + 1, 0, need - length - 1 - 8);
